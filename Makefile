@@ -1,0 +1,49 @@
+# Lumavid: the two everyday commands.
+#   make run   installs what is missing, builds and starts the program
+#   make test  installs what is missing, builds and runs every test (also under ASan + UBSan)
+#   make bench runs the benchmarks in bench/
+
+BUILD      ?= build
+SAN_BUILD  ?= build-san
+JOBS       ?= $(shell nproc)
+CMAKE_GEN   = -G Ninja
+PROGRAM     = $(BUILD)/Lumavid/lumavid
+
+.PHONY: all deps configure build run test test-san bench clean
+
+all: build
+
+deps:
+	@./scripts/install-deps.sh
+
+$(BUILD)/build.ninja:
+	cmake $(CMAKE_GEN) -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+configure: deps $(BUILD)/build.ninja
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@if [ -z "$${DISPLAY:-}" ] && [ -z "$${WAYLAND_DISPLAY:-}" ]; then \
+	  echo "lumavid: no display found (DISPLAY is not set); run it on a desktop or as: xvfb-run -a make run"; \
+	  exit 1; \
+	fi
+	$(PROGRAM)
+
+test: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-san
+
+# The Qt-free layers once more, built with AddressSanitizer and UndefinedBehaviorSanitizer.
+test-san: deps
+	@[ -f $(SAN_BUILD)/build.ninja ] || cmake $(CMAKE_GEN) -S . -B $(SAN_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DLUMAVID_SANITIZE=ON -DLUMAVID_WITH_GUI=OFF
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
+
+bench: build
+	./bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)
