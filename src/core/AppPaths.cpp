@@ -1,19 +1,55 @@
 #include "core/AppPaths.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+#include <unistd.h>
+
 namespace lumavid {
 
 namespace {
+
 std::string gAppPath;
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
 }
 
-const std::string& AppPath() { return gAppPath; }
+} // namespace
 
-std::string OptionsFile() { return gAppPath + "Options.qrs"; }
+const std::string& AppPath() {
+    return gAppPath;
+}
 
 void SetAppPath(const std::string& folder) {
     gAppPath = folder;
-    if (gAppPath.empty() || gAppPath.back() != '/')
-        gAppPath += '/';
+    if (gAppPath.empty() || gAppPath.back() != '/') gAppPath += '/';
+}
+
+std::string ConfigPath() {
+    std::string base = Environment("XDG_CONFIG_HOME");
+    if (base.empty() || base.front() != '/') base = Environment("HOME") + "/.config";
+    return base + "/Lumavid/";
+}
+
+std::string WritableDataPath() {
+    return access(gAppPath.c_str(), W_OK | X_OK) == 0 ? gAppPath : ConfigPath();
+}
+
+std::string WritableDataFile(const std::string& name) {
+    const std::string folder = WritableDataPath();
+    const std::string file = folder + name;
+    if (folder == gAppPath) return file;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!std::filesystem::exists(file, error) && std::filesystem::exists(gAppPath + name, error))
+        std::filesystem::copy_file(gAppPath + name, file, error);
+    return file;
+}
+
+std::string OptionsFile() {
+    return WritableDataFile("Options.qrs");
 }
 
 } // namespace lumavid

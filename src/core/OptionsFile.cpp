@@ -1,0 +1,158 @@
+#include "core/OptionsFile.h"
+
+#include "core/AppPaths.h"
+#include "core/IniFile.h"
+#include "core/Language.h"
+#include "core/Platform.h"
+#include "engine/TextEncoding.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fnmatch.h>
+#include <system_error>
+
+namespace lumavid {
+
+int RunMode = 1;
+bool ShowRunMode = true;
+
+namespace {
+
+constexpr std::string_view kSection = "Options";
+
+TIniFile Open() {
+    return TIniFile(OptionsFile());
+}
+
+// A choice value outside first..last reads as the default.
+int Choice(int value, int first, int last, int defaultValue) {
+    return value >= first && value <= last ? value : defaultValue;
+}
+
+std::string ProgramDataFolder() {
+    return DocumentsFolder() + "/Qorv Soft/Lumavid/";
+}
+
+} // namespace
+
+void EnsureOptionsFile() {
+    const std::string path = OptionsFile();
+    std::error_code error;
+    if (!std::filesystem::exists(path, error) && !error)
+        WriteFileAtomically(path, "\xFF\xFE" + Utf8ToUtf16LE("[Options]\r\n"));
+}
+
+std::string ReadOptionString(std::string_view key, std::string_view defaultValue) {
+    return Open().ReadString(kSection, key, defaultValue);
+}
+
+int ReadOptionInteger(std::string_view key, int defaultValue) {
+    return Open().ReadInteger(kSection, key, defaultValue);
+}
+
+bool ReadOptionBool(std::string_view key, bool defaultValue) {
+    return Open().ReadBool(kSection, key, defaultValue);
+}
+
+void WriteOptionString(std::string_view key, std::string_view value) {
+    Open().WriteString(kSection, key, value);
+}
+
+void WriteOptionInteger(std::string_view key, int value) {
+    Open().WriteInteger(kSection, key, value);
+}
+
+void WriteOptionBool(std::string_view key, bool value) {
+    Open().WriteBool(kSection, key, value);
+}
+
+TProgramSettings ReadProgramSettings() {
+    const TIniFile ini = Open();
+    const TProgramSettings d;
+    TProgramSettings s;
+    s.ThreadCount = std::clamp(ini.ReadInteger(kSection, "ThreadCount", d.ThreadCount), 1, 20);
+    s.ThreadPriority = Choice(ini.ReadInteger(kSection, "ThreadPriority", d.ThreadPriority), 0, 3,
+                              d.ThreadPriority);
+    s.ShowRTPreview = ini.ReadBool(kSection, "ShowRTPreview", d.ShowRTPreview);
+    s.AfterDone = Choice(ini.ReadInteger(kSection, "AfterDone", d.AfterDone), 0, 5, d.AfterDone);
+    s.ImageFormats =
+        Choice(ini.ReadInteger(kSection, "ImageFormats", d.ImageFormats), 0, 5, d.ImageFormats);
+    s.AutoCheckNewVer = ini.ReadBool(kSection, "AutoCheckNewVer", d.AutoCheckNewVer);
+    return s;
+}
+
+void WriteProgramSettings(const TProgramSettings& s) {
+    TIniFile ini = Open();
+    ini.SetAutoSave(false);
+    ini.WriteInteger(kSection, "ThreadCount", s.ThreadCount);
+    ini.WriteInteger(kSection, "ThreadPriority", s.ThreadPriority);
+    ini.WriteBool(kSection, "ShowRTPreview", s.ShowRTPreview);
+    ini.WriteInteger(kSection, "AfterDone", s.AfterDone);
+    ini.WriteInteger(kSection, "ImageFormats", s.ImageFormats);
+    ini.WriteBool(kSection, "AutoCheckNewVer", s.AutoCheckNewVer);
+    ini.UpdateFile();
+}
+
+bool ReadRunMode() {
+    const TIniFile ini = Open();
+    RunMode = Choice(ini.ReadInteger(kSection, "RunMode", 1), 1, 2, 1);
+    ShowRunMode = ini.ReadBool(kSection, "ShowRunMode", true);
+    return ShowRunMode;
+}
+
+void WriteRunMode(int mode, bool show) {
+    TIniFile ini = Open();
+    ini.SetAutoSave(false);
+    ini.WriteInteger(kSection, "RunMode", mode);
+    ini.WriteBool(kSection, "ShowRunMode", show);
+    ini.UpdateFile();
+}
+
+TStartProfiles ReadStartProfiles() {
+    const TIniFile ini = Open();
+    return {ini.ReadInteger(kSection, "profile1", 0), ini.ReadInteger(kSection, "profile2", 0)};
+}
+
+void WriteStartProfiles(int profile1, int profile2) {
+    TIniFile ini = Open();
+    ini.SetAutoSave(false);
+    ini.WriteInteger(kSection, "profile1", profile1);
+    ini.WriteInteger(kSection, "profile2", profile2);
+    ini.UpdateFile();
+}
+
+std::string DefaultOutputFolder() {
+    return ProgramDataFolder() + Lang("Main", "OutPutDir");
+}
+
+std::string DefaultSnapshotFolder() {
+    return ProgramDataFolder() + Lang("Main", "SnapshotDir");
+}
+
+void CreateDefaultFolders() {
+    std::error_code error;
+    std::filesystem::create_directories(DefaultOutputFolder(), error);
+    std::filesystem::create_directories(DefaultSnapshotFolder(), error);
+}
+
+std::string ReadVideoOPP() {
+    return ReadOptionString("VideoOPP", DefaultOutputFolder());
+}
+
+std::string ReadImgOPP() {
+    return ReadOptionString("ImgOPP", DefaultSnapshotFolder());
+}
+
+bool DeleteTempFile(const std::string& folder) {
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (fnmatch("~temp*.*", name.c_str(), 0) == 0 && !it->is_directory(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
+    return true;
+}
+
+} // namespace lumavid

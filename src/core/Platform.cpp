@@ -1,0 +1,49 @@
+#include "core/Platform.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace lumavid {
+
+namespace {
+
+std::string Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Lexically cleaned path without a trailing "/" ("/" stays "/").
+std::string CleanPath(const std::string& path) {
+    std::string clean = std::filesystem::path(path).lexically_normal().string();
+    while (clean.size() > 1 && clean.back() == '/')
+        clean.pop_back();
+    return clean;
+}
+
+// The value of the last XDG_DOCUMENTS_DIR line of user-dirs.dirs, "$HOME" expanded and quotes
+// removed; empty when the file or the line is missing.
+std::string XdgDocumentsDir(const std::string& home) {
+    std::string config = Environment("XDG_CONFIG_HOME");
+    if (config.empty()) config = home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    const std::string prefix = "XDG_DOCUMENTS_DIR=";
+    std::string value;
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, prefix.size(), prefix) == 0) value = line.substr(prefix.size());
+    const size_t quote = value.size() > 1 && value.front() == '"' ? 1 : 0;
+    if (value.compare(quote, 5, "$HOME") == 0) value.replace(quote, 5, home);
+    if (quote && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+std::string DocumentsFolder() {
+    const std::string home = CleanPath(Environment("HOME").empty() ? "/" : Environment("HOME"));
+    const std::string folder = XdgDocumentsDir(home);
+    if (!folder.empty() && folder.front() == '/') return CleanPath(folder);
+    return CleanPath(home + "/Documents");
+}
+
+} // namespace lumavid
