@@ -1,0 +1,266 @@
+#include "core/OptionsFile.h"
+
+#include "core/AppPaths.h"
+#include "core/IniFile.h"
+#include "core/Language.h"
+#include "core/Platform.h"
+#include "engine/TextEncoding.h"
+#include "support/MediaFixtures.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace lumavid {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+using test::TTempFolder;
+
+std::string ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Utf16File(const std::string& utf8) {
+    return "\xFF\xFE" + Utf8ToUtf16LE(utf8);
+}
+
+// Sets environment variables for one test and restores them afterwards.
+class TEnvironment {
+public:
+    void Set(const std::string& name, const std::optional<std::string>& value) {
+        if (!FSaved.count(name)) {
+            const char* old = std::getenv(name.c_str());
+            FSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+    ~TEnvironment() {
+        for (const auto& [name, value] : FSaved)
+            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> FSaved;
+};
+
+// A program folder and a home folder in a temporary folder; the language texts are the defaults.
+class OptionsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(FProgram);
+        fs::create_directories(FHome);
+        FEnvironment.Set("HOME", FHome);
+        FEnvironment.Set("XDG_CONFIG_HOME", std::nullopt);
+        SetAppPath(FProgram);
+        LoadLanguageFile(FFolder.File("missing.lang"));
+    }
+
+    void WriteOptions(const std::string& lines) { WriteBytes(OptionsFile(), Utf16File(lines)); }
+
+    TTempFolder FFolder;
+    std::string FProgram = FFolder.File("program");
+    std::string FHome = FFolder.File("home");
+    TEnvironment FEnvironment;
+};
+
+TEST_F(OptionsFileTest, FirstStartCreatesTheFileAndReadsDefaults) {
+    EnsureOptionsFile();
+    EXPECT_EQ(OptionsFile(), FProgram + "/Options.qrs");
+    EXPECT_EQ(ReadBytes(OptionsFile()), "\xFF\xFE[\0O\0p\0t\0i\0o\0n\0s\0]\0\r\0\n\0"s);
+
+    const TProgramSettings s = ReadProgramSettings();
+    EXPECT_EQ(s.ThreadCount, 1);
+    EXPECT_EQ(s.ThreadPriority, 2);
+    EXPECT_TRUE(s.ShowRTPreview);
+    EXPECT_EQ(s.AfterDone, 1) << "a fresh installation opens the output folder";
+    EXPECT_EQ(s.ImageFormats, 0);
+    EXPECT_TRUE(s.AutoCheckNewVer);
+    RunMode = 2;
+    ShowRunMode = false;
+    EXPECT_TRUE(ReadRunMode());
+    EXPECT_EQ(RunMode, 1);
+    EXPECT_TRUE(ShowRunMode);
+    EXPECT_EQ(ReadStartProfiles().StartProfile1, 0);
+    EXPECT_EQ(ReadStartProfiles().StartProfile2, 0);
+
+    WriteOptionInteger("ThreadCount", 3);
+    EnsureOptionsFile();
+    EXPECT_EQ(ReadProgramSettings().ThreadCount, 3) << "an existing file is left alone";
+}
+
+TEST_F(OptionsFileTest, WritesReachTheFileAtOnceAndKeepItsEncoding) {
+    EnsureOptionsFile();
+    WriteProgramSettings({20, 0, false, 5, 3, false});
+    WriteRunMode(2, false);
+    WriteStartProfiles(3, 7);
+    WriteOptionString("VideoOPP", "/media/out");
+    WriteOptionBool("Flag", true);
+
+    EXPECT_EQ(ReadBytes(OptionsFile()),
+              Utf16File("[Options]\r\nThreadCount=20\r\nThreadPriority=0\r\nShowRTPreview=0\r\n"
+                        "AfterDone=5\r\nImageFormats=3\r\nAutoCheckNewVer=0\r\nRunMode=2\r\n"
+                        "ShowRunMode=0\r\nprofile1=3\r\nprofile2=7\r\nVideoOPP=/media/out\r\n"
+                        "Flag=1\r\n"));
+    const TProgramSettings s = ReadProgramSettings();
+    EXPECT_EQ(s.ThreadCount, 20);
+    EXPECT_EQ(s.AfterDone, 5);
+    EXPECT_FALSE(ReadRunMode());
+    EXPECT_EQ(RunMode, 2);
+    EXPECT_EQ(ReadStartProfiles().StartProfile2, 7);
+    EXPECT_TRUE(ReadOptionBool("Flag", false));
+}
+
+TEST_F(OptionsFileTest, OutOfRangeAndGarbageValues) {
+    struct Case {
+        const char* lines;
+        TProgramSettings expected;
+    };
+    const Case cases[] = {
+        {"ThreadCount=0\nThreadPriority=-1\nAfterDone=6\nImageFormats=9\n",
+         {1, 2, true, 1, 0, true}},
+        {"ThreadCount=50\nThreadPriority=4\nAfterDone=-1\nImageFormats=-2\n",
+         {20, 2, true, 1, 0, true}},
+        {"ThreadCount=x\nThreadPriority=1.5\nShowRTPreview=yes\nAfterDone=\nAutoCheckNewVer=no\n",
+         {1, 2, true, 1, 0, true}},
+        {"ThreadCount=7\nShowRTPreview=2\nAutoCheckNewVer=0\nAfterDone=0\nImageFormats=5\n",
+         {7, 2, true, 0, 5, false}},
+    };
+    for (const Case& c : cases) {
+        WriteOptions(std::string("[Options]\n") + c.lines + "RunMode=3\n");
+        const TProgramSettings s = ReadProgramSettings();
+        const TProgramSettings& e = c.expected;
+        EXPECT_EQ(s.ThreadCount, e.ThreadCount) << c.lines;
+        EXPECT_EQ(s.ThreadPriority, e.ThreadPriority) << c.lines;
+        EXPECT_EQ(s.ShowRTPreview, e.ShowRTPreview) << c.lines;
+        EXPECT_EQ(s.AfterDone, e.AfterDone) << c.lines;
+        EXPECT_EQ(s.ImageFormats, e.ImageFormats) << c.lines;
+        EXPECT_EQ(s.AutoCheckNewVer, e.AutoCheckNewVer) << c.lines;
+        ReadRunMode();
+        EXPECT_EQ(RunMode, 1) << c.lines;
+    }
+}
+
+TEST_F(OptionsFileTest, UnreadableContentReadsAsDefaultsAndIsNeverLost) {
+    const std::string garbage = "\x01\xFE\x80garbage\x00\xFF[Options\xC0"s;
+    const std::string truncatedUtf16 =
+        Utf16File("[Options]\r\nThreadCount=4\r\nAfterDo").substr(0, 40);
+    for (const std::string& content : {garbage, truncatedUtf16}) {
+        WriteBytes(OptionsFile(), content);
+        EnsureOptionsFile();
+        EXPECT_EQ(ReadProgramSettings().AfterDone, 1);
+        WriteOptionInteger("ThreadCount", 2);
+        EXPECT_EQ(ReadOptionInteger("ThreadCount", 0), 2);
+        const std::string bytes = ReadBytes(OptionsFile());
+        EXPECT_EQ(bytes.substr(0, content.size() - content.size() % 2),
+                  content.substr(0, content.size() - content.size() % 2))
+            << "the old content stays in place";
+    }
+}
+
+TEST_F(OptionsFileTest, DefaultFoldersFollowTheDocumentsFolderAndTheLanguage) {
+    const std::string base = FHome + "/Documents/Qorv Soft/Lumavid/";
+    EXPECT_EQ(DefaultOutputFolder(), base + "OutPut");
+    EXPECT_EQ(DefaultSnapshotFolder(), base + "Snapshot");
+    CreateDefaultFolders();
+    EXPECT_TRUE(fs::is_directory(base + "OutPut"));
+    EXPECT_TRUE(fs::is_directory(base + "Snapshot"));
+    EnsureOptionsFile();
+    EXPECT_EQ(ReadVideoOPP(), base + "OutPut");
+    EXPECT_EQ(ReadImgOPP(), base + "Snapshot");
+
+    WriteOptionString("VideoOPP", FFolder.File("deleted folder"));
+    EXPECT_EQ(ReadVideoOPP(), FFolder.File("deleted folder")) << "taken as stored";
+
+    const std::string lang = FFolder.File("De.lang");
+    WriteBytes(lang, "[Main]\nOutPutDir=Ausgabe\nSnapshotDir=Schnappschuss\n");
+    LoadLanguageFile(lang);
+    EXPECT_EQ(DefaultOutputFolder(), base + "Ausgabe");
+    EXPECT_EQ(ReadImgOPP(), base + "Schnappschuss");
+}
+
+TEST_F(OptionsFileTest, UnwritableProgramFolderFallsBackToTheConfigurationFolder) {
+    const std::string config = FFolder.File("config");
+    FEnvironment.Set("XDG_CONFIG_HOME", config);
+    SetAppPath(FFolder.File("not there"));
+    EXPECT_EQ(OptionsFile(), config + "/Lumavid/Options.qrs");
+    EnsureOptionsFile();
+    WriteOptionInteger("ThreadCount", 5);
+    EXPECT_EQ(ReadProgramSettings().ThreadCount, 5);
+
+    FEnvironment.Set("XDG_CONFIG_HOME", std::nullopt);
+    EXPECT_EQ(ConfigPath(), FHome + "/.config/Lumavid/");
+    FEnvironment.Set("XDG_CONFIG_HOME", "relative/path");
+    EXPECT_EQ(ConfigPath(), FHome + "/.config/Lumavid/") << "a relative setting is ignored";
+}
+
+TEST_F(OptionsFileTest, ReadOnlyProgramFolderLendsItsFilesToTheConfigurationFolder) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    WriteBytes(FProgram + "/Lumavid.qrv", "[Shipped]\n");
+    chmod(FProgram.c_str(), 0555);
+    const std::string file = WritableDataFile("Lumavid.qrv");
+    chmod(FProgram.c_str(), 0755);
+    EXPECT_EQ(file, FHome + "/.config/Lumavid/Lumavid.qrv");
+    EXPECT_EQ(ReadBytes(file), "[Shipped]\n");
+}
+
+TEST_F(OptionsFileTest, DeleteTempFileRemovesOnlyWorkingFilesOfTheFolder) {
+    const std::string out = FFolder.File("out");
+    fs::create_directories(out + "/sub");
+    fs::create_directories(out + "/~temp9.dir");
+    for (const char* name : {"~temp1.mp4", "~temp22.avi", "~temp.x", "~tempfile", "movie.mp4",
+                             "a~temp1.mp4", "sub/~temp3.mp4"})
+        WriteBytes(out + "/" + name, "x");
+    EXPECT_TRUE(DeleteTempFile(out));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(out))
+        left.push_back(fs::relative(entry.path(), out).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a~temp1.mp4", "movie.mp4", "sub", "sub/~temp3.mp4",
+                                              "~temp9.dir", "~tempfile"}));
+    EXPECT_TRUE(DeleteTempFile(FFolder.File("missing")));
+}
+
+TEST_F(OptionsFileTest, DocumentsFolderFollowsTheUserDirectories) {
+    struct Case {
+        const char* what;
+        std::string userDirs; // empty: no user-dirs.dirs
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"no file", "", FHome + "/Documents"},
+        {"home relative",
+         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
+         FHome + "/Dokumente"},
+        {"absolute, last line wins",
+         "XDG_DOCUMENTS_DIR=\"/x\"\nXDG_DOCUMENTS_DIR=\"/data/docs/\"\n", "/data/docs"},
+        {"unquoted", "XDG_DOCUMENTS_DIR=$HOME/Docs\n", FHome + "/Docs"},
+        {"relative value", "XDG_DOCUMENTS_DIR=\"Docs\"\n", FHome + "/Documents"},
+        {"comment only", "# XDG_DOCUMENTS_DIR=\"/nowhere\"\n", FHome + "/Documents"},
+    };
+    const std::string config = FFolder.File("xdg");
+    FEnvironment.Set("XDG_CONFIG_HOME", config);
+    fs::create_directories(config);
+    for (const Case& c : cases) {
+        fs::remove(config + "/user-dirs.dirs");
+        if (!c.userDirs.empty()) WriteBytes(config + "/user-dirs.dirs", c.userDirs);
+        EXPECT_EQ(DocumentsFolder(), c.expected) << c.what;
+    }
+}
+
+} // namespace
+} // namespace lumavid
