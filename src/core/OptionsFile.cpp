@@ -35,11 +35,16 @@ std::string ProgramDataFolder() {
 
 } // namespace
 
-void EnsureOptionsFile() {
+bool EnsureOptionsFile() {
     const std::string path = OptionsFile();
     std::error_code error;
-    if (!std::filesystem::exists(path, error) && !error)
+    if (std::filesystem::exists(path, error) || error) return !error;
+    try {
         WriteFileAtomically(path, "\xFF\xFE" + Utf8ToUtf16LE("[Options]\r\n"));
+        return true;
+    } catch (const TIniFileError&) {
+        return false;
+    }
 }
 
 std::string ReadOptionString(std::string_view key, std::string_view defaultValue) {

@@ -11,8 +11,9 @@ namespace lumavid {
 // file and throw TIniFileError (core/IniFile.h) when the file cannot be written. UI thread only.
 
 // Creates the options file when it does not exist: UTF-16LE with byte-order mark, holding the
-// single line "[Options]".
-void EnsureOptionsFile();
+// single line "[Options]". Returns false when the file is missing and cannot be created (every key
+// then reads as its default); never throws.
+bool EnsureOptionsFile();
 
 std::string ReadOptionString(std::string_view key, std::string_view defaultValue);
 int ReadOptionInteger(std::string_view key, int defaultValue);

@@ -79,7 +79,7 @@ protected:
 };
 
 TEST_F(OptionsFileTest, FirstStartCreatesTheFileAndReadsDefaults) {
-    EnsureOptionsFile();
+    EXPECT_TRUE(EnsureOptionsFile());
     EXPECT_EQ(OptionsFile(), FProgram + "/Options.qrs");
     EXPECT_EQ(ReadBytes(OptionsFile()), "\xFF\xFE[\0O\0p\0t\0i\0o\0n\0s\0]\0\r\0\n\0"s);
 
@@ -99,7 +99,7 @@ TEST_F(OptionsFileTest, FirstStartCreatesTheFileAndReadsDefaults) {
     EXPECT_EQ(ReadStartProfiles().StartProfile2, 0);
 
     WriteOptionInteger("ThreadCount", 3);
-    EnsureOptionsFile();
+    EXPECT_TRUE(EnsureOptionsFile());
     EXPECT_EQ(ReadProgramSettings().ThreadCount, 3) << "an existing file is left alone";
 }
 
@@ -201,6 +201,13 @@ TEST_F(OptionsFileTest, UnwritableProgramFolderFallsBackToTheConfigurationFolder
     EnsureOptionsFile();
     WriteOptionInteger("ThreadCount", 5);
     EXPECT_EQ(ReadProgramSettings().ThreadCount, 5);
+
+    const std::string blocked = FFolder.File("a file");
+    WriteBytes(blocked, "");
+    FEnvironment.Set("XDG_CONFIG_HOME", blocked + "/config");
+    EXPECT_FALSE(EnsureOptionsFile()) << "no folder can hold the file";
+    EXPECT_EQ(ReadProgramSettings().ThreadCount, 1);
+    EXPECT_THROW(WriteOptionInteger("ThreadCount", 5), TIniFileError);
 
     FEnvironment.Set("XDG_CONFIG_HOME", std::nullopt);
     EXPECT_EQ(ConfigPath(), FHome + "/.config/Lumavid/");
