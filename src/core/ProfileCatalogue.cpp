@@ -6,6 +6,7 @@
 #include <charconv>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <stdexcept>
 
 namespace lumavid {
@@ -168,6 +169,10 @@ void TProfileCatalogue::DeleteItem(int category, int row) {
 
 void TProfileCatalogue::SetItemCount(int category, int count) {
     FCategories.at(category).Title = std::to_string(count + 1);
+}
+
+std::ostream& operator<<(std::ostream& out, const TProfileListEntry& entry) {
+    return out << "{" << entry.Title << ", " << entry.Caption << ", " << entry.ImageIndex << "}";
 }
 
 TProfileListEntry ProfileItemEntry(std::string_view cell) {

@@ -11,6 +11,7 @@
 // Table form: cell (category, row) holds "section||key||plain profile string"; rows count the
 // items of a category in key order, without "ii". Cells outside the table read as empty text.
 
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,9 @@ struct TProfileListEntry {
 
     bool operator==(const TProfileListEntry&) const = default;
 };
+
+// "{Title, Caption, ImageIndex}", for diagnostics.
+std::ostream& operator<<(std::ostream& out, const TProfileListEntry& entry);
 
 class TProfileCatalogue {
 public:
