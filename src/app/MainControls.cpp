@@ -1,0 +1,239 @@
+#include "app/MainControls.h"
+
+#include "app/Artwork.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
+#include <QVBoxLayout>
+
+namespace lumavid {
+
+namespace {
+
+const QColor kBannerEdge(0x16, 0x3a, 0x6b);
+
+// Column titles, widths and alignments of the file list.
+struct TColumn {
+    const char* Title;
+    int Width;
+    Qt::Alignment Align;
+};
+const TColumn kColumns[] = {
+    {"Input File", 103, Qt::AlignLeft},  {"Duration", 65, Qt::AlignHCenter},
+    {"File Size", 55, Qt::AlignHCenter}, {"Output File", 103, Qt::AlignLeft},
+    {"Progress", 95, Qt::AlignHCenter},  {"Time Elapsed/Remaining", 85, Qt::AlignHCenter},
+    {"File Size", 55, Qt::AlignHCenter},
+};
+
+template <class T> T* Disabled(T* widget) {
+    widget->setEnabled(false);
+    return widget;
+}
+
+QToolButton* PictureButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet("QToolButton { border: none; border-radius: 8px; padding: 0; }"
+                          "QToolButton:hover { background: rgba(255,255,255,40); }"
+                          "QToolButton:pressed { background: rgba(0,0,0,40); }");
+    return button;
+}
+
+QToolButton* PlayerButton(QWidget* parent, QStyle::StandardPixmap icon) {
+    auto* button = new QToolButton(parent);
+    button->setIcon(parent->style()->standardIcon(icon));
+    button->setAutoRaise(true);
+    button->setEnabled(false);
+    return button;
+}
+
+} // namespace
+
+THeaderPanel::THeaderPanel(QWidget* parent) : QWidget(parent), FBanner(ResourcePixmap("HFimage")) {}
+
+void THeaderPanel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBannerEdge);
+    const int bannerWidth = qRound(FBanner.width() / FBanner.devicePixelRatio());
+    painter.drawPixmap(width() - bannerWidth, 0, FBanner);
+}
+
+TMainControls::TMainControls(QWidget* central) {
+    BuildHeader(central);
+    BuildList(central);
+    BuildProfilePanel(central);
+    BuildPreview(central);
+    BuildFramePreviews(central);
+    BuildConversionButtons(central);
+}
+
+void TMainControls::BuildHeader(QWidget* central) {
+    pnlHeader = new THeaderPanel(central);
+    btnAdd = Disabled(PictureButton(pnlHeader));
+    btnEdit = Disabled(PictureButton(pnlHeader));
+    btnOptions = Disabled(PictureButton(pnlHeader));
+}
+
+void TMainControls::BuildList(QWidget* central) {
+    pnlList = new QWidget(central);
+    FilesModel = new QStandardItemModel(0, std::size(kColumns), pnlList);
+    lvFiles = new QTableView(pnlList);
+    lvFiles->setModel(FilesModel);
+    lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvFiles->setShowGrid(true);
+    lvFiles->setWordWrap(false);
+    lvFiles->verticalHeader()->hide();
+    lvFiles->verticalHeader()->setDefaultSectionSize(19);
+    lvFiles->horizontalHeader()->setSectionsClickable(false);
+    lvFiles->horizontalHeader()->setHighlightSections(false);
+    lvFiles->setStyleSheet("QTableView { background: #F2F2F2; gridline-color: #d6dde5; }");
+    for (int i = 0; i < int(std::size(kColumns)); ++i) {
+        FilesModel->setHorizontalHeaderItem(i, new QStandardItem(kColumns[i].Title));
+        FilesModel->horizontalHeaderItem(i)->setTextAlignment(kColumns[i].Align | Qt::AlignVCenter);
+        lvFiles->setColumnWidth(i, kColumns[i].Width);
+    }
+
+    pnlImage1 = new QWidget(pnlList);
+    pnlImage1->setAutoFillBackground(true);
+    pnlImage1->setStyleSheet("background: #F2F2F2;");
+    Image1 = new QLabel(pnlImage1);
+    Image1->setAlignment(Qt::AlignCenter);
+    auto* imageLayout = new QVBoxLayout(pnlImage1);
+    imageLayout->setContentsMargins(0, 0, 0, 0);
+    imageLayout->addWidget(Image1);
+
+    btnRemove = Disabled(new QPushButton("&Remove", pnlList));
+    btnClear = Disabled(new QPushButton("&Clear", pnlList));
+    btnUp = Disabled(new QPushButton("&Up", pnlList));
+    btnDown = Disabled(new QPushButton("Do&wn", pnlList));
+    btnRename = Disabled(new QPushButton("Re&name", pnlList));
+    chkMergeAll = Disabled(new QCheckBox("Merge", pnlList));
+    cbxMergeAll = Disabled(new QComboBox(pnlList));
+    cbxMergeAll->addItems(
+        {"Merge the output files in the list", "Merge the input files in the list"});
+}
+
+void TMainControls::BuildProfilePanel(QWidget* central) {
+    pnlProfile = new QWidget(central);
+    lblProfile = new QLabel("Profile:", pnlProfile);
+    cbxProfile1 = new QComboBox(pnlProfile);
+    cbxProfile2 = new QComboBox(pnlProfile);
+    cbxProfile1->setMinimumContentsLength(14);
+    cbxProfile2->setMinimumContentsLength(14);
+    btnSettings = Disabled(new QPushButton("Settings", pnlProfile));
+    lblOutput = new QLabel("Output:", pnlProfile);
+    edOutPath = new QLineEdit(pnlProfile);
+    edOutPath->setReadOnly(true);
+    edOutPathButton = edOutPath->addAction(pnlProfile->style()->standardIcon(QStyle::SP_DirIcon),
+                                           QLineEdit::TrailingPosition);
+    edOutPathButton->setEnabled(false);
+    btnOpenFolder = Disabled(new QPushButton("Open", pnlProfile));
+
+    auto* grid = new QGridLayout(pnlProfile);
+    grid->setContentsMargins(8, 6, 8, 6);
+    grid->setHorizontalSpacing(6);
+    grid->addWidget(lblProfile, 0, 0);
+    auto* selectors = new QHBoxLayout;
+    selectors->addWidget(cbxProfile1, 2);
+    selectors->addWidget(cbxProfile2, 3);
+    grid->addLayout(selectors, 0, 1);
+    grid->addWidget(btnSettings, 0, 2);
+    grid->addWidget(lblOutput, 1, 0);
+    grid->addWidget(edOutPath, 1, 1);
+    grid->addWidget(btnOpenFolder, 1, 2);
+    grid->setColumnStretch(1, 1);
+    pnlProfile->setObjectName("pnlProfile");
+    pnlProfile->setStyleSheet("#pnlProfile { background: #e9f0f7; border: 1px solid #c5d3e2;"
+                              " border-radius: 6px; }");
+}
+
+void TMainControls::BuildPreview(QWidget* central) {
+    gbPreview = new QGroupBox("Preview", central);
+    PanelDisplay = new QWidget(gbPreview);
+    PanelDisplay->setStyleSheet("background: black;");
+    PanelDisplay->setAttribute(Qt::WA_StyledBackground);
+    PanelFGPreview = new QWidget(PanelDisplay);
+    ImagePreview = new QLabel(PanelFGPreview);
+    ImagePreview->setAlignment(Qt::AlignCenter);
+    ImagePreview->setPixmap(ResourcePixmap("ICOimage", QSize(72, 72)));
+    auto* fgLayout = new QVBoxLayout(PanelFGPreview);
+    fgLayout->setContentsMargins(0, 0, 0, 0);
+    fgLayout->addWidget(ImagePreview);
+    auto* displayLayout = new QVBoxLayout(PanelDisplay);
+    displayLayout->setContentsMargins(0, 0, 0, 0);
+    displayLayout->addWidget(PanelFGPreview);
+
+    Label1 = new QLabel("0:00:00 / 0:00:00", gbPreview);
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    spSkinSlider1 = Disabled(new QSlider(Qt::Horizontal, gbPreview));
+    spSkinSlider1->setPageStep(5);
+    btnPlay = PlayerButton(gbPreview, QStyle::SP_MediaPlay);
+    btnPuasePlay = PlayerButton(gbPreview, QStyle::SP_MediaPause);
+    btnStopPlay = PlayerButton(gbPreview, QStyle::SP_MediaStop);
+    btnSnapShot = PlayerButton(gbPreview, QStyle::SP_DialogSaveButton);
+    btnSnapshotFolder = PlayerButton(gbPreview, QStyle::SP_DirOpenIcon);
+
+    auto* controls = new QHBoxLayout;
+    for (QToolButton* button : {btnPlay, btnPuasePlay, btnStopPlay})
+        controls->addWidget(button);
+    controls->addStretch(1);
+    controls->addWidget(btnSnapShot);
+    controls->addWidget(btnSnapshotFolder);
+    auto* layout = new QVBoxLayout(gbPreview);
+    layout->addWidget(PanelDisplay, 1);
+    layout->addWidget(spSkinSlider1);
+    layout->addWidget(Label1);
+    layout->addLayout(controls);
+}
+
+void TMainControls::BuildFramePreviews(QWidget* central) {
+    gbFramePreview = new QGroupBox("Realtime Preview", central);
+    chbRealtimePreview = new QCheckBox("Enable Realtime Preview", gbFramePreview);
+    chbRealtimePreview->setChecked(true);
+    gbRealtimePreview = new QGroupBox(gbFramePreview);
+    PageControlFPreview = new QTabWidget(gbRealtimePreview);
+    PageControlFPreview->setTabPosition(QTabWidget::South);
+    PageControlFPreview->hide();
+    (new QVBoxLayout(gbRealtimePreview))->addWidget(PageControlFPreview);
+    auto* layout = new QVBoxLayout(gbFramePreview);
+    layout->addWidget(chbRealtimePreview);
+    layout->addWidget(gbRealtimePreview, 1);
+    gbFramePreview->hide();
+
+    gbFramePreview1 = new QGroupBox("Realtime Preview", central);
+    chbRealtimePreview1 = new QCheckBox("Enable Realtime Preview", gbFramePreview1);
+    chbRealtimePreview1->setChecked(true);
+    gbRealtimePreview1 = new QGroupBox(gbFramePreview1);
+    ImageMerge = new QLabel(gbRealtimePreview1);
+    ImageMerge->setAlignment(Qt::AlignCenter);
+    ImageMerge->setScaledContents(true);
+    (new QVBoxLayout(gbRealtimePreview1))->addWidget(ImageMerge);
+    auto* layout1 = new QVBoxLayout(gbFramePreview1);
+    layout1->addWidget(chbRealtimePreview1);
+    layout1->addWidget(gbRealtimePreview1, 1);
+    gbFramePreview1->hide();
+}
+
+void TMainControls::BuildConversionButtons(QWidget* central) {
+    btnStart = Disabled(new QPushButton("Start", central));
+    btnStart->setIcon(central->style()->standardIcon(QStyle::SP_MediaPlay));
+    btnStart->setObjectName("btnStart");
+    btnStart->setStyleSheet(
+        "#btnStart { font-weight: bold; color: white; background: qlineargradient(x1:0, y1:0,"
+        " x2:0, y2:1, stop:0 #3fa04f, stop:1 #2d7d3a); border: 1px solid #276b32;"
+        " border-radius: 6px; }"
+        "#btnStart:disabled { color: #e6efe7; background: #9fbfa4; border-color: #8fae94; }");
+    btnStop = Disabled(new QPushButton("St&op", central));
+    btnStop->setIcon(central->style()->standardIcon(QStyle::SP_MediaStop));
+    btnPause = Disabled(new QPushButton("&Pause", central));
+    btnPause->setIcon(central->style()->standardIcon(QStyle::SP_MediaPause));
+    btnResume = Disabled(new QPushButton("&Resume", central));
+    btnResume->setIcon(central->style()->standardIcon(QStyle::SP_MediaSeekForward));
+}
+
+} // namespace lumavid

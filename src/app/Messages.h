@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+class QWidget;
+
+namespace lumavid {
+
+// The four kinds of message box the program shows.
+enum class TMessageKind { Error, Warning, Information, Confirmation };
+
+// One message as it was shown (or recorded by a TMessageRecorder).
+struct TMessageRecord {
+    TMessageKind Kind;
+    QString Caption;
+    QString Text;
+    bool TopMost = false;
+};
+
+// Every message box of the program goes through this class. Error, warning and information boxes
+// have one OK button; a confirmation has Yes and No. The boxes are modal to the application and
+// return when the user closes them.
+class TMessages {
+public:
+    static void Error(const QString& text, const QString& caption, QWidget* parent = nullptr);
+    static void Warning(const QString& text, const QString& caption, QWidget* parent = nullptr);
+    static void Information(const QString& text, const QString& caption, QWidget* parent = nullptr);
+    // True when the user answers Yes.
+    static bool Confirm(const QString& text, const QString& caption, QWidget* parent = nullptr);
+
+    // A box of any kind; topMost keeps it above every other window.
+    static bool Show(const TMessageRecord& message, QWidget* parent = nullptr);
+};
+
+// While an instance lives, messages are recorded instead of shown (no modal loop runs), and
+// confirmations receive the configured answer. Instances do not nest.
+class TMessageRecorder {
+public:
+    explicit TMessageRecorder(bool confirmAnswer = true);
+    ~TMessageRecorder();
+    TMessageRecorder(const TMessageRecorder&) = delete;
+    TMessageRecorder& operator=(const TMessageRecorder&) = delete;
+
+    const std::vector<TMessageRecord>& Messages() const { return FMessages; }
+    void Clear() { FMessages.clear(); }
+
+private:
+    friend class TMessages;
+    std::vector<TMessageRecord> FMessages;
+    bool FConfirmAnswer;
+};
+
+} // namespace lumavid

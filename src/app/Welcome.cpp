@@ -1,0 +1,63 @@
+#include "app/Welcome.h"
+
+#include "app/Artwork.h"
+
+#include <QGuiApplication>
+#include <QPainter>
+#include <QScreen>
+
+namespace lumavid {
+
+namespace {
+
+const QSize kSize(469, 250);
+const char* const kVersion = "Version: 1.70.309";
+const char* const kShadowLine = "Batch conversion for every player";
+
+QFont LabelFont() {
+    QFont font("Tahoma");
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    font.setBold(true);
+    return font;
+}
+
+} // namespace
+
+TfrmWelcome::TfrmWelcome(bool closeByTimer, QWidget* centreOn)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
+      FPicture(ResourcePixmap("QDimage", kSize)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(kSize);
+    const QRect area = centreOn != nullptr ? centreOn->frameGeometry()
+                                           : QGuiApplication::primaryScreen()->geometry();
+    move(area.center() - rect().center());
+    Timer1.setSingleShot(true);
+    Timer1.setInterval(3000);
+    connect(&Timer1, &QTimer::timeout, this, &TfrmWelcome::Timer1Timer);
+    if (closeByTimer) Timer1.start();
+}
+
+void TfrmWelcome::Timer1Timer() {
+    close();
+}
+
+void TfrmWelcome::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.drawPixmap(0, 0, FPicture);
+    painter.setFont(LabelFont());
+    const int ascent = painter.fontMetrics().ascent();
+    painter.setPen(Qt::white);
+    painter.drawText(250, 150 + ascent, kVersion);
+    // The line is drawn twice, black and offset, for a shadow.
+    painter.setPen(Qt::black);
+    painter.drawText(20, 232 + ascent, kShadowLine);
+    painter.setPen(Qt::white);
+    painter.drawText(19, 230 + ascent, kShadowLine);
+}
+
+void TfrmWelcome::mousePressEvent(QMouseEvent*) {
+    if (!Timer1.isActive()) close();
+}
+
+} // namespace lumavid
