@@ -1,7 +1,6 @@
 #include "core/Platform.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 
 namespace lumavid {
@@ -13,12 +12,11 @@ std::string Environment(const char* name) {
     return value ? value : "";
 }
 
-// Lexically cleaned path without a trailing "/" ("/" stays "/").
-std::string CleanPath(const std::string& path) {
-    std::string clean = std::filesystem::path(path).lexically_normal().string();
-    while (clean.size() > 1 && clean.back() == '/')
-        clean.pop_back();
-    return clean;
+// path without trailing "/" ("/" stays "/").
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
 // The value of the last XDG_DOCUMENTS_DIR line of user-dirs.dirs, "$HOME" expanded and quotes
@@ -40,10 +38,11 @@ std::string XdgDocumentsDir(const std::string& home) {
 } // namespace
 
 std::string DocumentsFolder() {
-    const std::string home = CleanPath(Environment("HOME").empty() ? "/" : Environment("HOME"));
+    const std::string home =
+        WithoutTrailingSlash(Environment("HOME").empty() ? "/" : Environment("HOME"));
     const std::string folder = XdgDocumentsDir(home);
-    if (!folder.empty() && folder.front() == '/') return CleanPath(folder);
-    return CleanPath(home + "/Documents");
+    if (!folder.empty() && folder.front() == '/') return WithoutTrailingSlash(folder);
+    return WithoutTrailingSlash(home + "/Documents");
 }
 
 } // namespace lumavid
