@@ -1,9 +1,291 @@
 #include "support/MediaFixtures.h"
 
+#include "engine/AVResources.h"
+#include "engine/CodecLock.h"
+#include "engine/FFmpegException.h"
+#include "engine/FFmpegLoader.h"
+#include "engine/UnicodeProtocol.h"
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
-#include <stdexcept>
+#include <numbers>
 
 namespace lumavid::test {
+
+namespace {
+
+std::string ErrorText(int err) {
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    FF.av_strerror(err, text, sizeof text);
+    return text;
+}
+
+void Check(int err, const std::string& step) {
+    if (err < 0) throw FFmpegException(step + ": " + ErrorText(err));
+}
+
+void EnsureLibraries() {
+    if (!GlobalLoader().Load(ConverterLibraries))
+        throw FFmpegException(GlobalLoader().LastErrMsg());
+}
+
+// One encoded stream: its encoder, its stream, and how far it has got.
+struct TEncoder {
+    TCodecContextPtr Ctx;
+    AVStream* Stream = nullptr;
+    std::int64_t Next = 0;  // next frame (video) or sample (audio) to encode
+    std::int64_t Total = 0; // frames or samples in all
+    std::int64_t Jump = 0;  // added to pts from Total / 2 on, in Ctx->time_base
+    bool Done = false;
+};
+
+const AVCodec* FindEncoder(const std::string& name, AVCodecID fallback) {
+    const AVCodec* codec = name.empty() ? FF.avcodec_find_encoder(fallback)
+                                        : FF.avcodec_find_encoder_by_name(name.c_str());
+    if (codec == nullptr)
+        throw FFmpegException("no encoder " +
+                              (name.empty() ? FF.avcodec_get_name(fallback) : name));
+    return codec;
+}
+
+void OpenEncoder(AVFormatContext* oc, TEncoder& enc, const AVCodec* codec, double jumpSeconds) {
+    if (oc->oformat->flags & AVFMT_GLOBALHEADER) enc.Ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    {
+        TCodecLockGuard lock;
+        Check(FF.avcodec_open2(enc.Ctx.get(), codec, nullptr), std::string("open ") + codec->name);
+    }
+    enc.Stream = FF.avformat_new_stream(oc, nullptr);
+    if (enc.Stream == nullptr) throw FFmpegException("cannot add a stream");
+    enc.Stream->time_base = enc.Ctx->time_base;
+    Check(FF.avcodec_parameters_from_context(enc.Stream->codecpar, enc.Ctx.get()), "parameters");
+    const AVRational tb = enc.Ctx->time_base;
+    enc.Jump = std::llround(jumpSeconds * tb.den / tb.num);
+}
+
+TEncoder AddVideo(AVFormatContext* oc, const TMediaSpec& spec, AVCodecID fallback) {
+    const AVCodec* codec = FindEncoder(spec.VideoCodec, fallback);
+    TEncoder enc{TCodecContextPtr(FF.avcodec_alloc_context3(codec))};
+    AVCodecContext* c = enc.Ctx.get();
+    c->width = spec.Width;
+    c->height = spec.Height;
+    c->time_base = AVRational{spec.FrameRate.den, spec.FrameRate.num};
+    c->framerate = spec.FrameRate;
+    c->gop_size = 12;
+    c->pix_fmt = spec.PixelFormat != AV_PIX_FMT_NONE ? spec.PixelFormat
+                 : codec->pix_fmts != nullptr        ? codec->pix_fmts[0]
+                                                     : AV_PIX_FMT_YUV420P;
+    if (std::string(codec->name) == "libx264")
+        FF.av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+    OpenEncoder(oc, enc, codec, spec.TimestampJump);
+    enc.Total = std::max<std::int64_t>(
+        1, std::llround(spec.Duration * spec.FrameRate.num / spec.FrameRate.den));
+    return enc;
+}
+
+int ChooseSampleRate(const AVCodec* codec, int wanted) {
+    if (codec->supported_samplerates == nullptr) return wanted;
+    for (const int* rate = codec->supported_samplerates; *rate != 0; ++rate)
+        if (*rate == wanted) return wanted;
+    return codec->supported_samplerates[0];
+}
+
+TEncoder AddAudio(AVFormatContext* oc, const TMediaSpec& spec, AVCodecID fallback) {
+    const AVCodec* codec = FindEncoder(spec.AudioCodec, fallback);
+    TEncoder enc{TCodecContextPtr(FF.avcodec_alloc_context3(codec))};
+    AVCodecContext* c = enc.Ctx.get();
+    c->sample_rate = ChooseSampleRate(codec, spec.SampleRate);
+    c->sample_fmt = codec->sample_fmts != nullptr ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    c->time_base = AVRational{1, c->sample_rate};
+    c->bit_rate = 128000;
+    FF.av_channel_layout_default(&c->ch_layout, spec.Channels);
+    OpenEncoder(oc, enc, codec, spec.TimestampJump);
+    enc.Total = std::llround(spec.Duration * c->sample_rate);
+    return enc;
+}
+
+// The test picture in RGB24: a gradient that shifts with the frame and a moving white square.
+void DrawPicture(AVFrame* rgb, std::int64_t index) {
+    const int box = std::max(4, rgb->height / 4);
+    const int x0 = static_cast<int>((index * 4) % std::max(1, rgb->width - box));
+    const int y0 = (rgb->height - box) / 2;
+    for (int y = 0; y < rgb->height; ++y) {
+        uint8_t* row = rgb->data[0] + y * rgb->linesize[0];
+        for (int x = 0; x < rgb->width; ++x) {
+            const bool inBox = x >= x0 && x < x0 + box && y >= y0 && y < y0 + box;
+            row[3 * x] = inBox ? 255 : static_cast<uint8_t>(x * 255 / rgb->width + index * 3);
+            row[3 * x + 1] = inBox ? 255 : static_cast<uint8_t>(y * 255 / rgb->height);
+            row[3 * x + 2] = inBox ? 255 : static_cast<uint8_t>(128 + index * 5);
+        }
+    }
+}
+
+void StoreSample(AVFrame* frame, int sample, int channel, double value) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = FF.av_sample_fmt_is_planar(format) != 0;
+    uint8_t* base = planar ? frame->extended_data[channel] : frame->extended_data[0];
+    const int i = planar ? sample : sample * channels + channel;
+    switch (FF.av_get_packed_sample_fmt(format)) {
+    case AV_SAMPLE_FMT_U8:
+        base[i] = static_cast<uint8_t>(128 + value * 127);
+        break;
+    case AV_SAMPLE_FMT_S16:
+        reinterpret_cast<int16_t*>(base)[i] = static_cast<int16_t>(value * 32767);
+        break;
+    case AV_SAMPLE_FMT_S32:
+        reinterpret_cast<int32_t*>(base)[i] = static_cast<int32_t>(value * 2147483647.0);
+        break;
+    case AV_SAMPLE_FMT_S64:
+        reinterpret_cast<int64_t*>(base)[i] = static_cast<int64_t>(value * 9.2e18);
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        reinterpret_cast<float*>(base)[i] = static_cast<float>(value);
+        break;
+    case AV_SAMPLE_FMT_DBL:
+        reinterpret_cast<double*>(base)[i] = value;
+        break;
+    default:
+        throw FFmpegException("unsupported sample format");
+    }
+}
+
+void Drain(AVFormatContext* oc, TEncoder& enc, AVPacket* pkt) {
+    for (;;) {
+        const int err = FF.avcodec_receive_packet(enc.Ctx.get(), pkt);
+        if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
+        Check(err, "encode");
+        FF.av_packet_rescale_ts(pkt, enc.Ctx->time_base, enc.Stream->time_base);
+        pkt->stream_index = enc.Stream->index;
+        Check(FF.av_interleaved_write_frame(oc, pkt), "write packet");
+    }
+}
+
+// Encodes the next frame of enc (or, past its end, flushes it).
+class TFrameSource {
+public:
+    TFrameSource(const TMediaSpec& spec) : FSpec(spec), FFrame(FF.av_frame_alloc()) {}
+
+    void EncodeNext(AVFormatContext* oc, TEncoder& enc, AVPacket* pkt) {
+        AVFrame* frame = nullptr;
+        if (enc.Next < enc.Total)
+            frame = enc.Ctx->codec_type == AVMEDIA_TYPE_VIDEO ? Picture(enc) : Tone(enc);
+        else
+            enc.Done = true;
+        Check(FF.avcodec_send_frame(enc.Ctx.get(), frame), "send frame");
+        Drain(oc, enc, pkt);
+    }
+
+private:
+    AVFrame* Picture(TEncoder& enc) {
+        AVCodecContext* c = enc.Ctx.get();
+        if (!FRgb) {
+            FRgb.reset(FF.av_frame_alloc());
+            FRgb->format = AV_PIX_FMT_RGB24;
+            FRgb->width = c->width;
+            FRgb->height = c->height;
+            Check(FF.av_frame_get_buffer(FRgb.get(), 0), "picture buffer");
+            FSws.reset(FF.sws_getContext(c->width, c->height, AV_PIX_FMT_RGB24, c->width, c->height,
+                                         c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
+            if (!FSws) throw FFmpegException("no conversion to the encoder's pixel format");
+        }
+        DrawPicture(FRgb.get(), enc.Next);
+        AVFrame* frame = NewFrame();
+        frame->format = c->pix_fmt;
+        frame->width = c->width;
+        frame->height = c->height;
+        Check(FF.av_frame_get_buffer(frame, 0), "frame buffer");
+        FF.sws_scale(FSws.get(), FRgb->data, FRgb->linesize, 0, c->height, frame->data,
+                     frame->linesize);
+        frame->pts = enc.Next + (enc.Next >= enc.Total / 2 ? enc.Jump : 0);
+        enc.Next += 1;
+        return frame;
+    }
+
+    AVFrame* Tone(TEncoder& enc) {
+        AVCodecContext* c = enc.Ctx.get();
+        const bool variable = (c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE) != 0;
+        const int size = c->frame_size > 0 && !variable ? c->frame_size : 1024;
+        AVFrame* frame = NewFrame();
+        frame->format = c->sample_fmt;
+        frame->sample_rate = c->sample_rate;
+        frame->nb_samples = static_cast<int>(std::min<std::int64_t>(size, enc.Total - enc.Next));
+        Check(FF.av_channel_layout_copy(&frame->ch_layout, &c->ch_layout), "channel layout");
+        Check(FF.av_frame_get_buffer(frame, 0), "sample buffer");
+        const double step = 2 * std::numbers::pi * FSpec.ToneFrequency / c->sample_rate;
+        for (int s = 0; s < frame->nb_samples; ++s)
+            for (int ch = 0; ch < c->ch_layout.nb_channels; ++ch)
+                StoreSample(frame, s, ch, 0.5 * std::sin(step * double(enc.Next + s)));
+        frame->pts = enc.Next + (enc.Next >= enc.Total / 2 ? enc.Jump : 0);
+        enc.Next += frame->nb_samples;
+        return frame;
+    }
+
+    AVFrame* NewFrame() {
+        FF.av_frame_unref(FFrame.get());
+        return FFrame.get();
+    }
+
+    const TMediaSpec& FSpec;
+    TFramePtr FFrame;
+    TFramePtr FRgb;
+    TSwsContextPtr FSws;
+};
+
+// The stream whose next frame comes first in time, or null when all are finished.
+TEncoder* NextEncoder(std::vector<TEncoder>& encoders) {
+    TEncoder* best = nullptr;
+    for (TEncoder& enc : encoders) {
+        if (enc.Done) continue;
+        const AVRational tb = enc.Ctx->time_base;
+        if (best == nullptr || FF.av_compare_ts(enc.Next, tb, best->Next, best->Ctx->time_base) < 0)
+            best = &enc;
+    }
+    return best;
+}
+
+bool TakesVideo(const TMediaSpec& spec, const AVOutputFormat* format) {
+    if (!spec.Video) return false;
+    if (!spec.VideoCodec.empty()) return true;
+    return format->video_codec != AV_CODEC_ID_NONE && format->video_codec != AV_CODEC_ID_PNG;
+}
+
+void WriteMedia(const std::string& libName, const TMediaSpec& spec) {
+    TAVIOContextPtr customPb; // outlives the format context below
+    AVFormatContext* raw = nullptr;
+    Check(FF.avformat_alloc_output_context2(
+              &raw, nullptr, spec.Container.empty() ? nullptr : spec.Container.c_str(),
+              libName.c_str()),
+          "output format for " + libName);
+    TOutputFormatContextPtr oc(raw);
+    std::vector<TEncoder> encoders;
+    if (TakesVideo(spec, oc->oformat))
+        encoders.push_back(AddVideo(
+            oc.get(), spec,
+            FF.av_guess_codec(oc->oformat, nullptr, libName.c_str(), nullptr, AVMEDIA_TYPE_VIDEO)));
+    if (spec.Audio && (oc->oformat->audio_codec != AV_CODEC_ID_NONE || !spec.AudioCodec.empty()))
+        encoders.push_back(AddAudio(oc.get(), spec, oc->oformat->audio_codec));
+    if (encoders.empty()) throw FFmpegException("no stream to write");
+    if (!(oc->oformat->flags & AVFMT_NOFILE)) {
+        Check(OpenLibraryIO(libName, AVIO_FLAG_WRITE, customPb), "create " + libName);
+        if (customPb) {
+            oc->pb = customPb.get();
+            oc->flags |= AVFMT_FLAG_CUSTOM_IO;
+        } else {
+            Check(FF.avio_open(&oc->pb, libName.c_str(), AVIO_FLAG_WRITE), "create " + libName);
+        }
+    }
+    Check(FF.avformat_write_header(oc.get(), nullptr), "write header");
+    TFrameSource source(spec);
+    TPacketPtr pkt(FF.av_packet_alloc());
+    while (TEncoder* enc = NextEncoder(encoders))
+        source.EncodeNext(oc.get(), *enc, pkt.get());
+    Check(FF.av_write_trailer(oc.get()), "write trailer");
+    TCodecLockGuard lock; // closing the codecs
+    encoders.clear();
+}
+
+} // namespace
 
 TTempFolder::TTempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "lumavid-XXXXXX").string();
@@ -15,6 +297,52 @@ TTempFolder::TTempFolder() {
 TTempFolder::~TTempFolder() {
     std::error_code ec;
     std::filesystem::remove_all(FPath, ec);
+}
+
+void MakeMediaFile(const std::string& path, const TMediaSpec& spec) {
+    EnsureLibraries();
+    WriteMedia(ToLibraryFileName(path), spec);
+    if (spec.TruncateTo >= 0)
+        std::filesystem::resize_file(path, static_cast<std::uintmax_t>(spec.TruncateTo));
+}
+
+void MakeStillImage(const std::string& path, int width, int height) {
+    TMediaSpec spec;
+    spec.Audio = false;
+    spec.Width = width;
+    spec.Height = height;
+    spec.FrameRate = {1, 1};
+    spec.Duration = 1;
+    MakeMediaFile(path, spec);
+}
+
+const TStreamFacts* TMediaFacts::Find(int type) const {
+    for (const TStreamFacts& s : Streams)
+        if (s.Type == type) return &s;
+    return nullptr;
+}
+
+TMediaFacts ReadMediaFacts(const std::string& path) {
+    EnsureLibraries();
+    const std::string libName = ToLibraryFileName(path);
+    TAVIOContextPtr customPb; // outlives the format context below
+    Check(OpenLibraryIO(libName, AVIO_FLAG_READ, customPb), "open " + path);
+    AVFormatContext* raw = FF.avformat_alloc_context();
+    raw->pb = customPb.get();
+    Check(FF.avformat_open_input(&raw, libName.c_str(), nullptr, nullptr), "open " + path);
+    TInputFormatContextPtr ic(raw);
+    {
+        TCodecLockGuard lock;
+        Check(FF.avformat_find_stream_info(ic.get(), nullptr), "stream info of " + path);
+    }
+    TMediaFacts facts{ic->iformat->name, ic->duration, {}};
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVCodecParameters* par = ic->streams[i]->codecpar;
+        facts.Streams.push_back({par->codec_type, FF.avcodec_get_name(par->codec_id), par->format,
+                                 par->width, par->height, par->sample_rate,
+                                 par->ch_layout.nb_channels});
+    }
+    return facts;
 }
 
 } // namespace lumavid::test

@@ -3,8 +3,15 @@
 // Test fixtures made at test time: temporary folders and small media files encoded through the
 // engine's loader (no committed media, no outside tools).
 
+extern "C" {
+#include <libavutil/pixfmt.h>
+#include <libavutil/rational.h>
+}
+
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace lumavid::test {
 
@@ -23,5 +30,54 @@ public:
 private:
     std::filesystem::path FPath;
 };
+
+// What MakeMediaFile writes: a drawn moving test picture (a gradient with a white square that
+// moves one step per frame) and a sine tone.
+struct TMediaSpec {
+    // Muxer name ("mp4", "avi", "matroska", "mpeg", "wav", "mp3", "image2" ...); empty: chosen by
+    // the file's extension.
+    std::string Container;
+    bool Video = true; // a container that takes only audio (or cover art) gets no video unless
+    bool Audio = true; // VideoCodec names one
+    // Encoder names; empty: the container's default codec.
+    std::string VideoCodec;
+    std::string AudioCodec;
+    int Width = 160;
+    int Height = 120;
+    AVRational FrameRate{25, 1};
+    AVPixelFormat PixelFormat = AV_PIX_FMT_NONE; // none: the encoder's first format
+    int SampleRate = 44100;                      // the encoder's first rate when it lacks this one
+    int Channels = 2;
+    double ToneFrequency = 440;
+    double Duration = 1.0; // seconds
+    // Seconds added to the timestamps of the second half of every stream (a forward jump).
+    double TimestampJump = 0;
+    // Bytes kept of the written file; negative keeps all.
+    std::int64_t TruncateTo = -1;
+};
+
+// Writes path (UTF-8; names outside the locale's character set go through the "unicode" file
+// protocol). Loads the converter's libraries when needed; raises FFmpegException naming the step
+// that failed.
+void MakeMediaFile(const std::string& path, const TMediaSpec& spec = {});
+// One picture; the format follows the extension (.jpg, .png, .bmp ...).
+void MakeStillImage(const std::string& path, int width = 160, int height = 120);
+
+// What a file holds, read back with avformat_find_stream_info.
+struct TStreamFacts {
+    int Type; // AVMediaType
+    std::string Codec;
+    int Format; // AVPixelFormat or AVSampleFormat
+    int Width, Height;
+    int SampleRate, Channels;
+};
+struct TMediaFacts {
+    std::string Format;    // the demuxer's name
+    std::int64_t Duration; // microseconds; AV_NOPTS_VALUE when unknown
+    std::vector<TStreamFacts> Streams;
+    const TStreamFacts* Find(int type) const;
+};
+// Raises FFmpegException when the file cannot be opened or probed.
+TMediaFacts ReadMediaFacts(const std::string& path);
 
 } // namespace lumavid::test
