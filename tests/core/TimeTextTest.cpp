@@ -1,0 +1,34 @@
+#include "core/TimeText.h"
+
+#include <gtest/gtest.h>
+
+namespace lumavid {
+namespace {
+
+TEST(TimeText, SecondsToTimeStrSwitchesToHoursAtOneHour) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "00:00"},        {9, "00:09"},          {3599, "59:59"}, {3600, "1:00:00"},
+        {36061, "10:01:01"}, {400000, "111:06:40"}, {-5, "00:00"},
+    };
+    for (const auto& [seconds, text] : cases)
+        EXPECT_EQ(SecondsToTimeStr(seconds), text) << seconds;
+}
+
+TEST(TimeText, TimeStrToSecondsReadsBothFormsBack) {
+    for (std::int64_t seconds : {0, 9, 3599, 3600, 36061, 400000})
+        EXPECT_EQ(TimeStrToSeconds(SecondsToTimeStr(seconds)), seconds);
+    EXPECT_EQ(TimeStrToSeconds("0001:00:01"), 3601);
+    for (const char* bad : {"", "12", "1:2:3:4", "a:b", "1::2", "-1:00"})
+        EXPECT_EQ(TimeStrToSeconds(bad), 0) << bad;
+}
+
+TEST(TimeText, SizeStrToMBDropsTheUnit) {
+    EXPECT_DOUBLE_EQ(SizeStrToMB("12.34MB"), 12.34);
+    EXPECT_DOUBLE_EQ(SizeStrToMB("12,34MB"), 12.34);
+    EXPECT_DOUBLE_EQ(SizeStrToMB("0.00MB"), 0.0);
+    for (const char* bad : {"", "M", "MB", "xMB", "1.2.3MB"})
+        EXPECT_DOUBLE_EQ(SizeStrToMB(bad), 0.0) << bad;
+}
+
+} // namespace
+} // namespace lumavid
