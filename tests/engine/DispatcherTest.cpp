@@ -1,3 +1,4 @@
+#include "engine/CodecLock.h"
 #include "engine/QueuedDispatcher.h"
 
 #include <atomic>
@@ -80,6 +81,27 @@ TEST(DispatcherQueued, DestructionServesQueuedCalls) {
     dispatcher.reset();
     worker.join();
     EXPECT_TRUE(ran);
+}
+
+// A worker that holds the codec lock and hands a call to the main thread must not dead-lock a
+// main thread that waits for the same lock.
+TEST(DispatcherQueued, WaitingForTheCodecLockServesHandOvers) {
+    TQueuedDispatcher dispatcher;
+    InstallMainThreadDispatcher(&dispatcher);
+    std::atomic<bool> locked{false}, served{false};
+    std::thread worker([&] {
+        TCodecLockGuard lock;
+        locked = true;
+        dispatcher.RunInMainThread([&] { served = true; });
+    });
+    while (!locked)
+        std::this_thread::yield();
+    {
+        TCodecLockGuard lock;
+        EXPECT_TRUE(served);
+    }
+    worker.join();
+    InstallMainThreadDispatcher(nullptr);
 }
 
 } // namespace

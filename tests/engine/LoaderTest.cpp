@@ -2,6 +2,7 @@
 #include "engine/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -39,13 +40,27 @@ TEST(LoaderSystem, LoadsBindsAndUnbindsTheRealLibraries) {
     EXPECT_TRUE(loader.Loaded(ProbeLibraries));
 
     ASSERT_TRUE(loader.Load(ConverterLibraries)) << loader.LastErrMsg();
-    EXPECT_NE(FF.avfilter_graph_alloc(), nullptr) << "bound again after reloading";
+    AVFilterGraph* graph = FF.avfilter_graph_alloc();
+    EXPECT_NE(graph, nullptr) << "bound again after reloading";
+    FF.avfilter_graph_free(&graph);
+
+    ASSERT_TRUE(loader.Load(PlayerLibraries)) << loader.LastErrMsg();
+    EXPECT_NE(FF.SDL_OpenAudioDevice, nullptr);
+}
+
+// Where the dynamic linker found the object that holds address.
+std::string ObjectPath(const void* address) {
+    Dl_info info{};
+    return dladdr(address, &info) != 0 && info.dli_fname != nullptr ? info.dli_fname : "";
 }
 
 // Points the loader at a folder of its own with the system's search order switched off.
 class LoaderFolder : public ::testing::Test {
 protected:
     void SetUp() override {
+        ASSERT_TRUE(Loader.Load(avUtil)) << Loader.LastErrMsg();
+        RealAVUtil = ObjectPath(reinterpret_cast<const void*>(FF.av_log));
+        ASSERT_FALSE(RealAVUtil.empty());
         Loader.Unload(TLibraries{avUtil, swScale});
         Loader.SetLibraryPath(Folder.Path().string());
         Loader.SetSystemSearch(false);
@@ -56,12 +71,11 @@ protected:
         Loader.SetSystemSearch(true);
     }
     std::string FolderFile(TLibrary lib) const { return Folder.File(GetLibraryFileName(lib)); }
-    void PutRealLibrary(TLibrary lib, const std::string& realName) {
-        fs::create_symlink(fs::path("/lib/x86_64-linux-gnu") / realName, FolderFile(lib));
-    }
+    void PutRealAVUtil() { fs::create_symlink(RealAVUtil, FolderFile(avUtil)); }
 
     TFFmpegLoader& Loader = GlobalLoader();
     test::TTempFolder Folder;
+    std::string RealAVUtil;
 };
 
 TEST_F(LoaderFolder, UnreadableLibraryFailsWithTheLoadLibraryText) {
@@ -85,8 +99,12 @@ TEST_F(LoaderFolder, MissingFileFallsBackToTheSystemSearchOrder) {
 }
 
 TEST_F(LoaderFolder, LibraryLackingAnEntryPointFailsAndIsUnbound) {
-    fs::copy_file("/lib/x86_64-linux-gnu/libm.so.6", FolderFile(swScale));
-    PutRealLibrary(avUtil, GetLibraryFileName(avUtil));
+    // The maths library: a real shared object without the scaler's entry points.
+    void* libm = dlopen("libm.so.6", RTLD_NOW);
+    ASSERT_NE(libm, nullptr);
+    fs::copy_file(ObjectPath(dlsym(libm, "cos")), FolderFile(swScale));
+    dlclose(libm);
+    PutRealAVUtil();
     EXPECT_FALSE(Loader.Load(swScale));
     const std::string prefix =
         "Load function sws_getContext@" + GetLibraryFileName(swScale) + " error: ";
@@ -97,7 +115,7 @@ TEST_F(LoaderFolder, LibraryLackingAnEntryPointFailsAndIsUnbound) {
 }
 
 TEST_F(LoaderFolder, SetWhoseSecondMemberFailsLeavesNothingLoaded) {
-    PutRealLibrary(avUtil, GetLibraryFileName(avUtil));
+    PutRealAVUtil();
     EXPECT_TRUE(Loader.Load(avUtil)) << "the first member alone loads from the folder";
     EXPECT_FALSE(Loader.Load(TLibraries{avUtil, swScale}));
     EXPECT_FALSE(Loader.Loaded(avUtil));
