@@ -7,7 +7,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -71,9 +70,8 @@ TIniFile::TIniFile(std::string fileName, std::string eightBitCharset)
 }
 
 void TIniFile::Load() {
-    std::string_view bytes;
     const std::string content = ReadWholeFile(FFileName);
-    bytes = content;
+    std::string_view bytes = content;
     if (bytes.substr(0, 2) == kUtf16Bom) {
         FEncoding = TIniEncoding::Utf16LE;
         bytes.remove_prefix(2);
