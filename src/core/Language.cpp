@@ -25,16 +25,22 @@ std::vector<TLanguageEntry>& Table() {
 } // namespace
 
 void LoadLanguageFile(const std::string& path) {
-    std::vector<TLanguageEntry> entries = DefaultEntries();
+    std::vector<std::string> texts;
+    texts.reserve(LanguageDefaults.size());
     try {
         const TIniFile ini(path);
-        for (TLanguageEntry& entry : entries)
-            entry.Text = ini.ReadString(entry.Section, entry.Key, entry.Default);
+        for (const TLanguageDefault& d : LanguageDefaults)
+            texts.push_back(ini.ReadString(d.Section, d.Key, d.Default));
     } catch (...) {
         // An unreadable file gives the defaults; nothing is reported.
-        entries = DefaultEntries();
+        texts.clear();
+        for (const TLanguageDefault& d : LanguageDefaults)
+            texts.emplace_back(d.Default);
     }
-    Table() = std::move(entries);
+    // Assigned in place, so references returned by Lang stay valid.
+    std::vector<TLanguageEntry>& table = Table();
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i].Text = std::move(texts[i]);
 }
 
 const std::string& Lang(std::string_view section, std::string_view key) {

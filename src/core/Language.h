@@ -22,8 +22,9 @@ struct TLanguageEntry {
 // nothing is raised or reported. Calling it again starts from the defaults.
 void LoadLanguageFile(const std::string& path);
 
-// The text of section/key. Names are matched exactly as written in the table; an unknown pair is a
-// programming error (assertion in debug builds, empty text otherwise).
+// The text of section/key; the reference stays valid for the life of the program (a later
+// LoadLanguageFile changes the text it refers to). Names are matched exactly as written in the
+// table; an unknown pair is a programming error (assertion in debug builds, empty text otherwise).
 const std::string& Lang(std::string_view section, std::string_view key);
 
 // Every entry in table order.

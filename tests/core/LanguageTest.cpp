@@ -59,8 +59,9 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
 TEST_F(LanguageTest, FileOverridesOnlyWhatItHolds) {
     WriteBytes(FPath, "\xFF\xFE" + Utf8ToUtf16LE("[dialog]\r\ncaptionerror=Fehler\r\n"
                                                  "[Main]\r\nMenu_File=\r\nOpen= \" offen \" \r\n"));
+    const std::string& caption = Lang("Dialog", "CaptionError");
     LoadLanguageFile(FPath);
-    EXPECT_EQ(Lang("Dialog", "CaptionError"), "Fehler");
+    EXPECT_EQ(caption, "Fehler") << "a text taken earlier shows the loaded text";
     EXPECT_EQ(Lang("Main", "Menu_File"), "") << "present but empty is empty";
     EXPECT_FALSE(MainWindowAppliesTexts());
     EXPECT_EQ(Lang("Main", "Open"), " offen ");
