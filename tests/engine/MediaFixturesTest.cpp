@@ -66,8 +66,11 @@ TEST_F(MediaFixtures, ContainersAndCodecsReadBack) {
 }
 
 TEST_F(MediaFixtures, StillImagesFollowTheExtension) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"still.jpg", "mjpeg"}, {"still.png", "png"}, {"still.bmp", "bmp"}};
+    const std::pair<const char*, const char*> cases[] = {{"still.jpg", "mjpeg"},
+                                                         {"still.png", "png"},
+                                                         {"still.bmp", "bmp"},
+                                                         {"still.gif", "gif"},
+                                                         {"still.tiff", "tiff"}};
     for (const auto& [file, codec] : cases) {
         test::MakeStillImage(Folder.File(file), 64, 48);
         const test::TMediaFacts facts = ReadMediaFacts(Folder.File(file));
