@@ -2,8 +2,8 @@
 
 #include "core/IniFile.h"
 #include "core/ProfileScrambler.h"
+#include "engine/TextParse.h"
 
-#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -16,23 +16,7 @@ namespace {
 constexpr std::string_view FieldSep = "||";
 constexpr const char* ImageIndexKey = "ii";
 
-std::optional<int> ParseInteger(std::string_view text) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    int value = 0;
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return value;
-}
-
-bool IsNumber(std::string_view text) {
-    double value = 0;
-    auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    return !text.empty() && error == std::errc() && end == text.data() + text.size();
-}
-
-// The text after the n-th "||" (the whole text for n = 0); npos when there are fewer.
+// The text after the n-th "||" (the whole text for n = 0); empty when there are fewer.
 std::string_view AfterSeparators(std::string_view text, int n) {
     for (; n > 0; --n) {
         std::size_t pos = text.find(FieldSep);
@@ -205,7 +189,7 @@ std::string CheckProfileString(std::string_view plain) {
     if (values.size() != 8 || lists.size() != 8 || rest.substr(plus + 1).find('+') != rest.npos)
         return "there must be eight values and eight choice lists";
     if ((!values[3].empty() && !ParseInteger(values[3])) || !ParseInteger(values[4]) ||
-        !IsNumber(values[7]))
+        !ParseDecimal(values[7]))
         return "the bit rates and the sample rate must be numbers";
     if (values[6] != "1" && values[6] != "2") return "the channel count must be 1 or 2";
     return {};

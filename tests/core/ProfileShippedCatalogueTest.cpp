@@ -4,9 +4,13 @@
 #include "core/EncoderTables.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileOptions.h"
+#include "engine/AVResources.h"
 #include "engine/CodecNames.h"
 #include "engine/FFmpegLoader.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -70,32 +74,90 @@ TEST_F(ShippedCatalogue, BuiltCatalogueMatchesItsSource) {
             EXPECT_EQ(built.Cell(c, r), FCatalogue.Cell(c, r));
 }
 
-// Applies the option builder's profile rules to every item and resolves the output format and the
-// encoders as the engine does (older encoder names through their successors).
+// An item as the engine would meet it: the option builder's profile rules applied, the output
+// format and the encoders resolved (older encoder names through their successors, an empty name
+// as the format's default encoder).
+struct TResolvedItem {
+    TOutputOptions Options;
+    const AVOutputFormat* Format = nullptr;
+    const AVCodec* Video = nullptr;
+    const AVCodec* Audio = nullptr;
+};
+
+TResolvedItem Resolve(const std::string& cell) {
+    TResolvedItem item;
+    TOutputOptions& r = item.Options;
+    TOutputProfileOptions profile = ParseProfileOptions(cell);
+    ResetOutputOptions(r);
+    ApplyProfileValues(profile, r);
+    ApplyProfileEncoders(profile, r);
+    std::string ending =
+        DiscEnding(ApplyOutputEnding(InitialOutputEnding(profile), ntPAL, prPerFile, r), ntPAL);
+    item.Format = r.FileFormat.empty()
+                      ? FF.av_guess_format(nullptr, ("out" + ending).c_str(), nullptr)
+                      : FF.av_guess_format(r.FileFormat.c_str(), nullptr, nullptr);
+    if (!item.Format) return item;
+    auto encoder = [](const std::string& name, AVCodecID formatDefault) {
+        return name.empty() ? FF.avcodec_find_encoder(formatDefault)
+                            : ResolveCodecName(name, true).codec;
+    };
+    if (!r.DisableVideo) item.Video = encoder(r.VideoCodec, item.Format->video_codec);
+    item.Audio = encoder(r.AudioCodec, item.Format->audio_codec);
+    return item;
+}
+
+// Opens an encoder with an item's own values; an "Original" size or rate stands for 720x576 at
+// 25 frames per second. Returns the library's error text, empty on success.
+std::string OpenEncoder(const AVCodec* codec, const TOutputOptions& r) {
+    TCodecContextPtr context(FF.avcodec_alloc_context3(codec));
+    if (codec->type == AVMEDIA_TYPE_VIDEO) {
+        int width = 720, height = 576;
+        if (!r.FrameSize.empty() && std::sscanf(r.FrameSize.c_str(), "%dx%d", &width, &height) != 2)
+            return "frame size " + r.FrameSize;
+        AVRational rate{25, 1};
+        if (!r.FrameRate.empty() && FF.av_parse_video_rate(&rate, r.FrameRate.c_str()) < 0)
+            return "frame rate " + r.FrameRate;
+        // Like the converter, an encoder with a fixed set of rates takes the nearest one.
+        for (const AVRational* q = codec->supported_framerates; q && q->num; ++q)
+            if (std::abs(av_q2d(*q) - av_q2d(rate)) < 0.01) rate = *q;
+        context->width = width;
+        context->height = height;
+        context->time_base = {rate.den, rate.num};
+        context->framerate = rate;
+        context->pix_fmt = codec->pix_fmts ? codec->pix_fmts[0] : AV_PIX_FMT_YUV420P;
+        context->bit_rate = std::max(r.VideoBitrate, 0);
+    } else {
+        context->sample_rate = r.AudioSampleRate > 0 ? r.AudioSampleRate : 44100;
+        FF.av_channel_layout_default(&context->ch_layout,
+                                     r.AudioChannels > 0 ? r.AudioChannels : 2);
+        context->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+        context->time_base = {1, context->sample_rate};
+        context->bit_rate = std::max(r.AudioBitrate, 0);
+    }
+    int error = FF.avcodec_open2(context.get(), codec, nullptr);
+    return error < 0 ? "error " + std::to_string(error) : "";
+}
+
 TEST_F(ShippedCatalogue, EveryItemNamesAnInstalledFormatAndEncoders) {
     ASSERT_TRUE(GlobalLoader().Load(ProbeLibraries)) << GlobalLoader().LastErrMsg();
     ForEachItem([](const std::string& cell) {
-        TOutputProfileOptions profile = ParseProfileOptions(cell);
-        TOutputOptions r;
-        ResetOutputOptions(r);
-        ApplyProfileValues(profile, r);
-        ApplyProfileEncoders(profile, r);
-        std::string ending =
-            DiscEnding(ApplyOutputEnding(InitialOutputEnding(profile), ntPAL, prPerFile, r), ntPAL);
+        TResolvedItem item = Resolve(cell);
+        ASSERT_NE(item.Format, nullptr) << cell;
+        if (!item.Options.DisableVideo)
+            EXPECT_NE(item.Video, nullptr)
+                << "video \"" << item.Options.VideoCodec << "\" of " << cell;
+        EXPECT_NE(item.Audio, nullptr) << "audio \"" << item.Options.AudioCodec << "\" of " << cell;
+    });
+}
 
-        const AVOutputFormat* format =
-            r.FileFormat.empty() ? FF.av_guess_format(nullptr, ("out" + ending).c_str(), nullptr)
-                                 : FF.av_guess_format(r.FileFormat.c_str(), nullptr, nullptr);
-        ASSERT_NE(format, nullptr) << cell;
-        auto encoderExists = [&](const std::string& name, AVCodecID formatDefault) {
-            return name.empty() ? FF.avcodec_find_encoder(formatDefault) != nullptr
-                                : ResolveCodecName(name, true).codec != nullptr;
-        };
-        if (!r.DisableVideo)
-            EXPECT_TRUE(encoderExists(r.VideoCodec, format->video_codec))
-                << "video \"" << r.VideoCodec << "\" of " << cell;
-        EXPECT_TRUE(encoderExists(r.AudioCodec, format->audio_codec))
-            << "audio \"" << r.AudioCodec << "\" of " << cell;
+// The values an item carries (size, rate, bit rates, sample rate, channels) suit its encoders.
+TEST_F(ShippedCatalogue, EveryItemsEncodersOpenWithItsValues) {
+    ASSERT_TRUE(GlobalLoader().Load(ProbeLibraries)) << GlobalLoader().LastErrMsg();
+    ForEachItem([](const std::string& cell) {
+        TResolvedItem item = Resolve(cell);
+        for (const AVCodec* codec : {item.Video, item.Audio})
+            if (codec)
+                EXPECT_EQ(OpenEncoder(codec, item.Options), "") << codec->name << " of " << cell;
     });
 }
 
