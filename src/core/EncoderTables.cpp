@@ -28,18 +28,6 @@ std::size_t CharacterCount(const std::string& utf8) {
                          [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
 }
 
-// "320*240" and other single-separator sizes as "320x240", the form of the frame-size option.
-std::string FrameSizeText(const std::string& resolution) {
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    const auto sep = std::find_if_not(resolution.begin(), resolution.end(), digit);
-    if (sep == resolution.begin() || sep == resolution.end() || sep + 1 == resolution.end() ||
-        !std::all_of(sep + 1, resolution.end(), digit))
-        return resolution;
-    std::string size = resolution;
-    size[sep - resolution.begin()] = 'x';
-    return size;
-}
-
 void ApplyVideoEncoder(const std::string& encoder, TOutputOptions& r) {
     if (encoder == "divx") {
         r.VideoCodec = "mpeg4";
@@ -95,7 +83,7 @@ void ApplyProfileValues(const TOutputProfileOptions& profile, TOutputOptions& r)
         r.FileFormat = LowerCaseText(profile.FileFormats);
     if (profile.A_Channel > 0) r.AudioChannels = profile.A_Channel;
     if (profile.A_SampleRate > 0) r.AudioSampleRate = profile.A_SampleRate;
-    if (!profile.V_Resolution.empty()) r.FrameSize = FrameSizeText(profile.V_Resolution);
+    if (!profile.V_Resolution.empty()) r.FrameSize = profile.V_Resolution;
     if (!profile.V_FrameRate.empty()) r.FrameRate = profile.V_FrameRate;
     if (profile.V_BitRate > 0) r.VideoBitrate = KiloToBits(profile.V_BitRate);
     if (profile.A_BitRate > 0) r.AudioBitrate = KiloToBits(profile.A_BitRate);

@@ -19,7 +19,7 @@ enum TProfileRules { prPerFile, prMerge };
 std::string InitialOutputEnding(const TOutputProfileOptions& profile);
 
 // FileFormat (the Caption in lower case when at most 18 characters), channels, sample rate, frame
-// size (a "W*H" size is written "WxH"), frame rate and the two bit rates.
+// size and rate as written, and the two bit rates.
 void ApplyProfileValues(const TOutputProfileOptions& profile, TOutputOptions& r);
 
 // The video and audio encoder tables, the dv audio rule and the audio-only rule.

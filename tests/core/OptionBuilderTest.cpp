@@ -25,7 +25,7 @@ TEST(OptionBuilderProfile, PlainProfileFillsRecordAndEnding) {
     const TOutputBuild b = Build(Profile("MP4", "640*480&XviD&25&768&48000&AAC&2&128"));
     const TOutputOptions& r = b.Options;
     EXPECT_EQ(r.FileFormat, "");
-    EXPECT_EQ(r.FrameSize, "640x480");
+    EXPECT_EQ(r.FrameSize, "640*480");
     EXPECT_EQ(r.FrameRate, "25");
     EXPECT_EQ(r.VideoBitrate, 768000);
     EXPECT_EQ(r.AudioBitrate, 128000);
