@@ -2,10 +2,8 @@
 
 #include "core/ProfileScrambler.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QImage>
-#include <QPainter>
 #include <QSignalSpy>
 #include <filesystem>
 #include <fstream>
@@ -15,13 +13,6 @@ namespace lumavid {
 namespace {
 
 namespace fs = std::filesystem;
-
-void EnsureApplication() {
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) new QApplication(argc, argv); // lives until the process ends
-}
 
 std::string Profile(const std::string& title, int image) {
     return title + "||Caption||" + std::to_string(image) +
@@ -38,7 +29,6 @@ QStringList Texts(const QComboBox& box) {
 class ProfileSelectors : public ::testing::Test {
 protected:
     void SetUp() override {
-        EnsureApplication();
         std::string folder = (fs::temp_directory_path() / "lumavid-selectors-XXXXXX").string();
         ASSERT_NE(mkdtemp(folder.data()), nullptr);
         FFolder = folder;
