@@ -54,11 +54,18 @@ QToolButton* PlayerButton(QWidget* parent, QStyle::StandardPixmap icon) {
 
 THeaderPanel::THeaderPanel(QWidget* parent) : QWidget(parent), FBanner(ResourcePixmap("HFimage")) {}
 
+// The gloss and the accent line run across the whole strip, so the banner joins the fill
+// without a seam.
 void THeaderPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), kBannerEdge);
     const int bannerWidth = qRound(FBanner.width() / FBanner.devicePixelRatio());
     painter.drawPixmap(width() - bannerWidth, 0, FBanner);
+    QLinearGradient gloss(0, 0, 0, height() / 2);
+    gloss.setColorAt(0, QColor(255, 255, 255, 40));
+    gloss.setColorAt(1, QColor(255, 255, 255, 0));
+    painter.fillRect(0, 0, width(), height() / 2, gloss);
+    painter.fillRect(0, height() - 3, width(), 3, QColor(0xff, 0xb3, 0x47));
 }
 
 TMainControls::TMainControls(QWidget* central) {

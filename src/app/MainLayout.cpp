@@ -47,7 +47,8 @@ void TMainLayout::ArrangeListPanel(TMainControls& c, int runMode) {
     const int buttonsTop = height - kButtonHeight - 2 - (wizard ? 4 : 0);
     int x = 0;
     for (QPushButton* button : {c.btnRemove, c.btnClear, c.btnUp, c.btnDown, c.btnRename}) {
-        const int buttonWidth = std::max(64, button->sizeHint().width());
+        const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
+        const int buttonWidth = std::max(56, textWidth + 20);
         button->setGeometry(x, buttonsTop, buttonWidth, kButtonHeight);
         x += buttonWidth + kButtonGap;
     }

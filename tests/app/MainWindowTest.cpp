@@ -1,0 +1,270 @@
+// The main window's start-up, texts, layout and closing rules, in a program
+// folder and a home folder of the test's own.
+
+#include "app/MainFrm.h"
+#include "app/MainLayout.h"
+#include "app/Messages.h"
+#include "core/AppPaths.h"
+#include "core/Language.h"
+#include "core/OptionsFile.h"
+#include "core/Platform.h"
+#include "core/ProfileCatalogue.h"
+#include "engine/FFmpegLoader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace lumavid {
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FProgram.isValid());
+        FFolder = FProgram.path() + "/";
+        QDir(FFolder).mkpath("Languages");
+        QDir(FFolder).mkpath("bin/Qorvdll");
+        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", FFolder + "Languages/En.lang");
+        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
+                            (FFolder + "Lumavid.qrv").toStdString());
+        SetAppPath(FFolder.toStdString()); // as the window will, for the options
+                                           // written first
+        RunMode = StandardRunMode;
+        // Every test starts without the default folders.
+        QDir(QString::fromStdString(DocumentsFolder())).removeRecursively();
+    }
+
+    std::unique_ptr<TfrmMain> CreateWindow() { return std::make_unique<TfrmMain>(FFolder); }
+
+    QString DefaultFolder(const char* word) {
+        return QString::fromStdString(DocumentsFolder()) + "/Qorv Soft/Lumavid/" + word;
+    }
+
+    QTemporaryDir FProgram;
+    QString FFolder;
+    TMessageRecorder FMessages;
+};
+
+TEST_F(MainWindowTest, FirstStartCreatesTheOptionsFileAndTheDefaultFolders) {
+    QDir().mkpath(DefaultFolder("OutPut"));
+    WriteAll(DefaultFolder("OutPut") + "/~temp1.mp4", "left over");
+    WriteAll(DefaultFolder("OutPut") + "/kept.mp4", "converted");
+
+    auto window = CreateWindow();
+
+    EXPECT_FALSE(window->Terminated());
+    EXPECT_TRUE(FMessages.Messages().empty());
+    const QByteArray options = ReadAll(FFolder + "Options.qrs");
+    const QByteArray expected =
+        QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(u"[Options]"), 18);
+    EXPECT_TRUE(options.startsWith(expected)) << options.toHex().toStdString();
+    EXPECT_TRUE(QDir(DefaultFolder("OutPut")).exists());
+    EXPECT_TRUE(QDir(DefaultFolder("Snapshot")).exists());
+    EXPECT_EQ(window->Controls().edOutPath->text(), DefaultFolder("OutPut"));
+    EXPECT_EQ(QString::fromStdString(window->SnapshotFolder), DefaultFolder("Snapshot"));
+    EXPECT_FALSE(QFile::exists(DefaultFolder("OutPut") + "/~temp1.mp4"));
+    EXPECT_TRUE(QFile::exists(DefaultFolder("OutPut") + "/kept.mp4"));
+    // A missing AfterDone key reads as 1 (open the output folder).
+    EXPECT_EQ(window->AfterConversionDoneMode, 1);
+    EXPECT_TRUE(window->Menus().menuACDOpenOutputFolder->isChecked());
+    EXPECT_EQ(window->windowTitle(), "Lumavid");
+    EXPECT_GT(window->Controls().cbxProfile1->count(), 0);
+}
+
+TEST_F(MainWindowTest, StoredSettingsAreTakenAsStored) {
+    EnsureOptionsFile();
+    WriteOptionString("VideoOPP", "/no/such/folder");
+    WriteOptionInteger("AfterDone", 5);
+    WriteOptionInteger("ThreadCount", 4);
+    WriteOptionInteger("profile1", 1);
+    WriteOptionInteger("profile2", 2);
+
+    auto window = CreateWindow();
+
+    EXPECT_EQ(window->Controls().edOutPath->text(), "/no/such/folder");
+    EXPECT_TRUE(QDir(DefaultFolder("OutPut")).exists());
+    EXPECT_EQ(window->ThreadCount, 4);
+    EXPECT_TRUE(window->Menus().menuACDStandBy->isChecked());
+    EXPECT_EQ(window->StartProfile1, 1);
+    EXPECT_EQ(window->StartProfile2, 2);
+
+    window->Menus().menuACDExit->trigger();
+    EXPECT_EQ(window->AfterConversionDoneMode, 2);
+    EXPECT_FALSE(window->Menus().menuACDStandBy->isChecked());
+    EXPECT_EQ(ReadOptionInteger("AfterDone", -1),
+              5); // the submenu changes this run only
+}
+
+TEST_F(MainWindowTest, WithoutEngineLibrariesTheProgramAsksToTerminateButFinishesItsSetUp) {
+    TFFmpegLoader& loader = GlobalLoader();
+    loader.Unload(ConverterLibraries);
+    loader.SetSystemSearch(false); // the empty bin/Qorvdll is all there is
+    auto window = CreateWindow();
+    loader.SetSystemSearch(true);
+
+    EXPECT_TRUE(window->Terminated());
+    ASSERT_EQ(FMessages.Messages().size(), 1u);
+    EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Error);
+    EXPECT_EQ(FMessages.Messages()[0].Text, " Cannot find files, Load library error!");
+    EXPECT_EQ(FMessages.Messages()[0].Caption, "Error");
+    EXPECT_TRUE(QFile::exists(FFolder + "Options.qrs"));
+    EXPECT_TRUE(QDir(DefaultFolder("Snapshot")).exists());
+    EXPECT_NE(window->ProfileSelectors(), nullptr);
+}
+
+TEST_F(MainWindowTest, ABrokenCatalogueEndsTheSetUp) {
+    WriteAll(FFolder + "Lumavid.qrv", "[Broken]\r\nii=1\r\nitem=not enciphered\r\n");
+    auto window = CreateWindow();
+
+    EXPECT_TRUE(window->Terminated());
+    ASSERT_EQ(FMessages.Messages().size(), 1u);
+    EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Error);
+    EXPECT_EQ(FMessages.Messages()[0].Caption, "Lumavid");
+    EXPECT_EQ(FMessages.Messages()[0].Text,
+              "Open the default file error! you need to reinstall the software. ");
+    EXPECT_EQ(window->ProfileSelectors(), nullptr);
+    EXPECT_NE(window->windowTitle(),
+              "Lumavid"); // the rest of the set-up was skipped
+}
+
+TEST_F(MainWindowTest, ClosingIsRefusedDuringARunAndStoresTheProfileEveryTime) {
+    auto window = CreateWindow();
+    window->show();
+    TMainControls& c = window->Controls();
+    ASSERT_GT(c.cbxProfile1->count(), 1);
+    c.cbxProfile1->setCurrentIndex(1);
+    c.cbxProfile2->setCurrentIndex(c.cbxProfile2->count() - 1);
+    QSignalSpy closing(window.get(), &TfrmMain::Closing);
+
+    for (bool* flag : {&window->Converting, &window->Merging}) {
+        *flag = true;
+        WriteOptionInteger("profile1", -7);
+        EXPECT_FALSE(window->close());
+        EXPECT_EQ(ReadOptionInteger("profile1", 0), 1);
+        *flag = false;
+    }
+    ASSERT_EQ(FMessages.Messages().size(), 2u);
+    EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Warning);
+    EXPECT_EQ(FMessages.Messages()[0].Text, " Before exiting ,you need to stop converting! ");
+    EXPECT_EQ(FMessages.Messages()[0].Caption, "Exit");
+    EXPECT_EQ(closing.count(), 0);
+
+    window->Menus().MainMenuExit->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(closing.count(), 1);
+    EXPECT_EQ(ReadOptionInteger("profile2", -1), c.cbxProfile2->count() - 1);
+}
+
+TEST_F(MainWindowTest, TheWindowKeepsItsMinimumSize) {
+    auto window = CreateWindow();
+    window->show();
+    window->resize(700, 400);
+    EXPECT_EQ(window->size(), QSize(TfrmMain::MinWidth, TfrmMain::MinHeight));
+    window->resize(1000, 700);
+    EXPECT_EQ(window->size(), QSize(1000, 700));
+}
+
+TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
+    auto standard = CreateWindow();
+    standard->resize(900, 620);
+    standard->show();
+    RunMode = WizardRunMode;
+    auto wizard = CreateWindow();
+    wizard->resize(900, 620);
+    wizard->show();
+
+    const TMainControls& s = standard->Controls();
+    const TMainControls& w = wizard->Controls();
+    EXPECT_TRUE(s.pnlProfile->isVisible());
+    EXPECT_FALSE(w.pnlProfile->isVisible());
+    EXPECT_EQ(w.pnlList->height(),
+              s.pnlList->height() + s.pnlProfile->height() + TMainLayout::ProfileGap);
+    // Against the bottom of the list panel: list view 8, buttons 4 and merge
+    // controls 5 higher.
+    const auto fromBottom = [](const QWidget* widget) {
+        return widget->parentWidget()->height() - widget->geometry().bottom();
+    };
+    EXPECT_EQ(fromBottom(w.lvFiles), fromBottom(s.lvFiles) + 8);
+    for (const auto* button : {w.btnRemove, w.btnClear, w.btnUp, w.btnDown, w.btnRename})
+        EXPECT_EQ(fromBottom(button), fromBottom(s.btnRemove) + 4);
+    EXPECT_EQ(fromBottom(w.chkMergeAll), fromBottom(s.chkMergeAll) + 5);
+    EXPECT_EQ(fromBottom(w.cbxMergeAll), fromBottom(s.cbxMergeAll) + 5);
+    EXPECT_FALSE(w.Image1->pixmap().isNull());
+    EXPECT_NE(w.Image1->pixmap().toImage(), s.Image1->pixmap().toImage());
+    // The picture stands in for the empty list and leaves when rows arrive.
+    EXPECT_TRUE(s.pnlImage1->isVisible());
+    EXPECT_EQ(s.pnlImage1->geometry(), s.lvFiles->geometry());
+    s.FilesModel->appendRow(new QStandardItem("clip.avi"));
+    EXPECT_FALSE(s.pnlImage1->isVisible());
+}
+
+TEST_F(MainWindowTest, TheStandardListPanelHasItsDesignedHeightAtTheDesignedSize) {
+    auto window = CreateWindow();
+    window->show();
+    const TMainControls& c = window->Controls();
+    const int designClient = c.pnlList->y() + TMainLayout::ListDesignHeight +
+                             TMainLayout::ProfileGap + TMainLayout::ProfileHeight +
+                             TMainLayout::Margin;
+    EXPECT_EQ(TMainLayout::ListPanelHeight(designClient, StandardRunMode), 234);
+    EXPECT_EQ(c.pnlProfile->geometry().bottom() + 1 + TMainLayout::Margin,
+              window->centralWidget()->height());
+}
+
+// The language file's texts reach the menus, buttons and hints; an empty
+// Main/Menu_File keeps every design text of the main window.
+TEST_F(MainWindowTest, LanguageTextsAreAppliedAtTheFirstShow) {
+    const struct {
+        const char* MenuFile;
+        const char* FileTitle;
+        const char* Remove;
+    } cases[] = {
+        {"&Datei", "  &Datei  ", "&Entfernen"},
+        {"", "  &File  ", "&Remove"},
+    };
+    for (const auto& c : cases) {
+        WriteAll(FFolder + "Languages/En.lang",
+                 QByteArray("[Main]\r\nMenu_File=") + c.MenuFile +
+                     "\r\nMenu_Edit_Remove=&Entfernen\r\nMenu_Help=Hilfe\r\n"
+                     "[Hint]\r\nRemoveHint=Weg damit\r\n");
+        auto window = CreateWindow();
+        window->show();
+        const TMainMenus& m = window->Menus();
+        EXPECT_EQ(m.MainMenuFile->title(), c.FileTitle);
+        EXPECT_EQ(m.menuMainRemove->text(), c.Remove);
+        EXPECT_EQ(m.pupmenuRemove->text(), c.Remove);
+        EXPECT_EQ(window->Controls().btnRemove->text(), c.Remove);
+        EXPECT_EQ(m.MainMenuEdit->title(), "  &Edit   ");
+    }
+    LoadLanguageFile(""); // the remaining tests see the defaults
+}
+
+TEST_F(MainWindowTest, OnlyExitAndTheAfterDoneEntriesWorkBeforeTheirCommandsExist) {
+    auto window = CreateWindow();
+    window->show();
+    const TMainMenus& m = window->Menus();
+    EXPECT_TRUE(m.MainMenuExit->isEnabled());
+    EXPECT_FALSE(m.menuAddFiles->isEnabled());
+    EXPECT_FALSE(m.menuStart->isEnabled());
+    EXPECT_FALSE(m.menuSupport->isVisible());
+    EXPECT_EQ(m.AfterDoneGroup->actions().size(), 6);
+    for (QAction* entry : m.AfterDoneGroup->actions())
+        EXPECT_TRUE(entry->isEnabled() && entry->isCheckable());
+}
+
+} // namespace
+} // namespace lumavid
