@@ -106,13 +106,14 @@ TResolvedItem Resolve(const std::string& cell) {
     return item;
 }
 
-// Opens an encoder with an item's own values; an "Original" size or rate stands for 720x576 at
-// 25 frames per second. Returns the library's error text, empty on success.
+// Opens an encoder with an item's own values (a size is width, one separator, height); an
+// "Original" size or rate stands for 720x576 at 25 frames per second. Returns the library's error text, empty on success.
 std::string OpenEncoder(const AVCodec* codec, const TOutputOptions& r) {
     TCodecContextPtr context(FF.avcodec_alloc_context3(codec));
     if (codec->type == AVMEDIA_TYPE_VIDEO) {
         int width = 720, height = 576;
-        if (!r.FrameSize.empty() && std::sscanf(r.FrameSize.c_str(), "%dx%d", &width, &height) != 2)
+        if (!r.FrameSize.empty() &&
+            std::sscanf(r.FrameSize.c_str(), "%d%*c%d", &width, &height) != 2)
             return "frame size " + r.FrameSize;
         AVRational rate{25, 1};
         if (!r.FrameRate.empty() && FF.av_parse_video_rate(&rate, r.FrameRate.c_str()) < 0)
