@@ -107,7 +107,8 @@ TResolvedItem Resolve(const std::string& cell) {
 }
 
 // Opens an encoder with an item's own values (a size is width, one separator, height); an
-// "Original" size or rate stands for 720x576 at 25 frames per second. Returns the library's error text, empty on success.
+// "Original" size or rate stands for 720x576 at 25 frames per second. Returns the library's error
+// text, empty on success.
 std::string OpenEncoder(const AVCodec* codec, const TOutputOptions& r) {
     TCodecContextPtr context(FF.avcodec_alloc_context3(codec));
     if (codec->type == AVMEDIA_TYPE_VIDEO) {
