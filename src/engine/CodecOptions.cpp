@@ -162,6 +162,8 @@ std::vector<const AVCodec*> TCustomFFmpeg::CodecsInPlay(AVMediaType type) const 
     return codecs;
 }
 
+// A value one codec refuses may suit another codec that has an option of the same name: the first
+// codec in play that takes it wins.
 bool TCustomFFmpeg::SetPrivateCodecOption(const std::string& name, const std::string& value,
                                           bool& matched) {
     for (AVMediaType type : {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE}) {
@@ -170,11 +172,11 @@ bool TCustomFFmpeg::SetPrivateCodecOption(const std::string& name, const std::st
             matched = true;
             TCodecContextPtr ctx(FF.avcodec_alloc_context3(codec));
             std::string result;
-            if (!ctx || ctx->priv_data == nullptr ||
-                !TrySetPrivate(ctx->priv_data, FOptions.codec_private[type], name, value, result))
-                return false;
-            DictSet(FOptions.codec_private[type], name.c_str(), result.c_str());
-            return true;
+            if (ctx && ctx->priv_data != nullptr &&
+                TrySetPrivate(ctx->priv_data, FOptions.codec_private[type], name, value, result)) {
+                DictSet(FOptions.codec_private[type], name.c_str(), result.c_str());
+                return true;
+            }
         }
     }
     return false;
