@@ -48,13 +48,13 @@ void TMainLayout::ArrangeListPanel(TMainControls& c, int runMode) {
     int x = 0;
     for (QPushButton* button : {c.btnRemove, c.btnClear, c.btnUp, c.btnDown, c.btnRename}) {
         const int textWidth = button->fontMetrics().horizontalAdvance(button->text());
-        const int buttonWidth = std::max(56, textWidth + 20);
+        const int buttonWidth = std::max(48, textWidth + 16);
         button->setGeometry(x, buttonsTop, buttonWidth, kButtonHeight);
         x += buttonWidth + kButtonGap;
     }
     const int mergeTop = height - kButtonHeight - 2 - (wizard ? 5 : 0);
     const int checkWidth = c.chkMergeAll->sizeHint().width();
-    const int comboWidth = std::max(120, width - x - checkWidth - 2 * kButtonGap);
+    const int comboWidth = std::max(100, width - x - checkWidth - 2 * kButtonGap);
     c.cbxMergeAll->setGeometry(width - comboWidth, mergeTop, comboWidth, kButtonHeight);
     c.chkMergeAll->setGeometry(width - comboWidth - kButtonGap - checkWidth, mergeTop, checkWidth,
                                kButtonHeight);

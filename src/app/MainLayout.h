@@ -22,7 +22,7 @@ public:
     static constexpr int ListDesignHeight = 234;
     static constexpr int ProfileHeight = 68;
     static constexpr int ProfileGap = 7;
-    static constexpr int RightColumnWidth = 270;
+    static constexpr int RightColumnWidth = 250;
     static constexpr int ListStrip = 34; // list buttons and merge controls under the list view
 
     static void Arrange(TMainControls& c, QSize client, int runMode);

@@ -175,6 +175,13 @@ TEST_F(MainWindowTest, TheWindowKeepsItsMinimumSize) {
     window->show();
     window->resize(700, 400);
     EXPECT_EQ(window->size(), QSize(TfrmMain::MinWidth, TfrmMain::MinHeight));
+    // At the smallest size the controls under the list still stand side by side in the panel.
+    const TMainControls& c = window->Controls();
+    const QWidget* strip[] = {c.btnRemove, c.btnClear,    c.btnUp,      c.btnDown,
+                              c.btnRename, c.chkMergeAll, c.cbxMergeAll};
+    for (size_t i = 1; i < std::size(strip); ++i)
+        EXPECT_LT(strip[i - 1]->geometry().right(), strip[i]->geometry().left()) << i;
+    EXPECT_LE(c.cbxMergeAll->geometry().right(), c.pnlList->width());
     window->resize(1000, 700);
     EXPECT_EQ(window->size(), QSize(1000, 700));
 }

@@ -170,5 +170,12 @@ TEST_F(ShutdownSystemTest, ARefusalIsReportedWithTheFailedStepAndNothingIsDone) 
     EXPECT_TRUE(message.TopMost);
 }
 
+TEST(GetOSVersionTextTest, NamesTheSystemItsVersionAndBuild) {
+    const QString text = GetOSVersionText();
+    EXPECT_TRUE(text.contains(" Version ")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n (Build ")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(")")) << text.toStdString();
+}
+
 } // namespace
 } // namespace lumavid
