@@ -40,8 +40,7 @@ TfrmMain::TfrmMain(const QString& programFolder) {
 
 TfrmMain::~TfrmMain() = default;
 
-// Steps of the window's creation, in order. A catalogue that cannot be loaded
-// ends the set-up.
+// Steps of the window's creation, in order. A catalogue that cannot be loaded ends the set-up.
 void TfrmMain::FormCreate(const QString& programFolder) {
     SetAppPath((programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
                    .toStdString());
@@ -71,8 +70,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     UpdateEmptyListPicture();
 }
 
-// The header pictures, the placing of the picture buttons and the edit start
-// values.
+// The header pictures, the placing of the picture buttons and the edit start values.
 void TfrmMain::InitInterface() {
     setWindowIcon(ProgramIcon());
     const QSize buttonSize = ResourceSize("ADDimage");
@@ -117,9 +115,8 @@ void TfrmMain::Initialize() {
     StartProfile2 = profiles.StartProfile2;
 }
 
-// A program without its engine libraries cannot convert anything: the user is
-// told and the application is asked to terminate, while the rest of the set-up
-// still runs.
+// A program without its engine libraries cannot convert anything: the user is told and the
+// application is asked to terminate, while the rest of the set-up still runs.
 void TfrmMain::LoadEngineLibraries() {
     TFFmpegLoader& loader = GlobalLoader();
     loader.SetLibraryPath(AppPath() + "bin/Qorvdll");
@@ -187,15 +184,14 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
     event->setAccepted(FormCloseQuery());
 }
 
-// Every attempt to close stores the shown profile; closing is refused while a
-// run is going on.
+// Every attempt to close stores the shown profile; closing is refused while a run is going on.
 bool TfrmMain::FormCloseQuery() {
     try {
         WriteStartProfiles(FControls->cbxProfile1->currentIndex(),
                            FControls->cbxProfile2->currentIndex());
     } catch (...) {
-        // The profile is a convenience: a failed write is reported but does not
-        // keep the program open.
+        // The profile is a convenience: a failed write is reported but does not keep the program
+        // open.
         ApplicationException(std::current_exception());
     }
     if (Converting || Merging) {

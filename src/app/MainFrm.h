@@ -11,28 +11,25 @@ namespace lumavid {
 
 class TProfileSelectors;
 
-// The main window. Its creation (FormCreate) finds the program folder, loads
-// the language file, the engine libraries, the options and the profile
-// catalogue and prepares the folders; a failure that makes the program unusable
-// shows its message and asks the application to terminate (Terminated()). The
-// first show applies the language texts and the run-mode layout. The window
+// The main window. Its creation (FormCreate) finds the program folder, loads the language file, the
+// engine libraries, the options and the profile catalogue and prepares the folders; a failure that
+// makes the program unusable shows its message and asks the application to terminate
+// (Terminated()). The first show applies the language texts and the run-mode layout. The window
 // refuses to close while a conversion or a merge runs. UI thread only.
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    // programFolder is the folder of the program's files; empty means the
-    // executable's folder.
+    // programFolder is the folder of the program's files; empty means the executable's folder.
     explicit TfrmMain(const QString& programFolder = {});
     ~TfrmMain() override;
 
-    // True once the window asked the application to terminate (the program cannot
-    // run).
+    // True once the window asked the application to terminate (the program cannot run).
     bool Terminated() const { return FTerminated; }
 
     TMainControls& Controls() { return *FControls; }
     TMainMenus& Menus() { return *FMenus; }
-    // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the
-    // catalogue could not be loaded.
+    // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the catalogue could not be
+    // loaded.
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
@@ -49,8 +46,7 @@ public:
     int StartProfile1 = 0;
     int StartProfile2 = 0;
 
-    // A conversion run (resp. a merge) is in progress; closing is refused
-    // meanwhile.
+    // A conversion run (resp. a merge) is in progress; closing is refused meanwhile.
     bool Converting = false;
     bool Merging = false;
 
@@ -58,9 +54,8 @@ public:
     static constexpr int MinHeight = 487;
 
 signals:
-    // Emitted when closing has been allowed, before the window goes: whoever
-    // attached handlers to the engines or the player detaches them here, so that
-    // no event reaches a closing window.
+    // Emitted when closing has been allowed, before the window goes: whoever attached handlers to
+    // the engines or the player detaches them here, so that no event reaches a closing window.
     void Closing();
 
 protected:

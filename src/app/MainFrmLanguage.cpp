@@ -121,8 +121,7 @@ void ApplyHints(TMainControls& c) {
 
 } // namespace
 
-// A language file that empties Main/Menu_File keeps every design text of this
-// window.
+// A language file that empties Main/Menu_File keeps every design text of this window.
 void TfrmMain::UpdateLanguage() {
     if (!MainWindowAppliesTexts()) return;
     ApplyMenuTexts(*FMenus);

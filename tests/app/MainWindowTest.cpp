@@ -1,5 +1,5 @@
-// The main window's start-up, texts, layout and closing rules, in a program
-// folder and a home folder of the test's own.
+// The main window's start-up, texts, layout and closing rules, in a program folder and a home
+// folder of the test's own.
 
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
@@ -42,8 +42,8 @@ protected:
         QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", FFolder + "Languages/En.lang");
         EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
                             (FFolder + "Lumavid.qrv").toStdString());
-        SetAppPath(FFolder.toStdString()); // as the window will, for the options
-                                           // written first
+        // The window sets the same folder; options written before it exists go there too.
+        SetAppPath(FFolder.toStdString());
         RunMode = StandardRunMode;
         // Every test starts without the default folders.
         QDir(QString::fromStdString(DocumentsFolder())).removeRecursively();
@@ -201,8 +201,7 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     EXPECT_FALSE(w.pnlProfile->isVisible());
     EXPECT_EQ(w.pnlList->height(),
               s.pnlList->height() + s.pnlProfile->height() + TMainLayout::ProfileGap);
-    // Against the bottom of the list panel: list view 8, buttons 4 and merge
-    // controls 5 higher.
+    // Against the bottom of the list panel: list view 8, buttons 4 and merge controls 5 higher.
     const auto fromBottom = [](const QWidget* widget) {
         return widget->parentWidget()->height() - widget->geometry().bottom();
     };
@@ -232,8 +231,8 @@ TEST_F(MainWindowTest, TheStandardListPanelHasItsDesignedHeightAtTheDesignedSize
               window->centralWidget()->height());
 }
 
-// The language file's texts reach the menus, buttons and hints; an empty
-// Main/Menu_File keeps every design text of the main window.
+// The language file's texts reach the menus, buttons and hints; an empty Main/Menu_File keeps every
+// design text of the main window.
 TEST_F(MainWindowTest, LanguageTextsAreAppliedAtTheFirstShow) {
     const struct {
         const char* MenuFile;
