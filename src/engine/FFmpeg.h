@@ -12,11 +12,15 @@
 #include "engine/AVResources.h"
 #include "engine/CodecNames.h"
 #include "engine/EntryPoints.h"
+#include "engine/FFEvents.h" // conversion run
 #include "engine/FFmpegOptionState.h"
+#include "engine/FrameHook.h" // conversion run
 #include "engine/OptionRecords.h"
+#include "engine/TranscodeTypes.h" // conversion run
 #include "engine/UnicodeProtocol.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -193,6 +197,51 @@ protected:
     std::string FLastErrMsg;
 
     TFrameHookAdder FFrameHookAdder;
+
+    // ==== The conversion run (Transcode*.cpp, VideoOut.cpp, AudioOut.cpp, FrameHook.cpp) ====
+    // The run uses the state above from the converting thread once filling has ended.
+public:
+    // Runs one conversion over the opened inputs and created outputs on the calling thread:
+    // set-up, packet loop, closing sequence. Raises FFmpegException on failure (the codecs it
+    // opened then stay registered until CloseCodecs). Finished() tells whether it reached its end
+    // without a stop request.
+    void Transcode();
+    // Closes every codec a run left open; safe at any time on the converting thread.
+    void CloseCodecs();
+    // After a run, whatever its outcome: closes outputs and inputs (deleting an output file that
+    // is still empty), releases the hook modules and bitmap contexts. The option state stays.
+    void FreeConversionState();
+
+    // Asks a running conversion to end at its next packet; the output is still closed properly.
+    // Any thread.
+    void RequestStop() { FBroken = true; }
+    bool Broken() const { return FBroken; }
+    bool Finished() const { return FFinished; }
+
+    // The host's callbacks; set while filling, read by the run.
+    TConvertEvents& Events() { return FEvents; }
+    // The post hooks; changed under PostHookLock (switching phPreview off calls OnPreviewClosed).
+    TPostHooks PostHooks() const { return FPostHooks; }
+    void SetPostHooks(TPostHooks hooks);
+
+    int64_t ReportInterval = 500000;  // µs between two progress reports
+    int64_t PreviewInterval = 100000; // µs between two previews
+
+protected:
+    friend class TTranscode;
+    void SetPostHooksLocked(TPostHooks hooks);
+
+    std::atomic<bool> FBroken{false};
+    bool FFinished = false;
+    TConvertEvents FEvents;
+    TPostHooks FPostHooks = 0;
+    TCodecRegistry FEncoderList;
+    TCodecRegistry FDecoderList;
+    TFrameHookState FHooks;
+    // Installs the hook chain as this converter's "vhook" handler (declared last: it needs the
+    // members above).
+    bool FHookAdderInstalled = InstallFrameHookAdder();
+    bool InstallFrameHookAdder();
 };
 
 } // namespace lumavid

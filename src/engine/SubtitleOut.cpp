@@ -1,0 +1,53 @@
+// The subtitle output path: one decoded subtitle into one packet (two for DVB subtitles, the
+// second at the end of the display time).
+
+#include "engine/FFmpeg.h"
+#include "engine/FFmpegException.h"
+#include "engine/FFmpegLogger.h"
+#include "engine/Transcode.h"
+
+#include <cstring>
+
+namespace lumavid {
+
+namespace {
+
+constexpr int kSubtitleBufferSize = 1048576;
+constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
+
+} // namespace
+
+void TTranscode::EncodeSubtitle(TAVOutputStream& ost, TAVInputStream& ist, int64_t pts,
+                                AVSubtitle* sub) {
+    if (pts == AV_NOPTS_VALUE) {
+        if (S.Fexit_on_error) throw FFmpegException("Subtitle packets must have a pts");
+        GlobalLogger().Log(&C, llError, "Subtitle packets must have a pts");
+        return;
+    }
+    if (FSubtitleBuffer.empty()) FSubtitleBuffer.resize(kSubtitleBufferSize);
+    const bool dvb = ost.enc->codec_id == AV_CODEC_ID_DVB_SUBTITLE;
+    const int count = dvb ? 2 : 1;
+    for (int i = 0; i < count; ++i) {
+        sub->pts = FF.av_rescale_q(pts, ist.st->time_base, kMicroseconds) +
+                   int64_t(sub->start_display_time) * 1000;
+        sub->end_display_time -= sub->start_display_time;
+        sub->start_display_time = 0;
+        const int size =
+            FF.avcodec_encode_subtitle(ost.enc, FSubtitleBuffer.data(), kSubtitleBufferSize, sub);
+        if (size < 0) throw FFmpegException("Subtitle encoding failed");
+        AVPacket* pkt = FOutPacket.get();
+        if (FF.av_new_packet(pkt, size) < 0) throw FFmpegException("Subtitle encoding failed");
+        std::memcpy(pkt->data, FSubtitleBuffer.data(), static_cast<size_t>(size));
+        pkt->stream_index = ost.st->index;
+        pkt->pts = FF.av_rescale_q(sub->pts, kMicroseconds, ost.st->time_base);
+        if (dvb)
+            pkt->pts += FF.av_rescale_q(
+                90 * int64_t(i == 0 ? sub->start_display_time : sub->end_display_time),
+                AVRational{1, 90000}, ost.st->time_base);
+        pkt->dts = pkt->pts;
+        WritePacket(ost, pkt);
+        FF.av_packet_unref(pkt);
+    }
+}
+
+} // namespace lumavid

@@ -1,0 +1,97 @@
+#pragma once
+
+// A converter driven through its public calls (open input, options, create output, run) on
+// generated clips, and converted files read back packet by packet.
+
+#include "engine/AVResources.h"
+#include "engine/ConverterTestFixture.h"
+#include "engine/FFmpegException.h"
+#include "support/MediaFixtures.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace lumavid::test {
+
+// One stream of a file as its packets show it (seconds).
+struct TStreamSpan {
+    int Type = AVMEDIA_TYPE_UNKNOWN;
+    std::string Codec;
+    double Start = std::numeric_limits<double>::max(); // smallest pts
+    double End = 0;                                    // largest pts + duration
+    int Packets = 0;
+    int KeyPackets = 0;
+};
+
+// Raises FFmpegException when the file cannot be read.
+inline std::vector<TStreamSpan> ReadStreamSpans(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        throw FFmpegException("cannot open " + path);
+    TInputFormatContextPtr ctx(raw);
+    if (FF.avformat_find_stream_info(raw, nullptr) < 0)
+        throw FFmpegException("cannot probe " + path);
+    std::vector<TStreamSpan> spans(raw->nb_streams);
+    for (unsigned i = 0; i < raw->nb_streams; ++i) {
+        spans[i].Type = raw->streams[i]->codecpar->codec_type;
+        spans[i].Codec = FF.avcodec_get_name(raw->streams[i]->codecpar->codec_id);
+    }
+    TPacketPtr pkt(FF.av_packet_alloc());
+    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
+        const AVStream* st = raw->streams[pkt->stream_index];
+        const double tb = double(st->time_base.num) / st->time_base.den;
+        TStreamSpan& span = spans[static_cast<size_t>(pkt->stream_index)];
+        const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (at != AV_NOPTS_VALUE) {
+            span.Start = std::min(span.Start, at * tb);
+            double duration = pkt->duration * tb;
+            const AVRational rate = st->avg_frame_rate;
+            if (duration == 0 && span.Type == AVMEDIA_TYPE_VIDEO && rate.num > 0)
+                duration = double(rate.den) / rate.num; // containers that store no durations
+            span.End = std::max(span.End, at * tb + duration);
+        }
+        ++span.Packets;
+        if (pkt->flags & AV_PKT_FLAG_KEY) ++span.KeyPackets;
+        FF.av_packet_unref(pkt.get());
+    }
+    return spans;
+}
+
+inline const TStreamSpan* FindSpan(const std::vector<TStreamSpan>& spans, int type) {
+    for (const TStreamSpan& span : spans)
+        if (span.Type == type) return &span;
+    return nullptr;
+}
+
+using TOptionList = std::vector<std::pair<std::string, std::string>>;
+
+class TranscodeTest : public ConverterTest {
+protected:
+    std::string MakeInput(const std::string& name, const TMediaSpec& spec = {}) {
+        const std::string path = Dir.File(name);
+        MakeMediaFile(path, spec);
+        return path;
+    }
+
+    // Opens the input, applies the output options and creates the output.
+    void Prepare(const std::string& in, const std::string& out, const TOptionList& options) {
+        ASSERT_TRUE(C.OpenInputFile(in)) << C.LastErrMsg();
+        for (const auto& [name, value] : options)
+            C.ParseOption(name, value);
+        ASSERT_GE(C.OpenOutputFile(out, false), 1) << C.LastErrMsg();
+    }
+
+    // Prepare, run and release; true when the run reached its end.
+    bool Convert(const std::string& in, const std::string& out, const TOptionList& options = {}) {
+        Prepare(in, out, options);
+        C.Transcode();
+        C.FreeConversionState();
+        return C.Finished();
+    }
+
+    TTempFolder Dir;
+};
+
+} // namespace lumavid::test
