@@ -38,7 +38,8 @@ QToolButton* PictureButton(QWidget* parent) {
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet("QToolButton { border: none; border-radius: 8px; padding: 0; }"
                           "QToolButton:hover { background: rgba(255,255,255,40); }"
-                          "QToolButton:pressed { background: rgba(0,0,0,40); }");
+                          "QToolButton:pressed { background: rgba(0,0,0,40); }"
+                          "QToolButton::menu-indicator { image: none; }");
     return button;
 }
 
@@ -184,6 +185,7 @@ void TMainControls::BuildPreview(QWidget* central) {
     btnStopPlay = PlayerButton(gbPreview, QStyle::SP_MediaStop);
     btnSnapShot = PlayerButton(gbPreview, QStyle::SP_DialogSaveButton);
     btnSnapshotFolder = PlayerButton(gbPreview, QStyle::SP_DirOpenIcon);
+    btnSnapshotFolder->setStyleSheet("QToolButton::menu-indicator { image: none; }");
 
     auto* controls = new QHBoxLayout;
     for (QToolButton* button : {btnPlay, btnPuasePlay, btnStopPlay})

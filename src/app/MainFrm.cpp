@@ -32,6 +32,7 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     centralWidget()->installEventFilter(this);
     FControls = std::make_unique<TMainControls>(centralWidget());
     FMenus = std::make_unique<TMainMenus>(menuBar(), this);
+    AttachPopupMenus();
     setMinimumSize(MinWidth, MinHeight);
     resize(960, 600);
     move(screen()->availableGeometry().center() - rect().center());
@@ -220,6 +221,22 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
     if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+// The drop-down menus of the Add, Stop and snapshot-folder buttons, and the list's context menu
+// (also over the empty-list picture).
+void TfrmMain::AttachPopupMenus() {
+    TMainControls& c = *FControls;
+    c.btnAdd->setMenu(FMenus->popupMenuAdd);
+    c.btnAdd->setPopupMode(QToolButton::InstantPopup);
+    c.btnStop->setMenu(FMenus->popupMenuStop);
+    c.btnSnapshotFolder->setMenu(FMenus->pupmenuSnapshop);
+    c.btnSnapshotFolder->setPopupMode(QToolButton::InstantPopup);
+    for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
+        area->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(area, &QWidget::customContextMenuRequested, this,
+                [this, area](QPoint pos) { FMenus->popupMenuList->popup(area->mapToGlobal(pos)); });
+    }
 }
 
 void TfrmMain::menuAfterDoneClick(QAction* entry) {

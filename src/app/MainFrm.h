@@ -68,6 +68,7 @@ protected:
 
 private:
     void FormCreate(const QString& programFolder);
+    void AttachPopupMenus();
     void InitInterface();
     void Initialize();
     void LoadEngineLibraries();

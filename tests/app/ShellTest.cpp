@@ -5,9 +5,11 @@
 #include "app/Messages.h"
 #include "app/PowerActions.h"
 #include "app/QtMainThread.h"
+#include "app/Welcome.h"
 #include "engine/FFmpegException.h"
 
 #include <QCoreApplication>
+#include <QTest>
 #include <QThread>
 #include <atomic>
 #include <gmock/gmock.h>
@@ -168,6 +170,19 @@ TEST_F(ShutdownSystemTest, ARefusalIsReportedWithTheFailedStepAndNothingIsDone) 
     EXPECT_EQ(message.Text, QString::fromUtf8("退出错误："));
     EXPECT_EQ(message.Caption, "CanPowerOff() Failed");
     EXPECT_TRUE(message.TopMost);
+}
+
+// As a splash the window closes by its timer only; as the About box (timer off) a click closes it.
+TEST(WelcomeTest, AClickClosesTheWindowOnlyWhenItsTimerIsOff) {
+    for (bool closeByTimer : {true, false}) {
+        auto* window = new TfrmWelcome(closeByTimer);
+        window->show();
+        EXPECT_EQ(window->size(), QSize(469, 250));
+        EXPECT_EQ(window->TimerActive(), closeByTimer);
+        QTest::mouseClick(window, Qt::LeftButton, {}, QPoint(100, 100));
+        EXPECT_EQ(window->isVisible(), closeByTimer);
+        window->close(); // deletes it
+    }
 }
 
 TEST(GetOSVersionTextTest, NamesTheSystemItsVersionAndBuild) {
