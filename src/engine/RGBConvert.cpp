@@ -42,8 +42,11 @@ bool TRGBConvertContext::ConvertToBitmap(const TPicturePlanes& picture, AVPixelF
     if (FBitmap->Width() != width || FBitmap->Height() != height) FBitmap->SetSize(width, height);
 
     const TPicturePlanes* rows = &picture;
-    FConverted = NeedsConversion(picture, pixFmt, height, width);
-    if (FConverted) {
+    FRowSource = TRowSource::None;
+    const bool convert = NeedsConversion(picture, pixFmt, height, width);
+    if (convert) {
+        // The scaler aborts the process on formats it cannot read: ask first.
+        if (FF.sws_isSupportedInput(pixFmt) <= 0) return false;
         const int size = FF.av_image_get_buffer_size(RGBPixFmt, width, height, 1);
         if (size < 0 || !GrowAVBuffer(FRGBBuf, FRGBBufSize, size)) return false;
         FF.av_image_fill_arrays(FRGBPicture.data, FRGBPicture.linesize, FRGBBuf.get(), RGBPixFmt,
@@ -58,18 +61,21 @@ bool TRGBConvertContext::ConvertToBitmap(const TPicturePlanes& picture, AVPixelF
     const int rowBytes = std::min(width * 3, rows->linesize[0]);
     CopyRows(FBitmap->Bits(), FBitmap->Stride(), rows->data[0], rows->linesize[0], rowBytes,
              height);
+    FRowSource = convert ? TRowSource::RGBPicture : TRowSource::Source;
     return true;
 }
 
 bool TRGBConvertContext::UpdatePicture(const TPicturePlanes& picture, AVPixelFormat pixFmt,
                                        int height, int width) {
-    if (!FBitmap || FBitmap->Width() != width || FBitmap->Height() != height) return false;
-    if (!FConverted) {
+    if (FRowSource == TRowSource::None || FBitmap->Width() != width || FBitmap->Height() != height)
+        return false;
+    if (FRowSource == TRowSource::Source) {
         CopyRows(picture.data[0], picture.linesize[0], FBitmap->Bits(), FBitmap->Stride(),
                  width * 3, height);
         return true;
     }
     // Also when pixFmt is RGBPixFmt itself (odd sides): the rows live in RGBBuf, not in picture.
+    if (FF.sws_isSupportedOutput(pixFmt) <= 0) return false;
     FFromRGB.reset(FF.sws_getCachedContext(FFromRGB.release(), width, height, RGBPixFmt, width,
                                            height, pixFmt, kScalerFlags, nullptr, nullptr,
                                            nullptr));
@@ -86,7 +92,7 @@ void TRGBConvertContext::Reset() {
     FRGBBuf.reset();
     FRGBBufSize = 0;
     FRGBPicture = {};
-    FConverted = false;
+    FRowSource = TRowSource::None;
     FToRGB.reset();
     FFromRGB.reset();
 }

@@ -37,7 +37,7 @@ public:
     // Fills Bitmap (created on first use) with the height x width picture of pixFmt. Pictures
     // already in RGBPixFmt with even sides and rows as long as the bitmap's are copied straight;
     // others go through RGBBuf with a cached bicubic scaler. False when no scaler can be made for
-    // the format or the size is out of range; Bitmap is then unchanged in content.
+    // the format or the size is out of range; Bitmap then holds no picture.
     bool ConvertToBitmap(const TPicturePlanes& picture, AVPixelFormat pixFmt, int height,
                          int width);
     // After a hook drew on Bitmap: copies its rows back into the picture last given to
@@ -60,8 +60,10 @@ private:
     TAVBufferPtr FRGBBuf;
     int FRGBBufSize = 0;
     TPicturePlanes FRGBPicture;
-    // The bitmap's rows came from FRGBPicture (else straight from the source picture).
-    bool FConverted = false;
+    // Where the bitmap's rows came from (RGBPictureRef): nothing yet or since a failed conversion,
+    // the source picture itself, or RGBPicture.
+    enum class TRowSource { None, Source, RGBPicture };
+    TRowSource FRowSource = TRowSource::None;
     TSwsContextPtr FToRGB;
     TSwsContextPtr FFromRGB;
 };
