@@ -22,6 +22,7 @@ struct TFixtureCase {
     std::string VideoCodec, AudioCodec; // empty: the container's default
     const char* ExpectedVideo;          // nullptr: no video stream
     const char* ExpectedAudio;          // nullptr: no audio stream
+    bool Audio = true;
 };
 
 class MediaFixtures : public ::testing::Test {
@@ -34,6 +35,7 @@ TEST_F(MediaFixtures, ContainersAndCodecsReadBack) {
         {"default.mp4", "", "", "h264", "aac"},
         {"mpeg4.mp4", "mpeg4", "aac", "mpeg4", "aac"},
         {"clip.avi", "", "", "mpeg4", "mp3"},
+        {"silent.avi", "", "", "mpeg4", nullptr, false},
         {"clip.mkv", "", "", "h264", "vorbis"},
         {"clip.mpg", "mpeg2video", "mp2", "mpeg2video", "mp2"},
         {"tone.wav", "", "", nullptr, "pcm_s16le"},
@@ -44,6 +46,7 @@ TEST_F(MediaFixtures, ContainersAndCodecsReadBack) {
         TMediaSpec spec;
         spec.VideoCodec = c.VideoCodec;
         spec.AudioCodec = c.AudioCodec;
+        spec.Audio = c.Audio;
         MakeMediaFile(Folder.File(c.File), spec);
         const test::TMediaFacts facts = ReadMediaFacts(Folder.File(c.File));
         EXPECT_NEAR(static_cast<double>(facts.Duration), Second, 0.15 * Second);
