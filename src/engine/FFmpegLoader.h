@@ -80,7 +80,9 @@ public:
     // True when every named library is loaded and bound. The set must not be empty.
     bool Loaded(TLibrary lib) const;
     bool Loaded(TLibraries libs) const;
-    // Unbinds and releases; there is no use count. The set must not be empty.
+    // Unbinds (the slots of FF become null) and releases the handle; there is no use count. The
+    // code itself stays mapped (RTLD_NODELETE): some of the libraries' own dependencies cannot be
+    // unmapped safely. The set must not be empty.
     void Unload(TLibrary lib);
     void Unload(TLibraries libs);
 
