@@ -5,6 +5,8 @@
 #include "engine/FFmpegException.h"
 #include "support/MediaFixtures.h"
 
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -117,6 +119,32 @@ TEST_F(AVProbeInfo, LoadFileReadsCountsAndStreamRecords) {
     Probe.CloseFile();
     EXPECT_EQ(Numbers(Probe), std::vector<std::int64_t>(9, -1));
     EXPECT_EQ(Probe.FormatName(), "");
+}
+
+TEST_F(AVProbeInfo, FileStreamInfoReadsTheContainerMetadata) {
+    ASSERT_TRUE(Probe.LoadFile(File("clip.mp4")));
+    AVDictionary** meta = &Probe.FileHandle()->metadata;
+    FF.av_dict_set(meta, "title", "A title", 0);
+    FF.av_dict_set(meta, "artist", "Someone", 0);
+    FF.av_dict_set(meta, "date", "2009-05-01", 0);
+    FF.av_dict_set(meta, "track", "3/12", 0);
+    FF.av_dict_set(meta, "creation_time", "2009-05-01T10:00:00.000000Z", 0);
+    const TFileStreamInfo info = Probe.FileStreamInfo();
+    EXPECT_EQ(info.Title, "A title");
+    EXPECT_EQ(info.Author, "Someone");
+    EXPECT_EQ(info.Album, "");
+    EXPECT_EQ(info.Year, 2009);
+    EXPECT_EQ(info.Track, 3);
+    EXPECT_EQ(info.TimeStamp, 1241172000);
+
+    const char* savedZone = std::getenv("TZ");
+    const std::string saved = savedZone != nullptr ? savedZone : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+    const std::string text = Probe.FileInfoText();
+    savedZone != nullptr ? setenv("TZ", saved.c_str(), 1) : unsetenv("TZ");
+    tzset();
+    EXPECT_NE(text.find("\r\nTime Stamp: 2009-05-01 10:00:00\r\n"), std::string::npos) << text;
 }
 
 TEST_F(AVProbeInfo, StreamRequestsNameWhatIsWrong) {
