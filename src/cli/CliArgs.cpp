@@ -1,0 +1,141 @@
+#include "cli/CliArgs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <map>
+
+namespace lumavid {
+
+namespace {
+
+// Conversions at once: the range of the desktop program's thread count.
+constexpr int kMaxJobs = 20;
+
+enum TOptionKind { okValue, okFlag };
+
+struct TOptionRule {
+    TOptionKind Kind;
+    std::vector<TCliCommand> Commands; // the commands that accept the option
+};
+
+const std::map<std::string, TOptionRule>& OptionRules() {
+    using C = TCliCommand;
+    static const std::map<std::string, TOptionRule> rules = {
+        {"--profile", {okValue, {C::Convert, C::Merge}}},
+        {"--output", {okValue, {C::Convert, C::Merge}}},
+        {"--jobs", {okValue, {C::Convert}}},
+        {"--start", {okValue, {C::Convert}}},
+        {"--end", {okValue, {C::Convert}}},
+        {"--ext", {okValue, {C::Convert}}},
+        {"--print-options", {okFlag, {C::Convert}}},
+    };
+    return rules;
+}
+
+TCliCommand CommandOf(const std::string& word) {
+    if (word == "profiles") return TCliCommand::Profiles;
+    if (word == "probe") return TCliCommand::Probe;
+    if (word == "convert") return TCliCommand::Convert;
+    if (word == "merge") return TCliCommand::Merge;
+    if (word == "help" || word == "--help" || word == "-h") return TCliCommand::Help;
+    throw TUsageError("unknown command \"" + word + "\"");
+}
+
+double ReadSeconds(const std::string& option, const std::string& text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
+        throw TUsageError(option + " needs a number of seconds, not \"" + text + "\"");
+    return value;
+}
+
+int ReadJobs(const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < 1 || value > kMaxJobs)
+        throw TUsageError("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) +
+                          ", not \"" + text + "\"");
+    return value;
+}
+
+void StoreOption(TCliArguments& out, const std::string& name, const std::string& value) {
+    if (name == "--profile")
+        out.Profile = value;
+    else if (name == "--output")
+        out.OutputFolder = value;
+    else if (name == "--jobs")
+        out.Jobs = ReadJobs(value);
+    else if (name == "--start")
+        out.Start = ReadSeconds(name, value);
+    else if (name == "--end")
+        out.End = ReadSeconds(name, value);
+    else if (name == "--ext")
+        out.Ext = value;
+    else if (name == "--print-options")
+        out.PrintOptions = true;
+}
+
+void CheckComplete(const TCliArguments& out) {
+    const bool converts = out.Command == TCliCommand::Convert || out.Command == TCliCommand::Merge;
+    if (converts && out.Profile.empty()) throw TUsageError("--profile is required");
+    if (out.Command != TCliCommand::Help && out.Command != TCliCommand::Profiles &&
+        out.Files.empty())
+        throw TUsageError("no input file given");
+    if (out.Command == TCliCommand::Profiles && !out.Files.empty())
+        throw TUsageError("profiles takes no file");
+    if (out.Start.has_value() != out.End.has_value())
+        throw TUsageError("--start and --end go together");
+    if (out.Start && *out.Start >= *out.End) throw TUsageError("--start must be before --end");
+}
+
+} // namespace
+
+TCliArguments ParseArguments(const std::vector<std::string>& args) {
+    TCliArguments out;
+    if (args.empty()) throw TUsageError("no command given");
+    out.Command = CommandOf(args[0]);
+    bool optionsEnded = false;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            out.Files.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string name = arg.substr(0, equals);
+        const auto rule = OptionRules().find(name);
+        if (rule == OptionRules().end() ||
+            std::find(rule->second.Commands.begin(), rule->second.Commands.end(), out.Command) ==
+                rule->second.Commands.end())
+            throw TUsageError("unknown option \"" + name + "\" for this command");
+        std::string value;
+        if (rule->second.Kind == okFlag) {
+            if (equals != std::string::npos) throw TUsageError(name + " takes no value");
+        } else if (equals != std::string::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            throw TUsageError(name + " needs a value");
+        }
+        StoreOption(out, name, value);
+    }
+    CheckComplete(out);
+    return out;
+}
+
+const char* UsageText() {
+    return "usage: lumavid-cli profiles\n"
+           "       lumavid-cli probe FILE...\n"
+           "       lumavid-cli convert --profile \"Category/Item\" [--output DIR] [--jobs N]\n"
+           "                           [--start SECONDS --end SECONDS] [--ext TEXT]\n"
+           "                           [--print-options] FILE...\n"
+           "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n";
+}
+
+} // namespace lumavid

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace lumavid {
+
+enum class TCliCommand { Help, Profiles, Probe, Convert, Merge };
+
+// The command line, checked: every option belongs to its command and every value reads.
+struct TCliArguments {
+    TCliCommand Command = TCliCommand::Help;
+    std::string Profile;              // "Category/Item"
+    std::string OutputFolder;         // empty: the folder the desktop program would use
+    int Jobs = 1;                     // conversions at once
+    std::optional<double> Start, End; // clip range in seconds; both or neither
+    std::string Ext;                  // appended to the output record's ExtOptions
+    bool PrintOptions = false;
+    std::vector<std::string> Files;
+};
+
+// A command line that cannot be used; main reports it with the usage text and exit status 2.
+class TUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// args are the arguments after the program name, as given. Throws TUsageError.
+TCliArguments ParseArguments(const std::vector<std::string>& args);
+
+const char* UsageText();
+
+} // namespace lumavid

@@ -1,0 +1,86 @@
+#include "cli/CliProgram.h"
+
+#include "core/AppPaths.h"
+#include "core/FinalNames.h"
+#include "core/Language.h"
+#include "core/OptionsFile.h"
+#include "engine/FFmpegLoader.h"
+#include "engine/FFmpegLogger.h"
+#include "engine/TextEncoding.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace lumavid {
+
+namespace {
+
+std::filesystem::path NativePath(const std::string& path) {
+    return std::filesystem::path(NativeFileName(path));
+}
+
+std::string ExecutableFolder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) throw std::runtime_error("cannot find the program folder: " + ec.message());
+    return ProgramText(exe.parent_path().string());
+}
+
+} // namespace
+
+std::string ProgramText(const std::string& native) {
+    return IsValidUtf8(native) ? native : CharsetToUtf8(native);
+}
+
+void SetUpProgramFolder() {
+    SetAppPath(ExecutableFolder());
+    LoadLanguageFile(AppPath() + "Languages/En.lang");
+}
+
+bool LoadEngineLibraries(std::string& error) {
+    TFFmpegLoader& loader = GlobalLoader();
+    loader.SetLibraryPath(AppPath() + "bin/Qorvdll");
+    if (!loader.Load(ConverterLibraries)) {
+        error = loader.LastErrMsg();
+        return false;
+    }
+    // Library chatter would mix with the progress lines; failures reach the caller as results.
+    GlobalLogger().SetLogLevel(llError);
+    return true;
+}
+
+std::string ResolveOutputFolder(const std::string& given) {
+    std::string folder = given;
+    if (folder.empty()) {
+        CreateDefaultFolders();
+        folder = ReadVideoOPP();
+    }
+    if (!FolderExists(folder)) throw std::runtime_error("output folder does not exist: " + folder);
+    return folder;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    std::error_code ec;
+    const std::filesystem::path current = std::filesystem::current_path(ec);
+    if (ec) return path;
+    return ProgramText(current.string()) + "/" + path;
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(NativePath(path), ec);
+}
+
+bool FolderExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(NativePath(path), ec);
+}
+
+bool RemoveFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::remove(NativePath(path), ec);
+}
+
+} // namespace lumavid

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "cli/CliArgs.h"
+
+namespace lumavid {
+
+// Exit status of a command.
+enum TExitStatus : int {
+    esSuccess = 0, // every job finished
+    esFailure = 1, // some job or file failed; each failure was written to stderr
+    esUsage = 2    // the command line cannot be used
+};
+
+// The commands. Each writes its results on stdout, progress and failures on stderr, and throws
+// TUsageError for arguments that name nothing usable (a profile, an output folder).
+int RunProfiles();
+int RunProbe(const TCliArguments& args);
+int RunConvert(const TCliArguments& args);
+int RunMerge(const TCliArguments& args);
+
+} // namespace lumavid

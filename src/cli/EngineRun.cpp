@@ -1,0 +1,100 @@
+#include "cli/EngineRun.h"
+
+#include "cli/Interrupt.h"
+
+#include <chrono>
+
+namespace lumavid {
+
+namespace {
+
+// The desktop program's progress interval: one report per second per running task.
+constexpr int kProgressInterval = 1000;
+// How long the main loop waits for a hand-over before it looks at Ctrl-C and ended tasks.
+constexpr std::chrono::milliseconds kPoll{50};
+
+TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
+    if (info.Finished) return {TTaskOutcome::Finished, {}};
+    if (info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg};
+    return {started ? TTaskOutcome::Stopped : TTaskOutcome::NotStarted, {}};
+}
+
+const char* OutcomeText(TTaskOutcome outcome) {
+    switch (outcome) {
+    case TTaskOutcome::Finished:
+        return "finished";
+    case TTaskOutcome::Stopped:
+        return "stopped";
+    case TTaskOutcome::NotStarted:
+        return "not started";
+    default:
+        return "failed";
+    }
+}
+
+} // namespace
+
+TEngineRun::TEngineRun(TQueuedDispatcher& dispatcher, TProgressView& view)
+    : FDispatcher(dispatcher), FView(view) {
+    FEngine.SetProgressInterval(kProgressInterval);
+    FEngine.SetTriggerEventInMainThread(true);
+    FEngine.SetOnProgress(
+        [this](TCustomFFmpegVCL*, TProgressInfo* info) { FView.Progress(*info); });
+    FEngine.SetOnTerminate([this](TCustomFFmpegVCL*, const TTerminateInfo& info) {
+        std::lock_guard lock(FEndedLock);
+        FEnded.push_back(info);
+    });
+}
+
+TEngineRun::~TEngineRun() {
+    FEngine.Stop(true);
+}
+
+// Tasks that are converting or have ended; a task still waiting for its turn has done neither.
+std::vector<bool> TEngineRun::StartedTasks() const {
+    std::vector<bool> started(FEngine.TasksCount());
+    for (int i = 0; i < FEngine.TasksCount(); ++i)
+        started[i] = FEngine.Tasks(i)->Converting() || FEngine.Tasks(i)->Terminated();
+    return started;
+}
+
+// Takes up the ends queued so far; true once the run's final notification has come.
+bool TEngineRun::TakeEnded(std::vector<TTaskResult>& results, const TStopState& stop) {
+    std::vector<TTerminateInfo> ended;
+    {
+        std::lock_guard lock(FEndedLock);
+        ended.swap(FEnded);
+    }
+    bool runOver = false;
+    for (const TTerminateInfo& info : ended) {
+        if (info.TaskIndex < 0) {
+            runOver = true;
+            continue;
+        }
+        if (info.TaskIndex >= int(results.size())) continue;
+        const bool started = !stop.Requested || stop.Started[info.TaskIndex];
+        results[info.TaskIndex] = ResultOf(info, started);
+        FView.Ended(info.TaskIndex, OutcomeText(results[info.TaskIndex].Outcome));
+    }
+    return runOver;
+}
+
+std::vector<TTaskResult> TEngineRun::Run(int threadCount) {
+    std::vector<TTaskResult> results(FEngine.TasksCount());
+    TStopState stop;
+    TInterruptWatch interrupt;
+    FEngine.Start(threadCount);
+    for (;;) {
+        FDispatcher.WaitForMessages(kPoll);
+        FDispatcher.ProcessPendingMessages();
+        if (interrupt.Raised() && !stop.Requested) {
+            stop.Started = StartedTasks();
+            stop.Requested = true;
+            FEngine.Stop(true);
+        }
+        if (TakeEnded(results, stop)) break;
+    }
+    return results;
+}
+
+} // namespace lumavid

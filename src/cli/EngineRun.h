@@ -1,0 +1,59 @@
+#pragma once
+
+#include "cli/ProgressView.h"
+#include "engine/FFmpegVCL.h"
+#include "engine/QueuedDispatcher.h"
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace lumavid {
+
+enum class TTaskOutcome {
+    Finished,   // converted to its end
+    Stopped,    // stopped by Ctrl-C while converting: its output is valid, only shorter
+    NotStarted, // Ctrl-C came before its turn
+    Failed      // ended with the engine's message
+};
+
+struct TTaskResult {
+    TTaskOutcome Outcome = TTaskOutcome::NotStarted;
+    std::string Message; // the engine's message of a failed task
+};
+
+// One run of the engine component over the tasks it was filled with, driven from the main thread
+// through the host's queued dispatcher. Progress is handed to the main thread by the engine and
+// shown in the view; the end of each task is queued by the notification thread and taken up by
+// the main loop. Ctrl-C is Stop All: the running tasks stop, the others never start.
+class TEngineRun {
+public:
+    // The dispatcher must be installed and outlive the run.
+    TEngineRun(TQueuedDispatcher& dispatcher, TProgressView& view);
+    // Stops a run still working and frees the tasks before the dispatcher can go.
+    ~TEngineRun();
+    TEngineRun(const TEngineRun&) = delete;
+    TEngineRun& operator=(const TEngineRun&) = delete;
+
+    TFFmpegVCL& Engine() { return FEngine; }
+
+    // Runs every task, at most threadCount at once; returns one result per task, by index.
+    std::vector<TTaskResult> Run(int threadCount);
+
+private:
+    struct TStopState {
+        bool Requested = false;    // Ctrl-C came: Stop All was called
+        std::vector<bool> Started; // per task, when Stop All was called: it had run or was running
+    };
+
+    bool TakeEnded(std::vector<TTaskResult>& results, const TStopState& stop);
+    std::vector<bool> StartedTasks() const;
+
+    TQueuedDispatcher& FDispatcher;
+    TProgressView& FView;
+    std::mutex FEndedLock;
+    std::vector<TTerminateInfo> FEnded; // raised by the notification thread, not yet taken up
+    TFFmpegVCL FEngine;                 // last: its threads use the members above
+};
+
+} // namespace lumavid

@@ -1,0 +1,83 @@
+#include "cli/JobBuilder.h"
+
+#include "cli/CliProgram.h"
+#include "core/AppPaths.h"
+#include "core/InputFacts.h"
+#include "engine/ImageReader.h"
+
+namespace lumavid {
+
+namespace {
+
+// The probe closes its file whatever way the build ends.
+class TProbeFile {
+public:
+    explicit TProbeFile(TAVProbe& probe) : FProbe(probe) {}
+    ~TProbeFile() { FProbe.CloseFile(); }
+    TProbeFile(const TProbeFile&) = delete;
+    TProbeFile& operator=(const TProbeFile&) = delete;
+
+private:
+    TAVProbe& FProbe;
+};
+
+void AppendExtOptions(std::string& options, const std::string& more) {
+    if (more.empty()) return;
+    if (!options.empty() && options.back() != '\n') options += "\r\n";
+    options += more;
+}
+
+} // namespace
+
+TJobBuilder::TJobBuilder(TJobSettings settings)
+    : FSettings(std::move(settings)), FProfile(ParseProfileOptions(FSettings.Profile->Cell)) {
+    FProbe.LoadAVLib(AppPath() + "bin/Qorvdll");
+}
+
+TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
+    TOutFileSet record; // the start values of new jobs
+    record.FileName = fileName;
+    record.cbxProfile1ItemIndex = FSettings.Profile->Category;
+    record.cbxProfile2ItemIndex = FSettings.Profile->Item;
+    if (FSettings.ClipStart && FSettings.ClipEnd) {
+        record.trcPreviewSelStart = *FSettings.ClipStart;
+        record.trcPreviewSelEnd = *FSettings.ClipEnd;
+        record.chkCutClipChecked = true;
+    }
+    return record;
+}
+
+std::optional<TCliJob> TJobBuilder::Build(const std::string& fileName, std::string& error) {
+    if (!FProbe.LoadFile(fileName)) {
+        error = FProbe.LastErrMsg();
+        return std::nullopt;
+    }
+    TProbeFile open(FProbe);
+    OptionBuildInput input;
+    input.Job = NewRecord(fileName);
+    input.Profile = FProfile;
+    input.Input = InputFactsOf(FProbe);
+    input.OutputFolder = FSettings.OutputFolder;
+    input.NameTakenByRow = [this](const std::string& name) { return FFinalNames.count(name) > 0; };
+    input.FileExists = [this](const std::string& path) {
+        return FWorkingFiles.count(path) > 0 || FileExists(path);
+    };
+    input.ReadImage = ReadOverlayImage;
+
+    TCliJob job;
+    job.InputOptions = GetInputOptions(input);
+    TOutputBuild output = GetOutputOptions(input);
+    job.Record = input.Job;
+    job.Record.OutputFileName = output.OutputFileName;
+    job.Input = input.Input;
+    job.OutputOptions = std::move(output.Options);
+    AppendExtOptions(job.OutputOptions.ExtOptions, FSettings.Ext);
+    return job;
+}
+
+void TJobBuilder::Accept(const TCliJob& job) {
+    FWorkingFiles.insert(job.OutputOptions.FileName);
+    FFinalNames.insert(job.Record.OutputFileName);
+}
+
+} // namespace lumavid

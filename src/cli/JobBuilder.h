@@ -1,0 +1,56 @@
+#pragma once
+
+#include "cli/ProfileLookup.h"
+#include "core/JobRecord.h"
+#include "core/OptionBuilder.h"
+#include "engine/AVProbe.h"
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace lumavid {
+
+// One input file made into a job the way the desktop program adds a file: its record, the facts
+// the probe found, and the two option records the option builder gives it.
+struct TCliJob {
+    TOutFileSet Record;
+    TInputFacts Input;
+    TInputOptions InputOptions;
+    TOutputOptions OutputOptions; // FileName: the working file; FinalFileName: the final name
+};
+
+// What every job of one command shares.
+struct TJobSettings {
+    const TProfileRef* Profile = nullptr;
+    std::string OutputFolder;
+    // Clip range in microseconds, as the edit dialog stores it; the clip box is ticked when set.
+    std::optional<std::int64_t> ClipStart, ClipEnd;
+    std::string Ext; // appended to the output record's ExtOptions
+};
+
+// Builds the jobs of one list in order. Working files and final names are unique against the
+// files of the output folder and against every job accepted before (Accept), as the rows of the
+// desktop program's list make them.
+class TJobBuilder {
+public:
+    explicit TJobBuilder(TJobSettings settings);
+
+    // The job of one input file; nothing, with the probe's message in error, when the file cannot
+    // be opened.
+    std::optional<TCliJob> Build(const std::string& fileName, std::string& error);
+    // The job is in the list: its working file and final name are taken from now on.
+    void Accept(const TCliJob& job);
+
+private:
+    TOutFileSet NewRecord(const std::string& fileName) const;
+
+    TJobSettings FSettings;
+    TOutputProfileOptions FProfile;
+    TAVProbe FProbe;
+    std::set<std::string> FWorkingFiles; // full paths
+    std::set<std::string> FFinalNames;   // without folder
+};
+
+} // namespace lumavid

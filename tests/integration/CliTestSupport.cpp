@@ -1,0 +1,100 @@
+#include "CliTestSupport.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace lumavid::test {
+
+namespace {
+
+const char* const kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+void CliTest::SetUp() {
+    ASSERT_TRUE(std::filesystem::exists(Program())) << Program() << " is not built";
+    const std::string home = Folder("home");
+    for (const char* name : kHomeVariables) {
+        const char* value = std::getenv(name);
+        FSavedEnv.emplace_back(name, value ? value : "\x01");
+        const std::string folder = std::string(name) == "HOME" ? home : Folder(name);
+        setenv(name, folder.c_str(), 1);
+    }
+}
+
+void CliTest::TearDown() {
+    for (const auto& [name, value] : FSavedEnv)
+        value == "\x01" ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+}
+
+pid_t CliTest::Start(const std::vector<std::string>& args) {
+    std::vector<std::string> all = {Program()};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& arg : all)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, Temp.File("stdout").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, Temp.File("stderr").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    EXPECT_EQ(error, 0) << "cannot start " << Program();
+    return error == 0 ? pid : -1;
+}
+
+TCliResult CliTest::Wait(pid_t pid) {
+    TCliResult result;
+    int status = 0;
+    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+        result.Status = WEXITSTATUS(status);
+    result.Out = ReadText(Temp.File("stdout"));
+    result.Err = ReadText(Temp.File("stderr"));
+    return result;
+}
+
+TCliResult CliTest::Run(const std::vector<std::string>& args) {
+    return Wait(Start(args));
+}
+
+std::string CliTest::ErrSoFar() const {
+    return ReadText(Temp.File("stderr"));
+}
+
+std::string CliTest::Folder(const std::string& name) const {
+    std::filesystem::create_directories(Temp.File(name));
+    return Temp.File(name);
+}
+
+std::vector<std::string> CliTest::Names(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void CliTest::Touch(const std::string& path) {
+    std::ofstream(path, std::ios::binary) << "not media";
+}
+
+} // namespace lumavid::test
