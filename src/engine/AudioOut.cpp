@@ -184,7 +184,8 @@ void TTranscode::EncodeAudioFrames(TAVOutputStream& ost, bool flush) {
         if (count < frame->nb_samples) // an encoder that takes only whole frames
             FF.av_samples_set_silence(frame->extended_data, count, frame->nb_samples - count,
                                       enc->ch_layout.nb_channels, enc->sample_fmt);
-        if (ost.audio_next_pts == AV_NOPTS_VALUE) ost.audio_next_pts = ost.sync_opts;
+        // The output clock follows its own sample count: drift shows in sync_opts, and sync
+        // methods above 0 correct it in the samples themselves.
         frame->pts = ost.audio_next_pts;
         ost.audio_next_pts += count;
         EncodeAndWrite(ost, frame.get());

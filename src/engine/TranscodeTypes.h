@@ -89,8 +89,8 @@ struct TAVOutputStream {
     int resample_in_rate = 0;
     AVChannelLayout resample_in_layout{};
     TAudioFifoPtr fifo;
-    TFramePtr audio_frame;                   // converted samples, then one encoder frame
-    int64_t audio_next_pts = AV_NOPTS_VALUE; // encoder time base, pts of the next frame
+    TFramePtr audio_frame;      // converted samples, then one encoder frame
+    int64_t audio_next_pts = 0; // samples sent to the encoder: the next frame's pts
 
     TFilePtr logfile;                 // pass-1 statistics
     std::vector<TBSFContextPtr> bsfs; // bitstream filters in chain order

@@ -59,6 +59,21 @@ inline std::vector<TStreamSpan> ReadStreamSpans(const std::string& path) {
     return spans;
 }
 
+// The payload of the first packet of the first stream of a kind (a raw picture for rawvideo).
+inline std::vector<uint8_t> FirstPacket(const std::string& path, int type) {
+    AVFormatContext* raw = nullptr;
+    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        throw FFmpegException("cannot open " + path);
+    TInputFormatContextPtr ctx(raw);
+    TPacketPtr pkt(FF.av_packet_alloc());
+    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
+        if (raw->streams[pkt->stream_index]->codecpar->codec_type == type)
+            return std::vector<uint8_t>(pkt->data, pkt->data + pkt->size);
+        FF.av_packet_unref(pkt.get());
+    }
+    return {};
+}
+
 inline const TStreamSpan* FindSpan(const std::vector<TStreamSpan>& spans, int type) {
     for (const TStreamSpan& span : spans)
         if (span.Type == type) return &span;
