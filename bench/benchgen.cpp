@@ -1,0 +1,91 @@
+// lumavid-benchgen: writes the media files the benchmarks convert, with the project's own fixture
+// generator (engine loader, drawn test picture, sine tone).
+//
+//   lumavid-benchgen clip FILE      20 s, 1280x720, 30 fps, H.264 + AAC
+//   lumavid-benchgen wav FILE       60 s stereo 44.1 kHz PCM
+//   lumavid-benchgen small FOLDER N N files of 0.2 s, 160x120, MPEG-4 + AAC in MP4
+
+#include "engine/FFmpegException.h"
+#include "engine/FFmpegLoader.h"
+#include "support/MediaFixtures.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+
+using namespace lumavid;
+using namespace lumavid::test;
+
+namespace {
+
+TMediaSpec ClipSpec() {
+    TMediaSpec spec;
+    spec.VideoCodec = "libx264";
+    spec.AudioCodec = "aac";
+    spec.Width = 1280;
+    spec.Height = 720;
+    spec.FrameRate = {30, 1};
+    spec.Duration = 20;
+    return spec;
+}
+
+TMediaSpec WavSpec() {
+    TMediaSpec spec;
+    spec.Container = "wav";
+    spec.Video = false;
+    spec.Duration = 60;
+    return spec;
+}
+
+TMediaSpec SmallSpec() {
+    TMediaSpec spec;
+    spec.VideoCodec = "mpeg4";
+    spec.AudioCodec = "aac";
+    spec.Duration = 0.2;
+    return spec;
+}
+
+void MakeSmallFiles(const std::string& folder, int count) {
+    std::filesystem::create_directories(folder);
+    const std::string first = folder + "/small0000.mp4";
+    MakeMediaFile(first, SmallSpec());
+    // The files only need to be distinct names for the probe: copies of one file will do.
+    for (int i = 1; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/small%04d.mp4", i);
+        std::filesystem::copy_file(first, folder + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
+int Usage() {
+    std::fputs("usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT\n", stderr);
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return Usage();
+    const std::string what = argv[1];
+    try {
+        if (!GlobalLoader().Load(ConverterLibraries)) {
+            std::fprintf(stderr, "lumavid-benchgen: %s\n", GlobalLoader().LastErrMsg().c_str());
+            return 1;
+        }
+        if (what == "clip")
+            MakeMediaFile(argv[2], ClipSpec());
+        else if (what == "wav")
+            MakeMediaFile(argv[2], WavSpec());
+        else if (what == "small" && argc == 4)
+            MakeSmallFiles(argv[2], std::atoi(argv[3]));
+        else
+            return Usage();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "lumavid-benchgen: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Benchmarks of lumavid-cli against the ffmpeg command-line tool (Debian's package, installed here as
+# a reference only). Every figure is a ratio or a rate measured in this one run:
+#   conversions  wall time and peak memory, engine / reference, median of $PAIRS pairs
+#   batch        four files with --jobs 2 against --jobs 1 (target <= 0.65)
+#   probe        probe over 1,000 small files (target >= 200 files/s)
+# Usage: bench/run.sh [BUILD_DIR]
+set -euo pipefail
+
+BUILD=${1:-build}
+PAIRS=${PAIRS:-3}
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+cd "$ROOT"
+CLI=$BUILD/Lumavid/lumavid-cli
+GEN=${BENCHGEN:-$BUILD/bench/lumavid-benchgen} # BENCHGEN: a generator built elsewhere
+WORK=$BUILD/bench-work
+
+as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
+
+install_reference_tools() {
+    local missing=()
+    command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+    [ -x /usr/bin/time ] || missing+=(time)
+    if [ ${#missing[@]} -gt 0 ]; then
+        as_root apt-get update -qq
+        as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+    fi
+}
+
+build_tools() {
+    local targets=(lumavid-cli)
+    [ -n "${BENCHGEN:-}" ] || targets+=(lumavid-benchgen)
+    if ! cmake --build "$BUILD" --target "${targets[@]}"; then
+        echo "bench: cannot build lumavid-cli and lumavid-benchgen in $BUILD" >&2
+        echo "bench: (the root CMakeLists.txt must add the bench/ folder after tests/)" >&2
+        exit 1
+    fi
+}
+
+make_media() {
+    mkdir -p "$WORK"
+    [ -f "$WORK/clip.mp4" ] || "$GEN" clip "$WORK/clip.mp4"
+    [ -f "$WORK/tone.wav" ] || "$GEN" wav "$WORK/tone.wav"
+    [ -d "$WORK/small" ] || "$GEN" small "$WORK/small" 1000
+    mkdir -p "$WORK/batch"
+    for i in 1 2 3 4; do cp -f "$WORK/clip.mp4" "$WORK/batch/part$i.mp4"; done
+}
+
+# Runs a command under /usr/bin/time; prints "seconds kbytes".
+measure() {
+    local report=$WORK/time.txt
+    /usr/bin/time -v -o "$report" "$@" >/dev/null 2>"$WORK/last.err" || {
+        echo "bench: failed: $*" >&2
+        cat "$WORK/last.err" >&2
+        exit 1
+    }
+    awk -F': ' '
+        /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
+        /Maximum resident set size/ { kb = $2 }
+        END { printf "%.3f %d\n", s, kb }' "$report"
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", (b > 0) ? a / b : 0 }'; }
+
+# One conversion row: profile, input, the reference's arguments and output name.
+convert_row() {
+    local label=$1 profile=$2 input=$3 refout=$4
+    shift 4
+    local out=$WORK/out
+    local times=() mems=() t=""
+    for _ in $(seq "$PAIRS"); do
+        rm -rf "$out"
+        mkdir -p "$out"
+        read -r es em < <(measure "$CLI" convert --profile "$profile" --output "$out" "$input")
+        read -r rs rm_ < <(measure ffmpeg -nostdin -y -loglevel error -i "$input" "$@" "$out/$refout")
+        times+=("$(ratio "$es" "$rs")")
+        mems+=("$(ratio "$em" "$rm_")")
+        t="$es/$rs"
+    done
+    printf '%-28s %10s %10s   %s\n' "$label" \
+        "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${mems[@]}" | median)" \
+        "last pair: ${t}s"
+}
+
+batch_row() {
+    local out=$WORK/out ratios=()
+    for _ in $(seq "$PAIRS"); do
+        rm -rf "$out" && mkdir -p "$out"
+        read -r two _ < <(measure "$CLI" convert --profile "FLV / SWF (Flash)/FLV 320x240" \
+            --output "$out" --jobs 2 "$WORK"/batch/part*.mp4)
+        rm -rf "$out" && mkdir -p "$out"
+        read -r one _ < <(measure "$CLI" convert --profile "FLV / SWF (Flash)/FLV 320x240" \
+            --output "$out" --jobs 1 "$WORK"/batch/part*.mp4)
+        ratios+=("$(ratio "$two" "$one")")
+    done
+    printf '%-28s %10s %10s   %s\n' "batch --jobs 2 / --jobs 1" \
+        "$(printf '%s\n' "${ratios[@]}" | median)" "-" "target <= 0.65"
+}
+
+probe_row() {
+    local rates=()
+    for _ in $(seq "$PAIRS"); do
+        read -r secs _ < <(measure "$CLI" probe "$WORK"/small/*.mp4)
+        rates+=("$(awk -v s="$secs" 'BEGIN { printf "%.0f\n", (s > 0) ? 1000 / s : 0 }')")
+    done
+    printf '%-28s %10s %10s   %s\n' "probe 1000 files (files/s)" \
+        "$(printf '%s\n' "${rates[@]}" | median)" "-" "target >= 200"
+}
+
+install_reference_tools
+build_tools
+make_media
+export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
+mkdir -p "$HOME"
+
+printf '%-28s %10s %10s   %s\n' "benchmark" "wall" "peak RSS" "notes"
+convert_row "iPod MPEG-4 320x240" "iPod/iPod Video 320x240" "$WORK/clip.mp4" ref.mp4 \
+    -c:v mpeg4 -b:v 768k -s 320x240 -c:a aac -ar 44100 -ac 2 -b:a 128k -sn
+convert_row "H.264 640x480" "MP4/MP4 H.264 640x480" "$WORK/clip.mp4" ref.mp4 \
+    -c:v libx264 -b:v 1000k -s 640x480 -c:a aac -ar 44100 -ac 2 -b:a 128k -sn
+convert_row "FLV 320x240" "FLV / SWF (Flash)/FLV 320x240" "$WORK/clip.mp4" ref.flv \
+    -c:v flv1 -b:v 500k -s 320x240 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k -sn
+convert_row "PAL VCD" "VCD / SVCD / DVD/VCD PAL" "$WORK/clip.mp4" ref.mpg -target pal-vcd
+convert_row "MP3 from 60 s WAV" "MP3/MP3 128 kbps" "$WORK/tone.wav" ref.mp3 \
+    -vn -c:a libmp3lame -ar 44100 -ac 2 -b:a 128k
+batch_row
+probe_row
