@@ -81,8 +81,10 @@ std::int64_t TAVProbe::Position() {
 
 std::int64_t TAVProbe::FrameDuration() const {
     const AVRational rate = FileHandle()->streams[FDecodeIndex]->r_frame_rate;
-    if (rate.num == 0 || rate.den == 0) return 40000;
-    return std::int64_t{1000000} * rate.den / rate.num;
+    const std::int64_t duration =
+        rate.num == 0 || rate.den == 0 ? 0 : std::int64_t{1000000} * rate.den / rate.num;
+    // Rates above a million frames a second (or negative ones) are nonsense: the default then.
+    return duration > 0 ? duration : 40000;
 }
 
 bool TAVProbe::CheckSeekable(bool ASeeking) {
@@ -318,15 +320,16 @@ bool TAVProbe::DecodePreviousKeyFrame(int AStreamIndex) {
     // Steps back one frame duration more per attempt; after a failed decode (nothing decodable
     // up to the end) the step doubles, so that a damaged tail is passed in few attempts.
     for (std::int64_t g = 1;;) {
-        const std::int64_t step = g * frameDuration;
-        Seek(reference - step, {sfBackward});
+        // reference < g x frameDuration, without the product overflowing
+        const bool beforeStart = g > reference / frameDuration;
+        Seek(reference - g * frameDuration, {sfBackward});
         if (Decode(AStreamIndex)) {
             if (FPicture.PTS < reference || FPicture.PTS <= 0) return true;
-            if (reference < step) break;
+            if (beforeStart) break;
             ++g;
         } else {
             // Without the end reached the stream cannot be decoded at all.
-            if (reference < step || !FEOF) break;
+            if (beforeStart || !FEOF) break;
             g *= 2;
         }
     }
