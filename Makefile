@@ -39,7 +39,7 @@ test: build
 test-san: deps
 	@[ -f $(SAN_BUILD)/build.ninja ] || cmake $(CMAKE_GEN) -S . -B $(SAN_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Debug -DLUMAVID_SANITIZE=ON -DLUMAVID_WITH_GUI=OFF
-	cmake --build $(SAN_BUILD) -j $(JOBS)
+	cmake --build $(SAN_BUILD) -j $(JOBS) --target engine_tests core_tests
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
 bench: build
