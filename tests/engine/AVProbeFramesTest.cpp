@@ -200,7 +200,9 @@ TEST_F(AVProbeFrames, TruncatedFilesStepToTheirEndCleanly) {
             ++frames;
         EXPECT_LT(frames, 25);
         EXPECT_TRUE(Probe.Eof());
-        if (frames > 0) EXPECT_TRUE(Probe.DecodePreviousKeyFrame()) << Probe.LastErrMsg();
+        if (frames > 0) {
+            EXPECT_TRUE(Probe.DecodePreviousKeyFrame()) << Probe.LastErrMsg();
+        }
         Probe.Seek(100000000);
         while (Probe.Decode() && frames < 200)
             ++frames;
