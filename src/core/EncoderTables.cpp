@@ -46,7 +46,8 @@ void ApplyVideoEncoder(const std::string& encoder, TOutputOptions& r) {
     } else if (encoder == "dvvideo") {
         r.VideoCodec = "dvvideo";
         r.AudioSampleRate = 48000;
-        r.FrameRate = "29.97";
+        // The PAL DV target's own rate: PAL DV at 29.97 fps cannot be muxed.
+        r.FrameRate = "25";
         r.ExtOptions = "target=pal-dv\r\n";
         r.FrameSize.clear();
         r.FrameAspectRatio = "5:4";

@@ -92,7 +92,7 @@ TEST(OptionBuilderProfile, DvVideoForcesItsAudioAndPicture) {
     EXPECT_EQ(r.AudioSampleRate, 48000);
     EXPECT_EQ(r.AudioChannels, 2);
     EXPECT_EQ(r.FrameSize, "");
-    EXPECT_EQ(r.FrameRate, "29.97");
+    EXPECT_EQ(r.FrameRate, "25");
     EXPECT_EQ(r.FrameAspectRatio, "5:4");
     EXPECT_EQ(r.ExtOptions, "target=pal-dv\r\n");
 }
