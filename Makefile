@@ -5,11 +5,12 @@
 
 BUILD      ?= build
 SAN_BUILD  ?= build-san
+TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja
 PROGRAM     = $(BUILD)/Lumavid/lumavid
 
-.PHONY: all deps configure build run test test-san bench clean
+.PHONY: all deps configure build run test test-san test-tsan bench clean
 
 all: build
 
@@ -42,8 +43,16 @@ test-san: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS) --target engine_tests core_tests
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
+# The engine's threading tests under ThreadSanitizer (slower; not part of make test).
+test-tsan: deps
+	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake $(CMAKE_GEN) -S . -B $(TSAN_BUILD) \
+	  -DCMAKE_BUILD_TYPE=Debug -DLUMAVID_TSAN=ON -DLUMAVID_WITH_GUI=OFF
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests
+	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R 'FFmpegVCL|Dispatcher|Logger'
+
 bench: build
 	./bench/run.sh $(BUILD)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)
