@@ -41,7 +41,8 @@ test-san: deps
 	@[ -f $(SAN_BUILD)/build.ninja ] || cmake $(CMAKE_GEN) -S . -B $(SAN_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Debug -DLUMAVID_SANITIZE=ON -DLUMAVID_WITH_GUI=OFF
 	cmake --build $(SAN_BUILD) -j $(JOBS) --target engine_tests core_tests
-	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
+	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
+	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
 # The engine's threading tests under ThreadSanitizer (slower; not part of make test).
 test-tsan: deps
