@@ -1,6 +1,7 @@
 #include "core/IniFile.h"
 
 #include "engine/TextEncoding.h"
+#include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 
 #include <filesystem>
@@ -15,20 +16,9 @@ namespace {
 using namespace std::string_literals;
 using test::TTempFolder;
 
-std::string ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string Utf16File(const std::string& utf8) {
-    return "\xFF\xFE" + Utf8ToUtf16LE(utf8);
-}
+using test::ReadBytes;
+using test::Utf16File;
+using test::WriteBytes;
 
 const std::string kSample = "; settings\r\n"
                             "[Options]\r\n"
