@@ -117,6 +117,7 @@ void CheckOutput(const TOutputOptions& r, const std::string& file) {
     EXPECT_EQ(video->Codec,
               FF.avcodec_get_name(ExpectedCodec(r.VideoCodec, format, file, AVMEDIA_TYPE_VIDEO)));
     std::pair<int, int> size = TargetSize(r.TargetType);
+    if (r.VideoCodec == "dvvideo") size = {720, 576}; // the PAL DV target its ExtOptions name
     if (!r.FrameSize.empty()) {
         ASSERT_GE(FF.av_parse_video_size(&size.first, &size.second, r.FrameSize.c_str()), 0);
     }
