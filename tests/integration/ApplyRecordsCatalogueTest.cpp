@@ -7,6 +7,7 @@
 #include "core/ProfileOptions.h"
 #include "engine/FFmpeg.h"
 #include "engine/FFmpegLoader.h"
+#include "integration/ShippedCatalogueFixture.h"
 #include "support/MediaFixtures.h"
 
 #include <filesystem>
@@ -15,27 +16,16 @@
 namespace lumavid::test {
 namespace {
 
-class CatalogueRecords : public ::testing::Test {
+class CatalogueRecords : public TShippedCatalogueTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(GlobalLoader().Load(ConverterLibraries)) << GlobalLoader().LastErrMsg();
-        Folder = new TTempFolder;
+        Prepare();
         MakeMediaFile(Folder->File("input.mp4"));
-        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
-                            Folder->File("Lumavid.qrv"));
     }
-    static void TearDownTestSuite() {
-        delete Folder;
-        Folder = nullptr;
-    }
-    static TTempFolder* Folder;
 };
 
-TTempFolder* CatalogueRecords::Folder = nullptr;
-
 TEST_F(CatalogueRecords, EveryItemAppliesAndCreatesItsOutput) {
-    TProfileCatalogue catalogue;
-    catalogue.Load(Folder->File("Lumavid.qrv"));
+    const TProfileCatalogue catalogue = LoadCatalogue();
     ASSERT_GT(catalogue.CategoryCount(), 0);
     int n = 0;
     for (int c = 0; c < catalogue.CategoryCount(); ++c) {

@@ -11,6 +11,7 @@
 #include "engine/FFmpegLoader.h"
 #include "engine/FFmpegLogger.h"
 #include "engine/TranscodeTestDriver.h"
+#include "integration/ShippedCatalogueFixture.h"
 #include "support/MediaFixtures.h"
 
 #include <cstdio>
@@ -21,27 +22,17 @@
 namespace lumavid::test {
 namespace {
 
-class CatalogueWalk : public ::testing::Test {
+class CatalogueWalk : public TShippedCatalogueTest {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_TRUE(GlobalLoader().Load(ConverterLibraries)) << GlobalLoader().LastErrMsg();
+        Prepare();
         GlobalLogger().SetLogLevel(llQuiet);
-        Folder = new TTempFolder;
         MakeMediaFile(Folder->File("av.mkv"));
         TMediaSpec audio;
         audio.Video = false;
         MakeMediaFile(Folder->File("a.mka"), audio);
-        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
-                            Folder->File("Lumavid.qrv"));
     }
-    static void TearDownTestSuite() {
-        delete Folder;
-        Folder = nullptr;
-    }
-    static TTempFolder* Folder;
 };
-
-TTempFolder* CatalogueWalk::Folder = nullptr;
 
 // The demuxer that reads back what a muxer wrote, where its name differs.
 std::string DemuxerOf(const std::string& muxer) {
@@ -126,8 +117,7 @@ void CheckOutput(const TOutputOptions& r, const std::string& file) {
 }
 
 TEST_F(CatalogueWalk, EveryItemConvertsToWhatItAsksFor) {
-    TProfileCatalogue catalogue;
-    catalogue.Load(Folder->File("Lumavid.qrv"));
+    const TProfileCatalogue catalogue = LoadCatalogue();
     ASSERT_GT(catalogue.CategoryCount(), 0);
     int n = 0;
     for (int c = 0; c < catalogue.CategoryCount(); ++c) {
