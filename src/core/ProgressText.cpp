@@ -2,6 +2,7 @@
 
 #include "core/TimeText.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -16,8 +17,10 @@ constexpr double kMaxSeconds = 1e15;
 
 std::string ProgressPercentText(std::int64_t current, std::int64_t total) {
     if (total <= 0) return "---";
-    // In floating point: current * 100 could overflow for absurd durations.
-    return std::to_string(std::int64_t(std::trunc(double(current) * 100.0 / double(total))));
+    // In floating point: current * 100 could overflow for absurd durations. An output may run a
+    // frame past the probed duration; a job never shows more than done.
+    const double percent = std::trunc(double(current) * 100.0 / double(total));
+    return std::to_string(std::int64_t(std::clamp(percent, 0.0, 100.0)));
 }
 
 std::string ElapsedRemainingStr(std::int64_t total, std::int64_t current, std::int64_t count) {
