@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
-# Benchmarks of lumavid-cli against the ffmpeg command-line tool (Debian's package, installed here as
+# Benchmarks of the engine against the ffmpeg command-line tool (Debian's package, installed here as
 # a reference only). Every figure is a ratio or a rate measured in this one run:
-#   conversions  wall time and peak memory, engine / reference, median of $PAIRS pairs
+#   conversions  wall time and peak memory, engine / reference, median of $PAIRS pairs; the engine
+#                runs once through lumavid-cli and once driven directly (lumavid-benchrun)
 #   batch        four files with --jobs 2 against --jobs 1 (target <= 0.65)
 #   probe        probe over 1,000 small files (target >= 200 files/s)
 # Usage: bench/run.sh [BUILD_DIR]
 set -euo pipefail
 
 BUILD=${1:-build}
-PAIRS=${PAIRS:-3}
+PAIRS=${PAIRS:-5}
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 cd "$ROOT"
 CLI=$BUILD/Lumavid/lumavid-cli
+RUNNER=$BUILD/bench/lumavid-benchrun
 GEN=${BENCHGEN:-$BUILD/bench/lumavid-benchgen} # BENCHGEN: a generator built elsewhere
 WORK=$BUILD/bench-work
 
@@ -28,10 +30,10 @@ install_reference_tools() {
 }
 
 build_tools() {
-    local targets=(lumavid-cli)
+    local targets=(lumavid-cli lumavid-benchrun)
     [ -n "${BENCHGEN:-}" ] || targets+=(lumavid-benchgen)
     if ! cmake --build "$BUILD" --target "${targets[@]}"; then
-        echo "bench: cannot build lumavid-cli and lumavid-benchgen in $BUILD" >&2
+        echo "bench: cannot build ${targets[*]} in $BUILD" >&2
         echo "bench: (the root CMakeLists.txt must add the bench/ folder after tests/)" >&2
         exit 1
     fi
@@ -46,41 +48,46 @@ make_media() {
     for i in 1 2 3 4; do cp -f "$WORK/clip.mp4" "$WORK/batch/part$i.mp4"; done
 }
 
-# Runs a command under /usr/bin/time; prints "seconds kbytes".
+# Runs a command; prints "seconds kbytes": the wall time to the millisecond and the peak resident
+# set size that /usr/bin/time reports.
 measure() {
-    local report=$WORK/time.txt
-    /usr/bin/time -v -o "$report" "$@" >/dev/null 2>"$WORK/last.err" || {
+    local report=$WORK/time.txt start end
+    start=$(date +%s%N)
+    /usr/bin/time -f '%M' -o "$report" "$@" >/dev/null 2>"$WORK/last.err" || {
         echo "bench: failed: $*" >&2
         cat "$WORK/last.err" >&2
         exit 1
     }
-    awk -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, p, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + p[i] }
-        /Maximum resident set size/ { kb = $2 }
-        END { printf "%.3f %d\n", s, kb }' "$report"
+    end=$(date +%s%N)
+    awk -v ns=$((end - start)) -v kb="$(tail -n 1 "$report")" 'BEGIN { printf "%.3f %d\n", ns / 1e9, kb }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+row() { printf '%-28s %9s %9s %9s %9s   %s\n' "$@"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f\n", (b > 0) ? a / b : 0 }'; }
 
-# One conversion row: profile, input, the reference's arguments and output name.
+# One conversion row: profile, input, the reference's arguments and output name. Each pair runs the
+# engine through the command line, the engine directly, and the reference.
 convert_row() {
     local label=$1 profile=$2 input=$3 refout=$4
     shift 4
     local out=$WORK/out
-    local times=() mems=() t=""
+    local cli_t=() cli_m=() run_t=() run_m=() last=""
     for _ in $(seq "$PAIRS"); do
-        rm -rf "$out"
-        mkdir -p "$out"
-        read -r es em < <(measure "$CLI" convert --profile "$profile" --output "$out" "$input")
+        rm -rf "$out" && mkdir -p "$out"
+        read -r cs cm < <(measure "$CLI" convert --profile "$profile" --output "$out" "$input")
+        rm -rf "$out" && mkdir -p "$out"
+        read -r es em < <(measure "$RUNNER" "$BUILD/Lumavid" "$profile" "$out" "$input")
         read -r rs rm_ < <(measure ffmpeg -nostdin -y -loglevel error -i "$input" "$@" "$out/$refout")
-        times+=("$(ratio "$es" "$rs")")
-        mems+=("$(ratio "$em" "$rm_")")
-        t="$es/$rs"
+        cli_t+=("$(ratio "$cs" "$rs")")
+        cli_m+=("$(ratio "$cm" "$rm_")")
+        run_t+=("$(ratio "$es" "$rs")")
+        run_m+=("$(ratio "$em" "$rm_")")
+        last="$cs/$es/$rs"
     done
-    printf '%-28s %10s %10s   %s\n' "$label" \
-        "$(printf '%s\n' "${times[@]}" | median)" "$(printf '%s\n' "${mems[@]}" | median)" \
-        "last pair: ${t}s"
+    row "$label" "$(printf '%s\n' "${cli_t[@]}" | median)" "$(printf '%s\n' "${cli_m[@]}" | median)" \
+        "$(printf '%s\n' "${run_t[@]}" | median)" "$(printf '%s\n' "${run_m[@]}" | median)" \
+        "last pair cli/engine/ref: ${last}s"
 }
 
 batch_row() {
@@ -94,8 +101,8 @@ batch_row() {
             --output "$out" --jobs 1 "$WORK"/batch/part*.mp4)
         ratios+=("$(ratio "$two" "$one")")
     done
-    printf '%-28s %10s %10s   %s\n' "batch --jobs 2 / --jobs 1" \
-        "$(printf '%s\n' "${ratios[@]}" | median)" "-" "target <= 0.65"
+    row "batch --jobs 2 / --jobs 1" "$(printf '%s\n' "${ratios[@]}" | median)" - - - \
+        "target <= 0.65"
 }
 
 probe_row() {
@@ -104,8 +111,8 @@ probe_row() {
         read -r secs _ < <(measure "$CLI" probe "$WORK"/small/*.mp4)
         rates+=("$(awk -v s="$secs" 'BEGIN { printf "%.0f\n", (s > 0) ? 1000 / s : 0 }')")
     done
-    printf '%-28s %10s %10s   %s\n' "probe 1000 files (files/s)" \
-        "$(printf '%s\n' "${rates[@]}" | median)" "-" "target >= 200"
+    row "probe 1000 files (files/s)" "$(printf '%s\n' "${rates[@]}" | median)" - - - \
+        "target >= 200"
 }
 
 install_reference_tools
@@ -114,7 +121,8 @@ make_media
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
 mkdir -p "$HOME"
 
-printf '%-28s %10s %10s   %s\n' "benchmark" "wall" "peak RSS" "notes"
+echo "ratios engine / reference (target <= 1.00 wall, <= 1.0 peak RSS), medians of $PAIRS pairs"
+row "benchmark" "cli wall" "cli RSS" "eng wall" "eng RSS" "notes"
 convert_row "iPod MPEG-4 320x240" "iPod/iPod Video 320x240" "$WORK/clip.mp4" ref.mp4 \
     -c:v mpeg4 -b:v 768k -s 320x240 -c:a aac -ar 44100 -ac 2 -b:a 128k -sn
 convert_row "H.264 640x480" "MP4/MP4 H.264 640x480" "$WORK/clip.mp4" ref.mp4 \

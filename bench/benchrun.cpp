@@ -1,0 +1,68 @@
+// lumavid-benchrun: one conversion with the engine component driven directly in this process, with
+// no command front end around it (no progress view, no host loop): the job is made by the same
+// rules as the command line's, then converted on the calling thread.
+// Usage: lumavid-benchrun PROGRAM_FOLDER "Category/Item" OUTPUT_FOLDER FILE
+
+#include "cli/CliProgram.h"
+#include "cli/CommandSupport.h"
+#include "cli/HostDispatcher.h"
+#include "cli/JobBuilder.h"
+#include "core/AppPaths.h"
+#include "engine/FFmpegVCL.h"
+
+#include <clocale>
+#include <cstdio>
+#include <exception>
+#include <string>
+
+using namespace lumavid;
+
+namespace {
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "lumavid-benchrun: %s\n", message.c_str());
+    return 1;
+}
+
+int Convert(const std::string& profileName, const std::string& outputFolder,
+            const std::string& file) {
+    std::string error;
+    if (!LoadEngineLibraries(error)) return Fail(error);
+    const TProfileRef profile = FindProfile(profileName);
+    TJobSettings settings;
+    settings.Profile = &profile;
+    settings.OutputFolder = AbsolutePath(outputFolder);
+    TJobBuilder builder(std::move(settings));
+    std::optional<TCliJob> job = builder.Build(AbsolutePath(file), error);
+    if (!job) return Fail(file + ": " + error);
+
+    THostDispatcher host;
+    TFFmpegVCL engine;
+    engine.LoadAVLib(AppPath() + "bin/Qorvdll");
+    const int task = engine.AddTask(job->InputOptions.FileName, &job->InputOptions);
+    if (task < 0 ||
+        !engine.SetOutputFile(task, job->OutputOptions.FileName, &job->OutputOptions))
+        return Fail(file + ": " + engine.LastErrMsg());
+    engine.Start(0);
+    const TFFmpeg& converter = *engine.Tasks(task);
+    if (!converter.Finished()) return Fail(file + ": " + converter.FatalMessage());
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "C");
+    if (argc != 5) {
+        std::fputs("usage: lumavid-benchrun PROGRAM_FOLDER \"Category/Item\" OUTPUT_FOLDER FILE\n",
+                   stderr);
+        return 2;
+    }
+    try {
+        SetAppPath(AbsolutePath(argv[1]));
+        return Convert(argv[2], argv[3], argv[4]);
+    } catch (const std::exception& e) {
+        return Fail(e.what());
+    }
+}
