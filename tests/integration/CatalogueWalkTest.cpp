@@ -14,6 +14,7 @@
 #include "integration/ShippedCatalogueFixture.h"
 #include "support/MediaFixtures.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -84,19 +85,35 @@ void CheckOutput(const TOutputOptions& r, const std::string& file) {
     EXPECT_TRUE(ListContains(facts.Format, DemuxerOf(format->name)))
         << facts.Format << " read back for " << format->name;
     // Over the packets (some containers store no duration); an encoder's priming samples before
-    // 0 do not count.
-    double start = 1e9, end = 0;
-    for (const TStreamSpan& span : ReadStreamSpans(file)) {
-        start = std::min(start, std::max(span.Start, 0.0));
-        end = std::max(end, span.End);
+    // 0 do not count. The clip lasts 1 s: the video within one frame of it, the audio within 50 ms
+    // (plus one packet: an encoder that cannot mark its priming in the container, such as MP3,
+    // leaves it in the stream), and the two start and end together within 50 ms, or within one
+    // video frame or audio packet where those last longer (15 fps, AC-3).
+    const std::vector<TStreamSpan> spans = ReadStreamSpans(file);
+    const TStreamSpan* audioSpan = FindSpan(spans, AVMEDIA_TYPE_AUDIO);
+    ASSERT_NE(audioSpan, nullptr);
+    ASSERT_GT(audioSpan->Packets, 0);
+    const double slack = 0.002; // millisecond time bases round each end
+    const double audioStart = std::max(audioSpan->Start, 0.0);
+    const double audioPacket = (audioSpan->End - audioStart) / audioSpan->Packets;
+    EXPECT_NEAR(audioSpan->End - audioStart, 1.0, 0.05 + audioPacket + slack) << "audio";
+    if (const TStreamSpan* videoSpan = FindSpan(spans, AVMEDIA_TYPE_VIDEO)) {
+        ASSERT_GT(videoSpan->Packets, 0);
+        const double videoStart = std::max(videoSpan->Start, 0.0);
+        const double frame = (videoSpan->End - videoStart) / videoSpan->Packets;
+        EXPECT_NEAR(videoSpan->End - videoStart, 1.0, frame + slack) << "video";
+        const double together = std::max({0.05, frame, audioPacket}) + slack;
+        EXPECT_NEAR(videoStart, audioStart, together) << "start";
+        EXPECT_NEAR(videoSpan->End, audioSpan->End, together) << "end";
     }
-    EXPECT_NEAR(end - start, 1.0, 0.15);
 
     const TStreamFacts* audio = facts.Find(AVMEDIA_TYPE_AUDIO);
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->Codec,
               FF.avcodec_get_name(ExpectedCodec(r.AudioCodec, format, file, AVMEDIA_TYPE_AUDIO)));
-    if (r.AudioSampleRate > 0) EXPECT_EQ(audio->SampleRate, r.AudioSampleRate);
+    if (r.AudioSampleRate > 0) {
+        EXPECT_EQ(audio->SampleRate, r.AudioSampleRate);
+    }
     EXPECT_EQ(audio->Channels, r.AudioChannels > 0 ? r.AudioChannels : 2);
 
     const TStreamFacts* video = facts.Find(AVMEDIA_TYPE_VIDEO);
