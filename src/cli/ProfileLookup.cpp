@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <tuple>
 
 namespace lumavid {
 
@@ -31,8 +32,8 @@ TProfileIndex::TProfileIndex(const TProfileCatalogue& catalogue) {
     for (int c = 0; c < catalogue.CategoryCount(); ++c) {
         const std::vector<TProfileListEntry> items = catalogue.Items(c);
         for (int r = 0; r < int(items.size()); ++r)
-            FItems.push_back({catalogue.Categories()[c].Caption + "/" + items[r].Title, c, r,
-                              catalogue.Cell(c, r)});
+            FItems.push_back({catalogue.Categories()[c].Caption + "/" + items[r].Title,
+                              catalogue.Categories()[c].Caption, c, r, catalogue.Cell(c, r)});
     }
 }
 
@@ -44,12 +45,15 @@ const TProfileRef* TProfileIndex::Find(const std::string& name) const {
 
 std::vector<std::string> TProfileIndex::Closest(const std::string& name, std::size_t count) const {
     const std::string wanted = LowerCaseText(name);
-    // Names that contain the text come first, so a short fragment ("psp") finds its items.
-    std::vector<std::pair<std::pair<bool, std::size_t>, std::string>> ranked;
+    // Names that contain the text come first, so a short fragment ("psp") finds its items; then
+    // the items of a category named right with a mistyped item ("ipod/video").
+    std::vector<std::pair<std::tuple<bool, bool, std::size_t>, std::string>> ranked;
     for (const TProfileRef& item : FItems) {
         const std::string lower = LowerCaseText(item.Name);
-        ranked.push_back(
-            {{lower.find(wanted) == std::string::npos, EditDistance(wanted, lower)}, item.Name});
+        const bool inCategory = wanted.starts_with(LowerCaseText(item.CategoryName) + "/");
+        ranked.push_back({{lower.find(wanted) == std::string::npos, !inCategory,
+                           EditDistance(wanted, lower)},
+                          item.Name});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

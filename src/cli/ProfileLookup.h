@@ -10,6 +10,7 @@ namespace lumavid {
 // One catalogue item under its command-line name "Category/Item".
 struct TProfileRef {
     std::string Name;
+    std::string CategoryName;
     int Category = 0;
     int Item = 0;
     std::string Cell; // the sgProfile cell
@@ -24,8 +25,8 @@ public:
     // The item whose name is exactly name; null when there is none. Category names may hold "/"
     // themselves, so a name is matched whole, never split.
     const TProfileRef* Find(const std::string& name) const;
-    // Up to count names nearest to name, ignoring case: names containing it first, then by edit
-    // distance.
+    // Up to count names nearest to name, ignoring case: names containing it first, then the items
+    // of the category it names, then by edit distance.
     std::vector<std::string> Closest(const std::string& name, std::size_t count) const;
 
 private:

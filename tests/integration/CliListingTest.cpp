@@ -106,6 +106,9 @@ TEST_F(CliTest, UnusableCommandLinesAreUsageErrors) {
          "output folder does not exist"},
         {{"convert", "--profile", "psp 320", "--output", out, "a.mp4"},
          "unknown profile \"psp 320\"; the closest are:\n    PSP/PSP 320x240\n"},
+        {{"convert", "--profile", "iPod/Video", "--output", out, "a.mp4"},
+         "unknown profile \"iPod/Video\"; the closest are:\n    iPod/iPod Video 320x240\n"
+         "    iPod/iPod Audio (M4A)\n    iPod/iPod Video High Quality\n"},
     };
     for (const TCase& c : cases) {
         const TCliResult r = Run(c.Args);
