@@ -55,6 +55,10 @@ void TTranscode::EncodeSubtitle(TAVOutputStream& ost, TAVInputStream& ist, int64
         WritePacket(ost, pkt);
         FF.av_packet_unref(pkt);
     }
+    // The stream's position (for the choice of input and the recording time) is the end of the
+    // last subtitle, in the encoder's time base.
+    ost.sync_opts = FF.av_rescale_q(sub->pts + int64_t(sub->end_display_time) * 1000, kMicroseconds,
+                                    ost.enc->time_base);
 }
 
 } // namespace lumavid

@@ -31,7 +31,11 @@ const char* KindName(AVMediaType type) {
 
 TTranscode::TTranscode(TCustomFFmpeg& converter) : C(converter), S(converter) {}
 
-TTranscode::~TTranscode() = default;
+TTranscode::~TTranscode() {
+    // A run that ended early leaves the pass-2 statistics it loaded with the encoders.
+    for (TAVOutputStream& ost : Fost_table)
+        if (ost.enc != nullptr) FF.av_freep(&ost.enc->stats_in);
+}
 
 void TTranscode::BuildInputTables() {
     int total = 0;

@@ -164,6 +164,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, TranscodeTextSubtitleTest,
                                            TTextCase{{{"sn", ""}}, ""},
                                            TTextCase{{{"sn", ""}, {"scodec", "copy"}}, ""}));
 
+TEST_F(TranscodeOutputTest, RecordingTimeEndsRunsWithSubtitleOutputs) {
+    const std::string in = SubtitleInput("subrip");
+    for (const char* codec : {"copy", "subrip"}) {
+        C.ResetOptionState();
+        const std::string out = Dir.File(std::string("short-") + codec + ".mkv");
+        ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"scodec", codec}, {"t", "0.5"}}));
+        const auto spans = ReadStreamSpans(out);
+        EXPECT_NEAR(FindSpan(spans, AVMEDIA_TYPE_VIDEO)->End, 0.5, 0.1) << codec;
+        EXPECT_EQ(FindSpan(spans, AVMEDIA_TYPE_SUBTITLE)->Packets, 1) << codec;
+    }
+}
+
 // ---- Two-pass encoding ----
 
 TEST_F(TranscodeOutputTest, TwoPassWritesThenReadsTheStatisticsLog) {
@@ -206,7 +218,7 @@ TEST_F(TranscodeOutputTest, PassLogIsNamedAfterTheFlatStreamIndex) {
     EXPECT_FALSE(std::filesystem::exists(Dir.File("ffmpeg2pass-0.log")));
 }
 
-TEST_F(TranscodeOutputTest, PassLogThatCannotBeOpenedEndsTheRunBeforeAnyOutput) {
+TEST_F(TranscodeOutputTest, PassLogThatCannotBeUsedEndsTheRunBeforeAnyOutput) {
     const std::string in = VideoInput();
     const std::string missing = Dir.File("no-such-folder/stats");
     struct TCase {
@@ -216,7 +228,12 @@ TEST_F(TranscodeOutputTest, PassLogThatCannotBeOpenedEndsTheRunBeforeAnyOutput) 
     const TCase cases[] = {
         {"1", missing, "Cannot write log file " + missing + "-0.log for pass-1 encoding"},
         {"2", Dir.File("never-written"),
-         "Cannot read log file " + Dir.File("never-written") + "-0.log for pass-2 encoding"}};
+         "Cannot read log file " + Dir.File("never-written") + "-0.log for pass-2 encoding"},
+        // A log that is read but that the encoder refuses.
+        {"2", Dir.File("garbage"),
+         "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect "
+         "parameters such as bit_rate, rate, width or height"}};
+    std::ofstream(Dir.File("garbage-0.log")) << "not statistics\n";
     for (const TCase& c : cases) {
         C.ResetOptionState();
         const std::string out = Dir.File(std::string("pass") + c.Pass + ".avi");
