@@ -125,6 +125,12 @@ TEST_F(TranscodeOutputTest, BitmapSubtitlesAreCopiedWithTheirTimes) {
     EXPECT_EQ(packets[0].Data, ReadPackets(in, AVMEDIA_TYPE_SUBTITLE)[0].Data);
 }
 
+TEST_F(TranscodeOutputTest, BitmapSubtitlesCannotBecomeText) {
+    // The container's default subtitle encoder takes text only.
+    Prepare(SubtitleInput("dvdsub"), Dir.File("text.mkv"), {{"vcodec", "mpeg4"}});
+    EXPECT_EQ(FailedRun(), "Subtitle encoding failed");
+}
+
 struct TTextCase {
     TOptionList Options;
     const char* Codec; // "" when the output has no subtitle stream

@@ -279,7 +279,6 @@ TEncoder AddSubtitles(AVFormatContext* oc, const TMediaSpec& spec) {
         c->subtitle_header_size = static_cast<int>(std::strlen(kAssHeader));
     }
     OpenEncoder(oc, enc, codec, 0);
-    enc.Done = true; // written apart from the frame-by-frame streams
     return enc;
 }
 
