@@ -198,7 +198,8 @@ TEST_F(TranscodeOutputTest, TwoPassWritesThenReadsTheStatisticsLog) {
     const std::string out = Dir.File("pass2.avi");
     ASSERT_TRUE(Convert(
         in, out, {{"vcodec", "mpeg4"}, {"b", "300k"}, {"pass", "2"}, {"passlogfile", prefix}}));
-    const TStreamSpan* video = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    const auto spans = ReadStreamSpans(out);
+    const TStreamSpan* video = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->Packets, 25);
     EXPECT_EQ(ReadLines(log), lines); // pass 2 only reads the log
