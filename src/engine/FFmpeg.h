@@ -234,7 +234,8 @@ protected:
     std::atomic<bool> FBroken{false};
     bool FFinished = false;
     TConvertEvents FEvents;
-    TPostHooks FPostHooks = 0;
+    // Written under PostHookLock; the run also reads it without the lock, once per frame.
+    std::atomic<TPostHooks> FPostHooks{0};
     TCodecRegistry FEncoderList;
     TCodecRegistry FDecoderList;
     TFrameHookState FHooks;

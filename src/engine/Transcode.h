@@ -44,10 +44,13 @@ private:
     void SetupStreamCopy(TAVOutputStream& ost, TAVInputStream& ist);
     void SetupVideoEncoding(TAVOutputStream& ost, TAVInputStream& ist);
     void SetupAudioEncoding(TAVOutputStream& ost, TAVInputStream& ist);
+    void SetupSubtitleEncoding(TAVOutputStream& ost, TAVInputStream& ist);
     void BuildScaler(TAVOutputStream& ost, int width, int height, AVPixelFormat format);
     void OpenPassLogFile(int n, TAVOutputStream& ost);
     void OpenEncoders();
     void OpenDecoders();
+    void OpenDecoder(size_t index);
+    void ShareSubtitleHeader(TAVOutputStream& ost);
     void InitInputTimestamps();
     void ApplyMetadataMaps();
     void InitBitstreamFilters(TAVOutputStream& ost);

@@ -28,6 +28,12 @@ struct TPacketUnref {
     ~TPacketUnref() { FF.av_packet_unref(pkt); }
 };
 
+// Frees a decoded subtitle, also when encoding it fails.
+struct TSubtitleFree {
+    AVSubtitle* sub;
+    ~TSubtitleFree() { FF.avsubtitle_free(sub); }
+};
+
 } // namespace
 
 bool TTranscode::Broken() const {
@@ -362,11 +368,11 @@ void TTranscode::ProcessSubtitle(TAVInputStream& ist, const AVPacket* pkt) {
     const int ret = copy ? FF.avcodec_decode_subtitle2(ist.dec, &sub, &got, copy) : -1;
     FF.av_packet_free(&copy);
     if (ret < 0 || !got) return;
+    const TSubtitleFree release{&sub};
     if (S.Fstart_time == 0 || ist.pts >= S.Fstart_time)
         for (TAVOutputStream& ost : Fost_table)
             if (ost.encoding_needed && &Fist_table[static_cast<size_t>(ost.source_index)] == &ist)
                 EncodeSubtitle(ost, ist, pkt->pts, &sub);
-    FF.avsubtitle_free(&sub);
 }
 
 void TTranscode::CopyPacket(TAVOutputStream& ost, TAVInputStream& ist, const AVPacket* pkt) {

@@ -8,6 +8,8 @@
 #include "engine/FFmpegLogger.h"
 #include "engine/Transcode.h"
 
+#include <cstring>
+
 namespace lumavid {
 
 const char* KindName(AVMediaType type) {
@@ -29,7 +31,11 @@ const char* KindName(AVMediaType type) {
 
 TTranscode::TTranscode(TCustomFFmpeg& converter) : C(converter), S(converter) {}
 
-TTranscode::~TTranscode() = default;
+TTranscode::~TTranscode() {
+    // A run that ended early leaves the pass-2 statistics it loaded with the encoders.
+    for (TAVOutputStream& ost : Fost_table)
+        if (ost.enc != nullptr) FF.av_freep(&ost.enc->stats_in);
+}
 
 void TTranscode::BuildInputTables() {
     int total = 0;
@@ -184,8 +190,7 @@ void TTranscode::SetupStreamCodecs() {
                 SetupVideoEncoding(ost, ist);
                 break;
             case AVMEDIA_TYPE_SUBTITLE:
-                ost.encoding_needed = true;
-                ist.decoding_needed = true;
+                SetupSubtitleEncoding(ost, ist);
                 break;
             default:
                 throw FFmpegException("invalid codec_type of output stream");
@@ -246,6 +251,19 @@ void TTranscode::SetupAudioEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
     ost.audio_resample = ist.dec->sample_rate != ost.enc->sample_rate || S.Faudio_sync_method > 1;
     ost.audio_frame.reset(FF.av_frame_alloc());
     if (!ost.audio_frame) throw FFmpegException("av_fifo_alloc fail");
+    ost.encoding_needed = true;
+    ist.decoding_needed = true;
+}
+
+// Subtitle encoders work in microseconds, as EncodeSubtitle hands them the times; bitmap
+// encoders place their pictures on the source's canvas.
+void TTranscode::SetupSubtitleEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
+    AVCodecContext* enc = ost.enc;
+    enc->time_base = AVRational{1, AV_TIME_BASE};
+    if (enc->width == 0 || enc->height == 0) {
+        enc->width = ist.dec->width;
+        enc->height = ist.dec->height;
+    }
     ost.encoding_needed = true;
     ist.decoding_needed = true;
 }
@@ -371,6 +389,7 @@ void TTranscode::OpenEncoders() {
             FailWithMapping(
                 FormatStr("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                           ost.enc->codec_id, ost.file_index, ost.index, KindName(type)));
+        if (type == AVMEDIA_TYPE_SUBTITLE) ShareSubtitleHeader(ost);
         if (C.FEncoderList.Open(ost.enc, codec) < 0)
             FailWithMapping(FormatStr("Error while opening encoder for output stream #%d.%d (%s) - "
                                       "maybe incorrect parameters such as bit_rate, rate, width or "
@@ -394,21 +413,39 @@ void TTranscode::OpenEncoders() {
 }
 
 void TTranscode::OpenDecoders() {
-    for (size_t i = 0; i < Fist_table.size(); ++i) {
-        TAVInputStream& ist = Fist_table[i];
-        if (!ist.decoding_needed) continue;
-        const AVMediaType type = ist.st->codecpar->codec_type;
-        const AVCodec* codec = i < C.Finput_codecs.size() ? C.Finput_codecs[i] : nullptr;
-        if (codec == nullptr)
-            codec = ist.dec->codec ? ist.dec->codec : FF.avcodec_find_decoder(ist.dec->codec_id);
-        if (codec == nullptr)
-            FailWithMapping(
-                FormatStr("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
-                          ist.dec->codec_id, ist.file_index, ist.index, KindName(type)));
-        if (C.FDecoderList.Open(ist.dec, codec) < 0)
-            FailWithMapping(FormatStr("Error while opening decoder for input stream #%d.%d (%s)",
-                                      ist.file_index, ist.index, KindName(type)));
-    }
+    for (size_t i = 0; i < Fist_table.size(); ++i)
+        if (Fist_table[i].decoding_needed) OpenDecoder(i);
+}
+
+void TTranscode::OpenDecoder(size_t i) {
+    TAVInputStream& ist = Fist_table[i];
+    if (C.FDecoderList.Contains(ist.dec)) return;
+    const AVMediaType type = ist.st->codecpar->codec_type;
+    const AVCodec* codec = i < C.Finput_codecs.size() ? C.Finput_codecs[i] : nullptr;
+    if (codec == nullptr)
+        codec = ist.dec->codec ? ist.dec->codec : FF.avcodec_find_decoder(ist.dec->codec_id);
+    if (codec == nullptr)
+        FailWithMapping(FormatStr("Decoder (codec id %d) not found for input stream #%d.%d (%s)",
+                                  ist.dec->codec_id, ist.file_index, ist.index, KindName(type)));
+    if (C.FDecoderList.Open(ist.dec, codec) < 0)
+        FailWithMapping(FormatStr("Error while opening decoder for input stream #%d.%d (%s)",
+                                  ist.file_index, ist.index, KindName(type)));
+}
+
+// Text subtitle encoders need the style sheet of the subtitles they re-encode, which their
+// decoder makes when it opens: that decoder is opened first.
+void TTranscode::ShareSubtitleHeader(TAVOutputStream& ost) {
+    AVCodecContext* enc = ost.enc;
+    if (enc->subtitle_header != nullptr) return;
+    OpenDecoder(static_cast<size_t>(ost.source_index));
+    const AVCodecContext* dec = Fist_table[static_cast<size_t>(ost.source_index)].dec;
+    if (dec->subtitle_header == nullptr || dec->subtitle_header_size <= 0) return;
+    enc->subtitle_header =
+        static_cast<uint8_t*>(FF.av_mallocz(static_cast<size_t>(dec->subtitle_header_size) + 1));
+    if (enc->subtitle_header == nullptr) throw FFmpegException("av_mallocz fail");
+    std::memcpy(enc->subtitle_header, dec->subtitle_header,
+                static_cast<size_t>(dec->subtitle_header_size));
+    enc->subtitle_header_size = dec->subtitle_header_size;
 }
 
 void TTranscode::InitInputTimestamps() {

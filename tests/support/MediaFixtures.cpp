@@ -7,8 +7,10 @@
 #include "engine/UnicodeProtocol.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 
 namespace lumavid::test {
@@ -244,6 +246,93 @@ TEncoder* NextEncoder(std::vector<TEncoder>& encoders) {
     return best;
 }
 
+// The subtitle cues: start and end in seconds, and the text of a text encoder.
+struct TCue {
+    double Start, End;
+    const char* Text;
+};
+constexpr std::array<TCue, 2> kCues{{{0.2, 0.5, "First cue"}, {0.6, 0.9, "Second cue"}}};
+
+// A minimal style sheet, as text subtitle encoders expect one.
+constexpr const char* kAssHeader =
+    "[Script Info]\r\nScriptType: v4.00+\r\nPlayResX: 384\r\nPlayResY: 288\r\n\r\n"
+    "[V4+ Styles]\r\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+    "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, Spacing, "
+    "Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, MarginV, Encoding\r\n"
+    "Style: Default,Arial,16,&Hffffff,&Hffffff,&H0,&H0,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,0"
+    "\r\n\r\n[Events]\r\nFormat: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, "
+    "Effect, Text\r\n";
+
+bool BitmapSubtitles(const AVCodec* codec) {
+    return codec->id == AV_CODEC_ID_DVD_SUBTITLE || codec->id == AV_CODEC_ID_DVB_SUBTITLE;
+}
+
+TEncoder AddSubtitles(AVFormatContext* oc, const TMediaSpec& spec) {
+    const AVCodec* codec = FindEncoder(spec.SubtitleCodec, AV_CODEC_ID_NONE);
+    TEncoder enc{TCodecContextPtr(FF.avcodec_alloc_context3(codec))};
+    AVCodecContext* c = enc.Ctx.get();
+    c->width = spec.Width;
+    c->height = spec.Height;
+    c->time_base = AVRational{1, 1000};
+    if (!BitmapSubtitles(codec)) {
+        c->subtitle_header = reinterpret_cast<uint8_t*>(FF.av_strdup(kAssHeader));
+        c->subtitle_header_size = static_cast<int>(std::strlen(kAssHeader));
+    }
+    OpenEncoder(oc, enc, codec, 0);
+    return enc;
+}
+
+// Both cues; the muxer's interleaving puts them among the other streams' packets.
+void WriteCues(AVFormatContext* oc, TEncoder& enc, AVPacket* pkt) {
+    AVCodecContext* c = enc.Ctx.get();
+    const bool bitmap = BitmapSubtitles(c->codec);
+    constexpr int kW = 32, kH = 16;
+    // Transparent, white, black: a white box with a black frame.
+    const std::array<uint32_t, 4> palette{0x00000000, 0xffffffff, 0xff000000, 0xff808080};
+    std::array<uint8_t, kW * kH> pixels{};
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            pixels[y * kW + x] = (x == 0 || y == 0 || x == kW - 1 || y == kH - 1) ? 2 : 1;
+    std::vector<uint8_t> buffer(1 << 16);
+    for (const TCue& cue : kCues) {
+        AVSubtitleRect rect{};
+        AVSubtitleRect* rects[] = {&rect};
+        std::string line = std::string("0,0,Default,,0,0,0,,") + cue.Text;
+        if (bitmap) {
+            rect.type = SUBTITLE_BITMAP;
+            rect.x = 8;
+            rect.y = std::max(0, c->height - kH - 8);
+            rect.w = kW;
+            rect.h = kH;
+            rect.nb_colors = 4;
+            rect.data[0] = pixels.data();
+            rect.linesize[0] = kW;
+            rect.data[1] = reinterpret_cast<uint8_t*>(const_cast<uint32_t*>(palette.data()));
+            rect.linesize[1] = 4 * 4;
+        } else {
+            rect.type = SUBTITLE_ASS;
+            rect.ass = line.data();
+        }
+        AVSubtitle sub{};
+        sub.num_rects = 1;
+        sub.rects = rects;
+        sub.end_display_time = static_cast<uint32_t>(std::lround((cue.End - cue.Start) * 1000));
+        sub.pts = std::llround(cue.Start * AV_TIME_BASE);
+        const int size =
+            FF.avcodec_encode_subtitle(c, buffer.data(), static_cast<int>(buffer.size()), &sub);
+        Check(size, "encode subtitle");
+        Check(FF.av_new_packet(pkt, size), "subtitle packet");
+        std::memcpy(pkt->data, buffer.data(), static_cast<size_t>(size));
+        const AVRational us{1, AV_TIME_BASE};
+        pkt->pts = pkt->dts = FF.av_rescale_q(sub.pts, us, enc.Stream->time_base);
+        pkt->duration = FF.av_rescale_q(std::llround((cue.End - cue.Start) * AV_TIME_BASE), us,
+                                        enc.Stream->time_base);
+        pkt->flags |= AV_PKT_FLAG_KEY;
+        pkt->stream_index = enc.Stream->index;
+        Check(FF.av_interleaved_write_frame(oc, pkt), "write subtitle");
+    }
+}
+
 bool TakesVideo(const TMediaSpec& spec, const AVOutputFormat* format) {
     if (!spec.Video) return false;
     if (!spec.VideoCodec.empty()) return true;
@@ -266,6 +355,8 @@ void WriteMedia(const std::string& libName, const TMediaSpec& spec) {
     if (spec.Audio && (oc->oformat->audio_codec != AV_CODEC_ID_NONE || !spec.AudioCodec.empty()))
         encoders.push_back(AddAudio(oc.get(), spec, oc->oformat->audio_codec));
     if (encoders.empty()) throw FFmpegException("no stream to write");
+    std::vector<TEncoder> subtitles; // kept apart: NextEncoder walks frame-by-frame streams
+    if (!spec.SubtitleCodec.empty()) subtitles.push_back(AddSubtitles(oc.get(), spec));
     if (!(oc->oformat->flags & AVFMT_NOFILE)) {
         Check(OpenLibraryIO(libName, AVIO_FLAG_WRITE, customPb), "create " + libName);
         if (customPb) {
@@ -278,11 +369,14 @@ void WriteMedia(const std::string& libName, const TMediaSpec& spec) {
     Check(FF.avformat_write_header(oc.get(), nullptr), "write header");
     TFrameSource source(spec);
     TPacketPtr pkt(FF.av_packet_alloc());
+    for (TEncoder& enc : subtitles)
+        WriteCues(oc.get(), enc, pkt.get());
     while (TEncoder* enc = NextEncoder(encoders))
         source.EncodeNext(oc.get(), *enc, pkt.get());
     Check(FF.av_write_trailer(oc.get()), "write trailer");
     TCodecLockGuard lock; // closing the codecs
     encoders.clear();
+    subtitles.clear();
 }
 
 } // namespace

@@ -54,6 +54,10 @@ struct TMediaSpec {
     double TimestampJump = 0;
     // Bytes kept of the written file; negative keeps all.
     std::int64_t TruncateTo = -1;
+    // Encoder of a subtitle stream with two cues, at 0.2-0.5 s and 0.6-0.9 s; empty: none.
+    // "dvdsub" and "dvbsub" get a small paletted picture, text encoders ("subrip", "ass" ...)
+    // the lines "First cue" and "Second cue".
+    std::string SubtitleCodec;
 };
 
 // Writes path (UTF-8; names outside the locale's character set go through the "unicode" file
