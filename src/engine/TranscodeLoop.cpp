@@ -43,6 +43,12 @@ double TTranscode::OutputTime(const TAVOutputStream& ost) const {
     return double(ost.sync_opts) * Q2D(ost.enc->time_base);
 }
 
+// The recording time in seconds; infinity without a limit.
+static double RecordingLimit(const TOptionState& s) {
+    return s.Frecording_time == NoRecordingLimit ? std::numeric_limits<double>::infinity()
+                                                 : double(s.Frecording_time) / AV_TIME_BASE;
+}
+
 static bool FrameLimitReached(const TAVOutputStream& ost, const TOptionState& s) {
     const int kind = ost.enc->codec_type;
     return kind >= 0 && kind < static_cast<int>(s.Fmax_frames.size()) &&
@@ -90,9 +96,7 @@ void TTranscode::PacketLoop() {
     TPacketPtr pkt(FF.av_packet_alloc());
     FOutPacket.reset(FF.av_packet_alloc());
     if (!pkt || !FOutPacket) throw FFmpegException("av_mallocz fail");
-    const double recordingTime = S.Frecording_time == NoRecordingLimit
-                                     ? std::numeric_limits<double>::infinity()
-                                     : double(S.Frecording_time) / AV_TIME_BASE;
+    const double recordingTime = RecordingLimit(S);
     int current = C.FJoinMode ? 0 : -1;
     while (!Broken()) {
         if (C.FEvents.PauseGate) C.FEvents.PauseGate();
@@ -201,6 +205,8 @@ bool TTranscode::EndOfJoinedFile(int k, int& currentFile) {
     }
     const size_t groupStart = static_cast<size_t>(k) * FGroupSize;
     double endTime = 0;
+    // The last group keeps counting in the progress figures: its counters are the output's.
+    if (last) return true;
     for (size_t n = groupStart; n < groupStart + FGroupSize && n < Fost_table.size(); ++n) {
         TAVOutputStream& ost = Fost_table[n];
         endTime = std::max(endTime, OutputTime(ost));
@@ -215,7 +221,6 @@ bool TTranscode::EndOfJoinedFile(int k, int& currentFile) {
             next.audio_next_pts = ost.audio_next_pts;
         }
     }
-    if (last) return true;
     C.Finput_files[static_cast<size_t>(k) + 1].ts_offset += std::llround(endTime * AV_TIME_BASE);
     currentFile = k + 1;
     return false;
@@ -334,9 +339,14 @@ void TTranscode::ServeFilteredPictures(TAVInputStream& ist) {
 }
 
 void TTranscode::ServeOutputs(TAVInputStream& ist, AVFrame* frame, const AVPacket*) {
+    const double recordingTime = RecordingLimit(S);
     for (TAVOutputStream& ost : Fost_table) {
         if (!ost.encoding_needed || &Fist_table[static_cast<size_t>(ost.source_index)] != &ist)
             continue;
+        // A stream that reached the recording time takes nothing more. Decoders that hold
+        // pictures back (frame threads) would otherwise let the other streams, read meanwhile,
+        // run past the limit by that delay.
+        if (OutputTime(ost) >= recordingTime) continue;
         switch (ost.enc->codec_type) {
         case AVMEDIA_TYPE_AUDIO:
             EncodeAudio(ost, ist, frame);

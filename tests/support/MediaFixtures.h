@@ -54,6 +54,9 @@ struct TMediaSpec {
     double TimestampJump = 0;
     // Bytes kept of the written file; negative keeps all.
     std::int64_t TruncateTo = -1;
+    // When not empty, the audio repeats these 16-bit values (channels interleaved) in place of the
+    // tone; exact for 16-bit sample formats, scaled by 1/32768 for the others.
+    std::vector<std::int16_t> SamplePattern;
 };
 
 // Writes path (UTF-8; names outside the locale's character set go through the "unicode" file
