@@ -49,6 +49,11 @@ static double RecordingLimit(const TOptionState& s) {
                                                  : double(s.Frecording_time) / AV_TIME_BASE;
 }
 
+// Output file 0 has been written past the size limit (0: none).
+static bool SizeLimitPassed(const AVFormatContext* oc, int64_t limit) {
+    return limit != 0 && oc->pb != nullptr && FF.avio_seek(oc->pb, 0, SEEK_CUR) > limit;
+}
+
 static bool FrameLimitReached(const TAVOutputStream& ost, const TOptionState& s) {
     const int kind = ost.enc->codec_type;
     return kind >= 0 && kind < static_cast<int>(s.Fmax_frames.size()) &&
@@ -110,10 +115,7 @@ void TTranscode::PacketLoop() {
             continue;
         }
         if ((C.FMaxRecordingTime ? largestOut : smallestOut) >= recordingTime) break;
-        AVIOContext* pb0 = C.Foutput_files[0]->ctx->pb;
-        if (S.Flimit_filesize != 0 && pb0 != nullptr &&
-            FF.avio_seek(pb0, 0, SEEK_CUR) > S.Flimit_filesize)
-            break;
+        if (SizeLimitPassed(C.Foutput_files[0]->ctx.get(), S.Flimit_filesize)) break;
 
         AVFormatContext* ic = C.Finput_files[static_cast<size_t>(file)].ctx.get();
         const int ret = FF.av_read_frame(ic, pkt.get());
@@ -203,10 +205,10 @@ bool TTranscode::EndOfJoinedFile(int k, int& currentFile) {
         ProcessInputPacket(ist, nullptr, last);
         ist.decoder_flushed = true;
     }
-    const size_t groupStart = static_cast<size_t>(k) * FGroupSize;
-    double endTime = 0;
     // The last group keeps counting in the progress figures: its counters are the output's.
     if (last) return true;
+    const size_t groupStart = static_cast<size_t>(k) * FGroupSize;
+    double endTime = 0;
     for (size_t n = groupStart; n < groupStart + FGroupSize && n < Fost_table.size(); ++n) {
         TAVOutputStream& ost = Fost_table[n];
         endTime = std::max(endTime, OutputTime(ost));
@@ -338,15 +340,16 @@ void TTranscode::ServeFilteredPictures(TAVInputStream& ist) {
     }
 }
 
+// Past a limit the outputs take nothing more: decoders that hold pictures back (frame threads)
+// would otherwise let the streams read meanwhile, or the pictures drained at the end, run past
+// the recording time or the size limit by that delay.
 void TTranscode::ServeOutputs(TAVInputStream& ist, AVFrame* frame, const AVPacket*) {
+    if (SizeLimitPassed(C.Foutput_files[0]->ctx.get(), S.Flimit_filesize)) return;
     const double recordingTime = RecordingLimit(S);
     for (TAVOutputStream& ost : Fost_table) {
         if (!ost.encoding_needed || &Fist_table[static_cast<size_t>(ost.source_index)] != &ist)
             continue;
-        // A stream that reached the recording time takes nothing more. Decoders that hold
-        // pictures back (frame threads) would otherwise let the other streams, read meanwhile,
-        // run past the limit by that delay.
-        if (OutputTime(ost) >= recordingTime) continue;
+        if (OutputTime(ost) >= recordingTime) continue; // this stream reached the limit
         switch (ost.enc->codec_type) {
         case AVMEDIA_TYPE_AUDIO:
             EncodeAudio(ost, ist, frame);
@@ -437,7 +440,7 @@ void TTranscode::ApplyVolume(AVFrame* frame) const {
         case AV_SAMPLE_FMT_U8:
             for (int i = 0; i < count; ++i)
                 data[i] = static_cast<uint8_t>(
-                    std::clamp(((data[i] - 128) * vol + 128 >> 8) + 128, 0, 255));
+                    std::clamp((((data[i] - 128) * vol + 128) >> 8) + 128, 0, 255));
             break;
         case AV_SAMPLE_FMT_S16: {
             auto* s = reinterpret_cast<int16_t*>(data);

@@ -192,8 +192,12 @@ TEST_F(TranscodeLoopTest, MaxRecordingTimeComparesTheLargestPosition) {
     EXPECT_NEAR(audioEnd[1], 1.0, 0.06); // the picture at 1.0 s ended the run
 }
 
+// Raw pictures leave their decoder as their packets go in, so the output's streams advance together
+// and the muxer holds back little.
 TEST_F(TranscodeLoopTest, SizeLimitEndsSoonAfterTheOutputPassesIt) {
-    const std::string in = Clip("in.mkv", 2.0);
+    TMediaSpec spec;
+    spec.VideoCodec = "rawvideo";
+    const std::string in = Clip("in.mkv", 2.0, spec);
     const TOptionList options = {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"b", "800000"}};
     const std::string full = Dir.File("full.avi");
     ASSERT_TRUE(Convert(in, full, options));
@@ -220,7 +224,9 @@ TEST_F(TranscodeLoopTest, SizeLimitEndsSoonAfterTheOutputPassesIt) {
 }
 
 TEST_F(TranscodeLoopTest, FrameLimitEndsTheLoop) {
-    const std::string in = Clip("in.mkv", 2.0);
+    TMediaSpec spec; // raw: pictures leave their decoder as their packets go in
+    spec.VideoCodec = "rawvideo";
+    const std::string in = Clip("in.mkv", 2.0, spec);
     const std::string out = Dir.File("out.avi");
     ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"vframes", "10"}}));
     const auto spans = ReadStreamSpans(out);
