@@ -111,7 +111,8 @@ TEST_P(TranscodeJoinTest, ConvertsTheInputsOneAfterTheOtherIntoOneOutput) {
     const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     const TStreamSpan* a = FindSpan(spans, AVMEDIA_TYPE_AUDIO);
     ASSERT_TRUE(v && a);
-    const TStreamSpan* in = FindSpan(ReadStreamSpans(inputs[0]), AVMEDIA_TYPE_AUDIO);
+    const auto inputSpans = ReadStreamSpans(inputs[0]);
+    const TStreamSpan* in = FindSpan(inputSpans, AVMEDIA_TYPE_AUDIO);
     ASSERT_NE(in, nullptr);
     EXPECT_NEAR(v->End - v->Start, count * 1.0, 0.05);
     EXPECT_NEAR(a->End - a->Start, count * (in->End - in->Start), 0.05);
