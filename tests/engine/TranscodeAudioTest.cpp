@@ -139,6 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TranscodeAudioStartTest,
     ::testing::Values(
         TStartCase{"0.3", "0", kRate, 0, nullptr},
+        TStartCase{"0.001134", "1", kRate, 0, nullptr}, // 50 samples late: within the tolerance
+        TStartCase{"0.001157", "1", kRate + 51, 51, "adding "}, // 51 samples late
         TStartCase{"0.3", "1", kRate + 13230, 13230, "adding 13230 audio samples of silence"},
         TStartCase{"-0.2", "0", kRate, 0, nullptr},
         TStartCase{"-0.2", "1", kRate - 8820, 0, "discarding "}));
