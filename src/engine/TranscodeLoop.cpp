@@ -130,7 +130,15 @@ void TTranscode::PacketLoop() {
                 if (EndOfJoinedFile(file, current)) break;
                 continue;
             }
-            if (S.Fopt_shortest) break;
+            if (S.Fopt_shortest) {
+                // The other inputs end here too, also with what their decoders still hold.
+                FShortestFile = file;
+                FShortestEnd = 0;
+                for (const TAVOutputStream& ost : Fost_table)
+                    if (Fist_table[static_cast<size_t>(ost.source_index)].file_index == file)
+                        FShortestEnd = std::max(FShortestEnd, OutputTime(ost));
+                break;
+            }
             continue;
         }
         TPacketUnref unref{pkt.get()};
@@ -350,6 +358,9 @@ void TTranscode::ServeOutputs(TAVInputStream& ist, AVFrame* frame, const AVPacke
         if (!ost.encoding_needed || &Fist_table[static_cast<size_t>(ost.source_index)] != &ist)
             continue;
         if (OutputTime(ost) >= recordingTime) continue; // this stream reached the limit
+        if (FShortestFile >= 0 && ist.file_index != FShortestFile &&
+            OutputTime(ost) >= FShortestEnd)
+            continue; // past the end of the shortest input
         switch (ost.enc->codec_type) {
         case AVMEDIA_TYPE_AUDIO:
             EncodeAudio(ost, ist, frame);

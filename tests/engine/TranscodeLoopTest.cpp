@@ -239,9 +239,8 @@ TEST_F(TranscodeLoopTest, FrameLimitEndsTheLoop) {
 }
 
 TEST_F(TranscodeLoopTest, ShortestEndsWithTheShorterInput) {
-    TMediaSpec pictures; // raw: pictures leave their decoder as their packets go in
+    TMediaSpec pictures;
     pictures.Audio = false;
-    pictures.VideoCodec = "rawvideo";
     TMediaSpec tone;
     tone.Video = false;
     const std::string video = Clip("video.mkv", 2.0, pictures);
@@ -262,7 +261,8 @@ TEST_F(TranscodeLoopTest, ShortestEndsWithTheShorterInput) {
         videoEnd[shortest] = v->End;
     }
     EXPECT_NEAR(videoEnd[0], 2.0, 0.05);
-    EXPECT_NEAR(videoEnd[1], 1.0, 0.1);
+    // Also the pictures the decoder still held when the sound ended stay out.
+    EXPECT_NEAR(videoEnd[1], 1.0, 0.041);
 }
 
 // ---- Timestamps ---------------------------------------------------------------------------------
