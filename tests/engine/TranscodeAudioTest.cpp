@@ -101,10 +101,9 @@ TEST_P(TranscodeVolumeTest, ScalesEverySampleWithinRange) {
 
 INSTANTIATE_TEST_SUITE_P(
     Volumes, TranscodeVolumeTest,
-    ::testing::Values(
-        TVolumeCase{"256", {20000, -20000, 1000, -1000, 16383, -16384, 0, 1}},
-        TVolumeCase{"512", {32767, -32768, 2000, -2000, 32766, -32768, 0, 2}},
-        TVolumeCase{"128", {10000, -10000, 500, -500, 8192, -8192, 0, 1}}));
+    ::testing::Values(TVolumeCase{"256", {20000, -20000, 1000, -1000, 16383, -16384, 0, 1}},
+                      TVolumeCase{"512", {32767, -32768, 2000, -2000, 32766, -32768, 0, 2}},
+                      TVolumeCase{"128", {10000, -10000, 500, -500, 8192, -8192, 0, 1}}));
 
 // ---- Drift correction ---------------------------------------------------------------------------
 

@@ -86,8 +86,7 @@ protected:
 
 // ---- Join mode ----------------------------------------------------------------------------------
 
-class TranscodeJoinTest : public TranscodeLoopTest,
-                          public ::testing::WithParamInterface<int> {};
+class TranscodeJoinTest : public TranscodeLoopTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(TranscodeJoinTest, ConvertsTheInputsOneAfterTheOtherIntoOneOutput) {
     const int count = GetParam();
@@ -229,7 +228,8 @@ TEST_F(TranscodeLoopTest, FrameLimitEndsTheLoop) {
     spec.VideoCodec = "rawvideo";
     const std::string in = Clip("in.mkv", 2.0, spec);
     const std::string out = Dir.File("out.avi");
-    ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"vframes", "10"}}));
+    ASSERT_TRUE(
+        Convert(in, out, {{"vcodec", "mpeg4"}, {"acodec", "libmp3lame"}, {"vframes", "10"}}));
     const auto spans = ReadStreamSpans(out);
     const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     const TStreamSpan* a = FindSpan(spans, AVMEDIA_TYPE_AUDIO);
@@ -297,10 +297,9 @@ TEST_P(TranscodeDiscontinuityTest, TransportStreamJumpIsTakenOutUnlessTimestamps
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, TranscodeDiscontinuityTest,
-    ::testing::Values(TJumpCase{{}, true}, TJumpCase{{{"copyts", ""}}, false},
-                      TJumpCase{{{"dts_delta_threshold", "30"}}, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, TranscodeDiscontinuityTest,
+                         ::testing::Values(TJumpCase{{}, true}, TJumpCase{{{"copyts", ""}}, false},
+                                           TJumpCase{{{"dts_delta_threshold", "30"}}, false}));
 
 // ---- Damaged inputs -----------------------------------------------------------------------------
 
@@ -319,8 +318,7 @@ TEST_P(TranscodeTruncatedTest, ConvertsWhatCanBeReadAndEnds) {
     spec.Container = c.Container;
     spec.Duration = 2.0;
     const std::string whole = MakeInput(std::string("whole.") + c.Name, spec);
-    spec.TruncateTo =
-        static_cast<int64_t>(double(std::filesystem::file_size(whole)) * c.Kept);
+    spec.TruncateTo = static_cast<int64_t>(double(std::filesystem::file_size(whole)) * c.Kept);
     const std::string in = MakeInput(std::string("cut.") + c.Name, spec);
     const std::string out = Dir.File("out.mkv");
     ASSERT_TRUE(Convert(in, out, {{"acodec", "libmp3lame"}}));
