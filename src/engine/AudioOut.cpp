@@ -80,7 +80,9 @@ bool TTranscode::SyncAudio(TAVOutputStream& ost, TAVInputStream& ist, const AVFr
     const double delta = syncIpts * enc->sample_rate - double(ost.sync_opts) - double(queued);
     const double idelta = delta * frame->sample_rate / enc->sample_rate;
     int64_t samples = static_cast<int64_t>(idelta);
-    if (std::fabs(delta) <= 50) return true;
+    // The clock counts whole microseconds, which cannot express every sample position: a drift
+    // within half a microsecond of the 50-sample tolerance counts as the tolerance itself.
+    if (std::fabs(delta) <= 50 + enc->sample_rate / 2e6) return true;
     if (ist.is_start || std::fabs(delta) > S.Faudio_drift_threshold * enc->sample_rate) {
         if (samples < 0) { // the output is ahead: drop input samples
             samples = std::max<int64_t>(samples, -frame->nb_samples);

@@ -114,6 +114,10 @@ private:
     int FGroupSize = 0; // output streams per input file in join mode
     std::array<bool, MAX_FILES> FNoPacket{};
     int FNoPacketCount = 0;
+    // With the shortest input ending the run: that input, and the output position at which the
+    // streams fed by the other inputs stop.
+    int FShortestFile = -1;
+    double FShortestEnd = 0;
     int64_t FTimerStart = 0;     // µs of wall clock when the loop started
     int64_t FLastReportTime = 0; // µs of wall clock of the last report
     TPacketPtr FOutPacket;       // reused for every packet an output writes

@@ -49,6 +49,17 @@ double TTranscode::OutputTime(const TAVOutputStream& ost) const {
     return double(ost.sync_opts) * Q2D(ost.enc->time_base);
 }
 
+// The recording time in seconds; infinity without a limit.
+static double RecordingLimit(const TOptionState& s) {
+    return s.Frecording_time == NoRecordingLimit ? std::numeric_limits<double>::infinity()
+                                                 : double(s.Frecording_time) / AV_TIME_BASE;
+}
+
+// Output file 0 has been written past the size limit (0: none).
+static bool SizeLimitPassed(const AVFormatContext* oc, int64_t limit) {
+    return limit != 0 && oc->pb != nullptr && FF.avio_seek(oc->pb, 0, SEEK_CUR) > limit;
+}
+
 static bool FrameLimitReached(const TAVOutputStream& ost, const TOptionState& s) {
     const int kind = ost.enc->codec_type;
     return kind >= 0 && kind < static_cast<int>(s.Fmax_frames.size()) &&
@@ -96,9 +107,7 @@ void TTranscode::PacketLoop() {
     TPacketPtr pkt(FF.av_packet_alloc());
     FOutPacket.reset(FF.av_packet_alloc());
     if (!pkt || !FOutPacket) throw FFmpegException("av_mallocz fail");
-    const double recordingTime = S.Frecording_time == NoRecordingLimit
-                                     ? std::numeric_limits<double>::infinity()
-                                     : double(S.Frecording_time) / AV_TIME_BASE;
+    const double recordingTime = RecordingLimit(S);
     int current = C.FJoinMode ? 0 : -1;
     while (!Broken()) {
         if (C.FEvents.PauseGate) C.FEvents.PauseGate();
@@ -112,10 +121,7 @@ void TTranscode::PacketLoop() {
             continue;
         }
         if ((C.FMaxRecordingTime ? largestOut : smallestOut) >= recordingTime) break;
-        AVIOContext* pb0 = C.Foutput_files[0]->ctx->pb;
-        if (S.Flimit_filesize != 0 && pb0 != nullptr &&
-            FF.avio_seek(pb0, 0, SEEK_CUR) > S.Flimit_filesize)
-            break;
+        if (SizeLimitPassed(C.Foutput_files[0]->ctx.get(), S.Flimit_filesize)) break;
 
         AVFormatContext* ic = C.Finput_files[static_cast<size_t>(file)].ctx.get();
         const int ret = FF.av_read_frame(ic, pkt.get());
@@ -130,7 +136,15 @@ void TTranscode::PacketLoop() {
                 if (EndOfJoinedFile(file, current)) break;
                 continue;
             }
-            if (S.Fopt_shortest) break;
+            if (S.Fopt_shortest) {
+                // The other inputs end here too, also with what their decoders still hold.
+                FShortestFile = file;
+                FShortestEnd = 0;
+                for (const TAVOutputStream& ost : Fost_table)
+                    if (Fist_table[static_cast<size_t>(ost.source_index)].file_index == file)
+                        FShortestEnd = std::max(FShortestEnd, OutputTime(ost));
+                break;
+            }
             continue;
         }
         TPacketUnref unref{pkt.get()};
@@ -205,6 +219,8 @@ bool TTranscode::EndOfJoinedFile(int k, int& currentFile) {
         ProcessInputPacket(ist, nullptr, last);
         ist.decoder_flushed = true;
     }
+    // The last group keeps counting in the progress figures: its counters are the output's.
+    if (last) return true;
     const size_t groupStart = static_cast<size_t>(k) * FGroupSize;
     double endTime = 0;
     for (size_t n = groupStart; n < groupStart + FGroupSize && n < Fost_table.size(); ++n) {
@@ -221,7 +237,6 @@ bool TTranscode::EndOfJoinedFile(int k, int& currentFile) {
             next.audio_next_pts = ost.audio_next_pts;
         }
     }
-    if (last) return true;
     C.Finput_files[static_cast<size_t>(k) + 1].ts_offset += std::llround(endTime * AV_TIME_BASE);
     currentFile = k + 1;
     return false;
@@ -339,10 +354,19 @@ void TTranscode::ServeFilteredPictures(TAVInputStream& ist) {
     }
 }
 
+// Past a limit the outputs take nothing more: decoders that hold pictures back (frame threads)
+// would otherwise let the streams read meanwhile, or the pictures drained at the end, run past
+// the recording time or the size limit by that delay.
 void TTranscode::ServeOutputs(TAVInputStream& ist, AVFrame* frame, const AVPacket*) {
+    if (SizeLimitPassed(C.Foutput_files[0]->ctx.get(), S.Flimit_filesize)) return;
+    const double recordingTime = RecordingLimit(S);
     for (TAVOutputStream& ost : Fost_table) {
         if (!ost.encoding_needed || &Fist_table[static_cast<size_t>(ost.source_index)] != &ist)
             continue;
+        if (OutputTime(ost) >= recordingTime) continue; // this stream reached the limit
+        if (FShortestFile >= 0 && ist.file_index != FShortestFile &&
+            OutputTime(ost) >= FShortestEnd)
+            continue; // past the end of the shortest input
         switch (ost.enc->codec_type) {
         case AVMEDIA_TYPE_AUDIO:
             EncodeAudio(ost, ist, frame);
@@ -433,7 +457,7 @@ void TTranscode::ApplyVolume(AVFrame* frame) const {
         case AV_SAMPLE_FMT_U8:
             for (int i = 0; i < count; ++i)
                 data[i] = static_cast<uint8_t>(
-                    std::clamp(((data[i] - 128) * vol + 128 >> 8) + 128, 0, 255));
+                    std::clamp((((data[i] - 128) * vol + 128) >> 8) + 128, 0, 255));
             break;
         case AV_SAMPLE_FMT_S16: {
             auto* s = reinterpret_cast<int16_t*>(data);

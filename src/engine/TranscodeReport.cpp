@@ -5,6 +5,7 @@
 #include "engine/FFmpegLogger.h"
 #include "engine/Transcode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace lumavid {
@@ -74,7 +75,13 @@ void TTranscode::ReportProgress(bool last, int fileIndex) {
             line += ProgressVideoText(ost, last, frameNumber, fps, quality);
             videoReported = true;
         }
-        const double position = OutputTime(ost);
+        // In join mode every group writes the same stream of the one output: the stream is
+        // where its furthest group got.
+        double position = OutputTime(ost);
+        if (C.FJoinMode && FGroupSize > 0)
+            for (size_t m = static_cast<size_t>(ost.index); m < Fost_table.size();
+                 m += static_cast<size_t>(FGroupSize))
+                position = std::max(position, OutputTime(Fost_table[m]));
         if (position > 0 && position < duration) duration = position;
     }
     if (duration < 0.01) duration = 0.01;

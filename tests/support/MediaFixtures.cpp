@@ -38,7 +38,7 @@ struct TEncoder {
     AVStream* Stream = nullptr;
     std::int64_t Next = 0;  // next frame (video) or sample (audio) to encode
     std::int64_t Total = 0; // frames or samples in all
-    std::int64_t Jump = 0;  // added to pts from Total / 2 on, in Ctx->time_base
+    std::int64_t Jump = 0;  // added to packets from pts Total / 2 on, in Ctx->time_base
     bool Done = false;
 };
 
@@ -152,11 +152,31 @@ void StoreSample(AVFrame* frame, int sample, int channel, double value) {
     }
 }
 
+// One value of TMediaSpec::SamplePattern, stored without rounding where the format allows.
+void StorePatternSample(AVFrame* frame, int sample, int channel, std::int16_t value) {
+    const auto format = static_cast<AVSampleFormat>(frame->format);
+    if (FF.av_get_packed_sample_fmt(format) != AV_SAMPLE_FMT_S16) {
+        StoreSample(frame, sample, channel, value / 32768.0);
+        return;
+    }
+    const int channels = frame->ch_layout.nb_channels;
+    const bool planar = FF.av_sample_fmt_is_planar(format) != 0;
+    auto* base = reinterpret_cast<int16_t*>(planar ? frame->extended_data[channel]
+                                                   : frame->extended_data[0]);
+    base[planar ? sample : sample * channels + channel] = value;
+}
+
 void Drain(AVFormatContext* oc, TEncoder& enc, AVPacket* pkt) {
     for (;;) {
         const int err = FF.avcodec_receive_packet(enc.Ctx.get(), pkt);
         if (err == AVERROR(EAGAIN) || err == AVERROR_EOF) return;
         Check(err, "encode");
+        // The jump moves whole packets, decoding and presentation time together, as a splice
+        // of two recordings does.
+        if (enc.Jump != 0 && pkt->pts != AV_NOPTS_VALUE && pkt->pts >= enc.Total / 2) {
+            pkt->pts += enc.Jump;
+            if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += enc.Jump;
+        }
         FF.av_packet_rescale_ts(pkt, enc.Ctx->time_base, enc.Stream->time_base);
         pkt->stream_index = enc.Stream->index;
         Check(FF.av_interleaved_write_frame(oc, pkt), "write packet");
@@ -199,7 +219,7 @@ private:
         Check(FF.av_frame_get_buffer(frame, 0), "frame buffer");
         FF.sws_scale(FSws.get(), FRgb->data, FRgb->linesize, 0, c->height, frame->data,
                      frame->linesize);
-        frame->pts = enc.Next + (enc.Next >= enc.Total / 2 ? enc.Jump : 0);
+        frame->pts = enc.Next;
         enc.Next += 1;
         return frame;
     }
@@ -215,10 +235,18 @@ private:
         Check(FF.av_channel_layout_copy(&frame->ch_layout, &c->ch_layout), "channel layout");
         Check(FF.av_frame_get_buffer(frame, 0), "sample buffer");
         const double step = 2 * std::numbers::pi * FSpec.ToneFrequency / c->sample_rate;
+        const std::vector<std::int16_t>& pattern = FSpec.SamplePattern;
+        const int channels = c->ch_layout.nb_channels;
         for (int s = 0; s < frame->nb_samples; ++s)
-            for (int ch = 0; ch < c->ch_layout.nb_channels; ++ch)
-                StoreSample(frame, s, ch, 0.5 * std::sin(step * double(enc.Next + s)));
-        frame->pts = enc.Next + (enc.Next >= enc.Total / 2 ? enc.Jump : 0);
+            for (int ch = 0; ch < channels; ++ch) {
+                if (pattern.empty()) {
+                    StoreSample(frame, s, ch, 0.5 * std::sin(step * double(enc.Next + s)));
+                    continue;
+                }
+                const auto at = static_cast<size_t>((enc.Next + s) * channels + ch);
+                StorePatternSample(frame, s, ch, pattern[at % pattern.size()]);
+            }
+        frame->pts = enc.Next;
         enc.Next += frame->nb_samples;
         return frame;
     }

@@ -58,6 +58,9 @@ struct TMediaSpec {
     // "dvdsub" and "dvbsub" get a small paletted picture, text encoders ("subrip", "ass" ...)
     // the lines "First cue" and "Second cue".
     std::string SubtitleCodec;
+    // When not empty, the audio repeats these 16-bit values (channels interleaved) in place of the
+    // tone; exact for 16-bit sample formats, scaled by 1/32768 for the others.
+    std::vector<std::int16_t> SamplePattern;
 };
 
 // Writes path (UTF-8; names outside the locale's character set go through the "unicode" file
