@@ -101,9 +101,10 @@ TEST_F(LanguageTest, ShippedEnglishFileMatchesTheBuiltInTexts) {
         const bool multiLine = e.Default.find_first_of("\r\n") != std::string_view::npos;
         const bool exists = shipped.ValueExists(e.Section, e.Key);
         EXPECT_EQ(exists, !multiLine) << e.Section << "/" << e.Key;
-        if (exists)
+        if (exists) {
             EXPECT_EQ(shipped.ReadString(e.Section, e.Key, ""), e.Default)
                 << e.Section << "/" << e.Key;
+        }
         present += exists;
     }
     size_t keysInFile = 0;

@@ -145,9 +145,10 @@ TEST_F(ShippedCatalogue, EveryItemNamesAnInstalledFormatAndEncoders) {
     ForEachItem([](const std::string& cell) {
         TResolvedItem item = Resolve(cell);
         ASSERT_NE(item.Format, nullptr) << cell;
-        if (!item.Options.DisableVideo)
+        if (!item.Options.DisableVideo) {
             EXPECT_NE(item.Video, nullptr)
                 << "video \"" << item.Options.VideoCodec << "\" of " << cell;
+        }
         EXPECT_NE(item.Audio, nullptr) << "audio \"" << item.Options.AudioCodec << "\" of " << cell;
     });
 }
@@ -158,8 +159,9 @@ TEST_F(ShippedCatalogue, EveryItemsEncodersOpenWithItsValues) {
     ForEachItem([](const std::string& cell) {
         TResolvedItem item = Resolve(cell);
         for (const AVCodec* codec : {item.Video, item.Audio})
-            if (codec)
+            if (codec) {
                 EXPECT_EQ(OpenEncoder(codec, item.Options), "") << codec->name << " of " << cell;
+            }
     });
 }
 

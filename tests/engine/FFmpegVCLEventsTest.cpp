@@ -96,7 +96,9 @@ TEST_F(FFmpegVCLEvents, CustomHookFlagsReachTheRun) {
             EXPECT_EQ(calls, 1);
         else
             EXPECT_GT(calls, 20);
-        if (c.Raise) EXPECT_TRUE(Logged(llError, "Error occurs OnCustomHook: drawing failed"));
+        if (c.Raise) {
+            EXPECT_TRUE(Logged(llError, "Error occurs OnCustomHook: drawing failed"));
+        }
 
         TAVProbe probe;
         ASSERT_TRUE(probe.LoadFile(out)) << probe.LastErrMsg();
