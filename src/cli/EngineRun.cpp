@@ -10,7 +10,7 @@ namespace {
 
 // The desktop program's progress interval: one report per second per running task.
 constexpr int kProgressInterval = 1000;
-// How long the main loop waits for a hand-over before it looks at Ctrl-C and ended tasks.
+// How long the main loop waits for a hand-over before it looks at Ctrl-C.
 constexpr std::chrono::milliseconds kPoll{50};
 
 TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
@@ -40,9 +40,9 @@ TEngineRun::TEngineRun(TQueuedDispatcher& dispatcher, TProgressView& view)
     FEngine.SetTriggerEventInMainThread(true);
     FEngine.SetOnProgress(
         [this](TCustomFFmpegVCL*, TProgressInfo* info) { FView.Progress(*info); });
+    // Handed over to the main thread, whose loop wakes up for it at once.
     FEngine.SetOnTerminate([this](TCustomFFmpegVCL*, const TTerminateInfo& info) {
-        std::lock_guard lock(FEndedLock);
-        FEnded.push_back(info);
+        FDispatcher.RunInMainThread([this, &info] { FEnded.push_back(info); });
     });
 }
 
@@ -61,10 +61,7 @@ std::vector<bool> TEngineRun::StartedTasks() const {
 // Takes up the ends queued so far; true once the run's final notification has come.
 bool TEngineRun::TakeEnded(std::vector<TTaskResult>& results, const TStopState& stop) {
     std::vector<TTerminateInfo> ended;
-    {
-        std::lock_guard lock(FEndedLock);
-        ended.swap(FEnded);
-    }
+    ended.swap(FEnded);
     bool runOver = false;
     for (const TTerminateInfo& info : ended) {
         if (info.TaskIndex < 0) {

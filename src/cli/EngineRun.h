@@ -4,7 +4,6 @@
 #include "engine/FFmpegVCL.h"
 #include "engine/QueuedDispatcher.h"
 
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,8 @@ struct TTaskResult {
 
 // One run of the engine component over the tasks it was filled with, driven from the main thread
 // through the host's queued dispatcher. Progress is handed to the main thread by the engine and
-// shown in the view; the end of each task is queued by the notification thread and taken up by
-// the main loop. Ctrl-C is Stop All: the running tasks stop, the others never start.
+// shown in the view; the end of each task is handed to the main thread by the notification
+// thread and taken up by the main loop. Ctrl-C is Stop All: the running tasks stop, the others never start.
 class TEngineRun {
 public:
     // The dispatcher must be installed and outlive the run.
@@ -51,8 +50,7 @@ private:
 
     TQueuedDispatcher& FDispatcher;
     TProgressView& FView;
-    std::mutex FEndedLock;
-    std::vector<TTerminateInfo> FEnded; // raised by the notification thread, not yet taken up
+    std::vector<TTerminateInfo> FEnded; // handed over (main thread only), not yet taken up
     TFFmpegVCL FEngine;                 // last: its threads use the members above
 };
 
