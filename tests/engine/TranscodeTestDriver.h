@@ -59,6 +59,62 @@ inline std::vector<TStreamSpan> ReadStreamSpans(const std::string& path) {
     return spans;
 }
 
+// The first video stream as its decoded pictures show it (best-effort times, from 0 on):
+// containers that carry a time only on some packets (MPEG program streams) are measured right. Raises
+// FFmpegException when the file cannot be read; an empty span when it holds no video.
+inline TStreamSpan ReadVideoFrameSpan(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        throw FFmpegException("cannot open " + path);
+    TInputFormatContextPtr ctx(raw);
+    if (FF.avformat_find_stream_info(raw, nullptr) < 0)
+        throw FFmpegException("cannot probe " + path);
+    TStreamSpan span;
+    const AVCodec* decoder = nullptr;
+    const int index = FF.av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
+    if (index < 0) return span;
+    const AVStream* st = raw->streams[index];
+    span.Type = AVMEDIA_TYPE_VIDEO;
+    span.Codec = FF.avcodec_get_name(st->codecpar->codec_id);
+    TCodecContextPtr dec(FF.avcodec_alloc_context3(decoder));
+    if (!dec || FF.avcodec_parameters_to_context(dec.get(), st->codecpar) < 0 ||
+        FF.avcodec_open2(dec.get(), decoder, nullptr) < 0)
+        throw FFmpegException("cannot decode " + path);
+    const double tb = double(st->time_base.num) / st->time_base.den;
+    const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
+    const double frame = rate.num > 0 ? double(rate.den) / rate.num : 0;
+    TPacketPtr pkt(FF.av_packet_alloc());
+    TFramePtr picture(FF.av_frame_alloc());
+    // Pictures come in display order: one without a time (the last of a program stream often
+    // is) follows the one before it.
+    double previous = -1;
+    const auto receive = [&] {
+        while (FF.avcodec_receive_frame(dec.get(), picture.get()) >= 0) {
+            const int64_t best = picture->best_effort_timestamp;
+            const double at = best != AV_NOPTS_VALUE ? best * tb : previous >= 0 ? previous + frame
+                                                                                  : -1;
+            if (at >= 0) {
+                span.Start = std::min(span.Start, at);
+                span.End = std::max(span.End, at + frame);
+                previous = at;
+            }
+            ++span.Packets;
+            if (picture->key_frame) ++span.KeyPackets;
+            FF.av_frame_unref(picture.get());
+        }
+    };
+    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
+        if (pkt->stream_index == index) {
+            FF.avcodec_send_packet(dec.get(), pkt.get());
+            receive();
+        }
+        FF.av_packet_unref(pkt.get());
+    }
+    FF.avcodec_send_packet(dec.get(), nullptr);
+    receive();
+    return span;
+}
+
 // The payload of the first packet of the first stream of a kind (a raw picture for rawvideo).
 inline std::vector<uint8_t> FirstPacket(const std::string& path, int type) {
     AVFormatContext* raw = nullptr;

@@ -97,14 +97,15 @@ void CheckOutput(const TOutputOptions& r, const std::string& file) {
     const double audioStart = std::max(audioSpan->Start, 0.0);
     const double audioPacket = (audioSpan->End - audioStart) / audioSpan->Packets;
     EXPECT_NEAR(audioSpan->End - audioStart, 1.0, 0.05 + audioPacket + slack) << "audio";
-    if (const TStreamSpan* videoSpan = FindSpan(spans, AVMEDIA_TYPE_VIDEO)) {
-        ASSERT_GT(videoSpan->Packets, 0);
-        const double videoStart = std::max(videoSpan->Start, 0.0);
-        const double frame = (videoSpan->End - videoStart) / videoSpan->Packets;
-        EXPECT_NEAR(videoSpan->End - videoStart, 1.0, frame + slack) << "video";
+    if (FindSpan(spans, AVMEDIA_TYPE_VIDEO) != nullptr) {
+        const TStreamSpan videoSpan = ReadVideoFrameSpan(file);
+        ASSERT_GT(videoSpan.Packets, 0);
+        const double videoStart = std::max(videoSpan.Start, 0.0);
+        const double frame = (videoSpan.End - videoStart) / videoSpan.Packets;
+        EXPECT_NEAR(videoSpan.End - videoStart, 1.0, frame + slack) << "video";
         const double together = std::max({0.05, frame, audioPacket}) + slack;
         EXPECT_NEAR(videoStart, audioStart, together) << "start";
-        EXPECT_NEAR(videoSpan->End, audioSpan->End, together) << "end";
+        EXPECT_NEAR(videoSpan.End, audioSpan->End, together) << "end";
     }
 
     const TStreamFacts* audio = facts.Find(AVMEDIA_TYPE_AUDIO);
