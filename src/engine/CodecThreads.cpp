@@ -13,7 +13,8 @@ std::atomic<int> RunningTasks{0};
 } // namespace
 
 int CodecThreadCount(int cores, int runningTasks) {
-    return std::max(1, std::max(1, cores) / std::max(1, runningTasks));
+    if (runningTasks <= 1) return 0; // alone: the library's own choice for this machine
+    return std::max(1, std::max(1, cores) / runningTasks);
 }
 
 int CodecThreadCount() {

@@ -1,6 +1,5 @@
 #include "engine/FFmpegTask.h"
 
-#include "engine/CodecThreads.h"
 #include "engine/FFmpegException.h"
 #include "engine/FFmpegLoader.h"
 #include "engine/FFmpegLogger.h"
@@ -112,6 +111,8 @@ bool TFFmpeg::StartConvert(bool useThread, TThreadPriority priority) {
         return false;
     }
     FConverting = true;
+    // Counted before the thread exists, so the tasks started together share the cores at once.
+    FRunning.emplace();
     if (!useThread) {
         lock.unlock();
         RunConversion();
@@ -136,21 +137,19 @@ void TFFmpeg::FailStart(const std::string& message) {
 }
 
 void TFFmpeg::RunConversion() {
-    {
-        TRunningTaskScope running;
-        try {
-            Transcode();
-        } catch (const std::exception& e) {
-            const std::string message = e.what();
-            GlobalLogger().Log(this, llQuiet, message);
-            SetFatal(message);
-        } catch (...) {
-            GlobalLogger().Log(this, llQuiet, std::string("Unknown error"));
-            SetFatal("Unknown error");
-        }
-        CloseCodecs();
-        ReleaseConversionState();
+    try {
+        Transcode();
+    } catch (const std::exception& e) {
+        const std::string message = e.what();
+        GlobalLogger().Log(this, llQuiet, message);
+        SetFatal(message);
+    } catch (...) {
+        GlobalLogger().Log(this, llQuiet, std::string("Unknown error"));
+        SetFatal("Unknown error");
     }
+    CloseCodecs();
+    ReleaseConversionState();
+    FRunning.reset(); // before the notification, which may start the next task
     NotifyTerminate();
 }
 

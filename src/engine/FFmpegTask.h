@@ -11,6 +11,7 @@
 // notification.
 
 #include "engine/AVProbe.h"
+#include "engine/CodecThreads.h"
 #include "engine/FFmpeg.h"
 #include "engine/OptionRecords.h"
 #include "engine/TaskThread.h"
@@ -18,6 +19,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -111,6 +113,9 @@ private:
     bool FFatalException = false;
     std::string FFatalMessage;
 
+    // Set from the start of the conversion until just before its notification; only the thread
+    // that runs the conversion resets it.
+    std::optional<TRunningTaskScope> FRunning;
     TPauseGate FGate;
     TEvent FStopEvent{true};                // reset while a conversion thread runs
     std::atomic<std::thread::id> FThreadId; // of the conversion thread, set by that thread

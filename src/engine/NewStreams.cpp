@@ -1,7 +1,6 @@
 // Adding video, audio and subtitle streams to an output from the option state. Each consumes its
 // kind's codec name, stream-copy flag, language, bitstream filters and disable flag.
 
-#include "engine/CodecThreads.h"
 #include "engine/FFmpeg.h"
 #include "engine/FFmpegException.h"
 
@@ -94,7 +93,6 @@ TOutputStreamSetup& TCustomFFmpeg::AddOutputStream(TOutputFile& output, AVMediaT
         throw FFmpegException("Could not alloc stream");
     }
     enc->codec_type = type;
-    enc->thread_count = CodecThreadCount();
     enc->codec_tag = codecTag != 0 ? codecTag : choice.codec_tag;
     if (choice.successor && (choice.codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
         enc->strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL; // stands for a stable older one

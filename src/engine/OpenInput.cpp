@@ -2,7 +2,6 @@
 // back into the state.
 
 #include "engine/CodecLock.h"
-#include "engine/CodecThreads.h"
 #include "engine/FFmpeg.h"
 #include "engine/FFmpegException.h"
 #include "engine/FFmpegLogger.h"
@@ -194,7 +193,6 @@ TCustomFFmpeg::ReadInputStreams(TInputFile& input, const std::array<TCodecChoice
         if (!dec || FF.avcodec_parameters_to_context(dec.get(), par) < 0)
             throw FFmpegException("avcodec_alloc_context3 failed");
         dec->pkt_timebase = st->time_base;
-        dec->thread_count = CodecThreadCount();
 
         if (type == AVMEDIA_TYPE_VIDEO) {
             ApplyRememberedOptions(dec.get(), type,

@@ -1,7 +1,6 @@
 // Creating an output file: its format, its streams as the format, the inputs and the options call
 // for them, and the opened file.
 
-#include "engine/CodecThreads.h"
 #include "engine/FFmpeg.h"
 #include "engine/FFmpegException.h"
 

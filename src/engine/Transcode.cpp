@@ -4,6 +4,7 @@
 #include "engine/Transcode.h"
 
 #include "engine/CodecLock.h"
+#include "engine/CodecThreads.h"
 #include "engine/FFmpeg.h"
 #include "engine/FFmpegLoader.h"
 
@@ -14,6 +15,8 @@
 namespace lumavid {
 
 int TCodecRegistry::Open(AVCodecContext* ctx, const AVCodec* codec) {
+    // Decided now, while the task counts among the running ones.
+    ctx->thread_count = CodecThreadCount();
     TCodecLockGuard lock;
     const int result = FF.avcodec_open2(ctx, codec, nullptr);
     if (result >= 0) FOpen.push_back(ctx);

@@ -190,17 +190,24 @@ TEST_F(OpenOutput, CodecsShareTheCoresAmongRunningTasks) {
         int cores, tasks, threads;
     };
     for (const Case& c :
-         {Case{8, 0, 8}, Case{8, 1, 8}, Case{8, 3, 2}, Case{2, 4, 1}, Case{0, 1, 1}})
+         {Case{8, 0, 0}, Case{8, 1, 0}, Case{8, 3, 2}, Case{2, 4, 1}, Case{0, 2, 1}})
         EXPECT_EQ(CodecThreadCount(c.cores, c.tasks), c.threads) << c.cores << "/" << c.tasks;
 
+    // Decided when the run opens the codec, with the tasks running then.
     const int before = RunningTaskCount();
     {
         TRunningTaskScope first, second;
         EXPECT_EQ(RunningTaskCount(), before + 2);
-        ASSERT_TRUE(C.OpenInputFile(Inputs->File("av.mp4"))) << C.LastErrMsg();
-        ASSERT_EQ(C.OpenOutputFile(Out.File("threads.mp4"), false), 1) << C.LastErrMsg();
-        EXPECT_EQ(Encoder(0, 0)->thread_count, CodecThreadCount());
-        EXPECT_EQ(C.InputFiles()[0].decoders[0]->thread_count, CodecThreadCount());
+        const AVCodec* codec = FF.avcodec_find_encoder(AV_CODEC_ID_MPEG4);
+        TCodecContextPtr enc(FF.avcodec_alloc_context3(codec));
+        enc->width = 160;
+        enc->height = 120;
+        enc->time_base = {1, 25};
+        enc->pix_fmt = AV_PIX_FMT_YUV420P;
+        TCodecRegistry registry;
+        ASSERT_GE(registry.Open(enc.get(), codec), 0);
+        EXPECT_EQ(enc->thread_count, CodecThreadCount());
+        registry.CloseAll();
     }
     EXPECT_EQ(RunningTaskCount(), before);
     EXPECT_EQ(ErrorOf([&] { C.ParseOption("threads", "4"); }), "TODO: option - threads");
