@@ -48,18 +48,23 @@ make_media() {
     for i in 1 2 3 4; do cp -f "$WORK/clip.mp4" "$WORK/batch/part$i.mp4"; done
 }
 
-# Runs a command; prints "seconds kbytes": the wall time to the millisecond and the peak resident
-# set size that /usr/bin/time reports.
+# Runs a command $REPEAT times in a row (short conversions are repeated so that the machine's
+# jitter weighs less); prints "seconds kbytes": the wall time of all runs to the millisecond and the
+# largest peak resident set size that /usr/bin/time reports.
+REPEAT=1
 measure() {
-    local report=$WORK/time.txt start end
+    local report=$WORK/time.txt start end kb=0
     start=$(date +%s%N)
-    /usr/bin/time -f '%M' -o "$report" "$@" >/dev/null 2>"$WORK/last.err" || {
-        echo "bench: failed: $*" >&2
-        cat "$WORK/last.err" >&2
-        exit 1
-    }
+    for _ in $(seq "$REPEAT"); do
+        /usr/bin/time -f '%M' -o "$report" "$@" >/dev/null 2>"$WORK/last.err" || {
+            echo "bench: failed: $*" >&2
+            cat "$WORK/last.err" >&2
+            exit 1
+        }
+        kb=$(awk -v a="$kb" -v b="$(tail -n 1 "$report")" 'BEGIN { print (b > a) ? b : a }')
+    done
     end=$(date +%s%N)
-    awk -v ns=$((end - start)) -v kb="$(tail -n 1 "$report")" 'BEGIN { printf "%.3f %d\n", ns / 1e9, kb }'
+    awk -v ns=$((end - start)) -v kb="$kb" 'BEGIN { printf "%.3f %d\n", ns / 1e9, kb }'
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -123,14 +128,14 @@ mkdir -p "$HOME"
 
 echo "ratios engine / reference (target <= 1.00 wall, <= 1.0 peak RSS), medians of $PAIRS pairs"
 row "benchmark" "cli wall" "cli RSS" "eng wall" "eng RSS" "notes"
-convert_row "iPod MPEG-4 320x240" "iPod/iPod Video 320x240" "$WORK/clip.mp4" ref.mp4 \
+REPEAT=3 convert_row "iPod MPEG-4 320x240 (x3)" "iPod/iPod Video 320x240" "$WORK/clip.mp4" ref.mp4 \
     -c:v mpeg4 -b:v 768k -s 320x240 -c:a aac -ar 44100 -ac 2 -b:a 128k -sn
 convert_row "H.264 640x480" "MP4/MP4 H.264 640x480" "$WORK/clip.mp4" ref.mp4 \
     -c:v libx264 -b:v 1000k -s 640x480 -c:a aac -ar 44100 -ac 2 -b:a 128k -sn
-convert_row "FLV 320x240" "FLV / SWF (Flash)/FLV 320x240" "$WORK/clip.mp4" ref.flv \
+REPEAT=3 convert_row "FLV 320x240 (x3)" "FLV / SWF (Flash)/FLV 320x240" "$WORK/clip.mp4" ref.flv \
     -c:v flv1 -b:v 500k -s 320x240 -c:a libmp3lame -ar 22050 -ac 2 -b:a 64k -sn
-convert_row "PAL VCD" "VCD / SVCD / DVD/VCD PAL" "$WORK/clip.mp4" ref.mpg -target pal-vcd
-convert_row "MP3 from 60 s WAV" "MP3/MP3 128 kbps" "$WORK/tone.wav" ref.mp3 \
+REPEAT=3 convert_row "PAL VCD (x3)" "VCD / SVCD / DVD/VCD PAL" "$WORK/clip.mp4" ref.mpg -target pal-vcd
+REPEAT=5 convert_row "MP3 from 60 s WAV (x5)" "MP3/MP3 128 kbps" "$WORK/tone.wav" ref.mp3 \
     -vn -c:a libmp3lame -ar 44100 -ac 2 -b:a 128k
 batch_row
 probe_row
