@@ -40,8 +40,7 @@ int Convert(const std::string& profileName, const std::string& outputFolder,
     TFFmpegVCL engine;
     engine.LoadAVLib(AppPath() + "bin/Qorvdll");
     const int task = engine.AddTask(job->InputOptions.FileName, &job->InputOptions);
-    if (task < 0 ||
-        !engine.SetOutputFile(task, job->OutputOptions.FileName, &job->OutputOptions))
+    if (task < 0 || !engine.SetOutputFile(task, job->OutputOptions.FileName, &job->OutputOptions))
         return Fail(file + ": " + engine.LastErrMsg());
     engine.Start(0);
     const TFFmpeg& converter = *engine.Tasks(task);

@@ -24,7 +24,8 @@ struct TTaskResult {
 // One run of the engine component over the tasks it was filled with, driven from the main thread
 // through the host's queued dispatcher. Progress is handed to the main thread by the engine and
 // shown in the view; the end of each task is handed to the main thread by the notification
-// thread and taken up by the main loop. Ctrl-C is Stop All: the running tasks stop, the others never start.
+// thread and taken up by the main loop. Ctrl-C is Stop All: the running tasks stop, the others
+// never start.
 class TEngineRun {
 public:
     // The dispatcher must be installed and outlive the run.

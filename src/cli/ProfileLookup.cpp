@@ -51,9 +51,9 @@ std::vector<std::string> TProfileIndex::Closest(const std::string& name, std::si
     for (const TProfileRef& item : FItems) {
         const std::string lower = LowerCaseText(item.Name);
         const bool inCategory = wanted.starts_with(LowerCaseText(item.CategoryName) + "/");
-        ranked.push_back({{lower.find(wanted) == std::string::npos, !inCategory,
-                           EditDistance(wanted, lower)},
-                          item.Name});
+        ranked.push_back(
+            {{lower.find(wanted) == std::string::npos, !inCategory, EditDistance(wanted, lower)},
+             item.Name});
     }
     std::stable_sort(ranked.begin(), ranked.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

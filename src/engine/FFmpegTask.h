@@ -19,9 +19,9 @@
 #include <array>
 #include <atomic>
 #include <functional>
-#include <optional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 

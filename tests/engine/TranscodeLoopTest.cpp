@@ -18,21 +18,12 @@ struct TPacketFacts {
 };
 
 std::vector<TPacketFacts> ReadPackets(const std::string& path) {
-    AVFormatContext* raw = nullptr;
-    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        throw FFmpegException("cannot open " + path);
-    TInputFormatContextPtr ctx(raw);
-    if (FF.avformat_find_stream_info(raw, nullptr) < 0)
-        throw FFmpegException("cannot probe " + path);
     std::vector<TPacketFacts> packets;
-    TPacketPtr pkt(FF.av_packet_alloc());
-    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
-        const AVStream* st = raw->streams[pkt->stream_index];
-        const double tb = double(st->time_base.num) / st->time_base.den;
-        const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-        packets.push_back({st->codecpar->codec_type, at * tb, pkt->duration * tb, pkt->size});
-        FF.av_packet_unref(pkt.get());
-    }
+    ForEachPacket(OpenConverted(path).get(), [&](const AVStream& st, const AVPacket& pkt) {
+        const double tb = TickSeconds(st);
+        packets.push_back(
+            {st.codecpar->codec_type, PacketTime(pkt) * tb, pkt.duration * tb, pkt.size});
+    });
     return packets;
 }
 

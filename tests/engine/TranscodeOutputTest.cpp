@@ -22,24 +22,13 @@ struct TPacketInfo {
 };
 
 std::vector<TPacketInfo> ReadPackets(const std::string& path, int type) {
-    AVFormatContext* raw = nullptr;
-    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        throw FFmpegException("cannot open " + path);
-    TInputFormatContextPtr ctx(raw);
-    if (FF.avformat_find_stream_info(raw, nullptr) < 0)
-        throw FFmpegException("cannot probe " + path);
     std::vector<TPacketInfo> packets;
-    TPacketPtr pkt(FF.av_packet_alloc());
-    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
-        const AVStream* st = raw->streams[pkt->stream_index];
-        if (st->codecpar->codec_type == type) {
-            const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-            const double tb = double(st->time_base.num) / st->time_base.den;
-            packets.push_back({double(at) * tb, double(pkt->duration) * tb,
-                               std::vector<uint8_t>(pkt->data, pkt->data + pkt->size)});
-        }
-        FF.av_packet_unref(pkt.get());
-    }
+    ForEachPacket(OpenConverted(path).get(), [&](const AVStream& st, const AVPacket& pkt) {
+        if (st.codecpar->codec_type != type) return;
+        const double tb = TickSeconds(st);
+        packets.push_back({double(PacketTime(pkt)) * tb, double(pkt.duration) * tb,
+                           std::vector<uint8_t>(pkt.data, pkt.data + pkt.size)});
+    });
     return packets;
 }
 

@@ -15,6 +15,37 @@
 
 namespace lumavid::test {
 
+// A converted file opened for reading, its streams probed. Raises FFmpegException when it cannot
+// be read.
+inline TInputFormatContextPtr OpenConverted(const std::string& path) {
+    AVFormatContext* raw = nullptr;
+    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
+        throw FFmpegException("cannot open " + path);
+    TInputFormatContextPtr ctx(raw);
+    if (FF.avformat_find_stream_info(raw, nullptr) < 0)
+        throw FFmpegException("cannot probe " + path);
+    return ctx;
+}
+
+// Calls visit(stream, packet) for every packet of an opened file, in file order.
+template <typename TVisit> void ForEachPacket(AVFormatContext* ctx, TVisit visit) {
+    TPacketPtr pkt(FF.av_packet_alloc());
+    while (FF.av_read_frame(ctx, pkt.get()) >= 0) {
+        visit(*ctx->streams[pkt->stream_index], *pkt);
+        FF.av_packet_unref(pkt.get());
+    }
+}
+
+// Seconds per tick of a stream's time base.
+inline double TickSeconds(const AVStream& st) {
+    return double(st.time_base.num) / st.time_base.den;
+}
+
+// A packet's presentation time, else its decoding time, in ticks; no value when it has neither.
+inline int64_t PacketTime(const AVPacket& pkt) {
+    return pkt.pts != AV_NOPTS_VALUE ? pkt.pts : pkt.dts;
+}
+
 // One stream of a file as its packets show it (seconds).
 struct TStreamSpan {
     int Type = AVMEDIA_TYPE_UNKNOWN;
@@ -27,48 +58,36 @@ struct TStreamSpan {
 
 // Raises FFmpegException when the file cannot be read.
 inline std::vector<TStreamSpan> ReadStreamSpans(const std::string& path) {
-    AVFormatContext* raw = nullptr;
-    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        throw FFmpegException("cannot open " + path);
-    TInputFormatContextPtr ctx(raw);
-    if (FF.avformat_find_stream_info(raw, nullptr) < 0)
-        throw FFmpegException("cannot probe " + path);
-    std::vector<TStreamSpan> spans(raw->nb_streams);
-    for (unsigned i = 0; i < raw->nb_streams; ++i) {
-        spans[i].Type = raw->streams[i]->codecpar->codec_type;
-        spans[i].Codec = FF.avcodec_get_name(raw->streams[i]->codecpar->codec_id);
+    const TInputFormatContextPtr ctx = OpenConverted(path);
+    std::vector<TStreamSpan> spans(ctx->nb_streams);
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        spans[i].Type = ctx->streams[i]->codecpar->codec_type;
+        spans[i].Codec = FF.avcodec_get_name(ctx->streams[i]->codecpar->codec_id);
     }
-    TPacketPtr pkt(FF.av_packet_alloc());
-    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
-        const AVStream* st = raw->streams[pkt->stream_index];
-        const double tb = double(st->time_base.num) / st->time_base.den;
-        TStreamSpan& span = spans[static_cast<size_t>(pkt->stream_index)];
-        const int64_t at = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+    ForEachPacket(ctx.get(), [&](const AVStream& st, const AVPacket& pkt) {
+        TStreamSpan& span = spans[static_cast<size_t>(st.index)];
+        const double tb = TickSeconds(st);
+        const int64_t at = PacketTime(pkt);
         if (at != AV_NOPTS_VALUE) {
             span.Start = std::min(span.Start, at * tb);
-            double duration = pkt->duration * tb;
-            const AVRational rate = st->avg_frame_rate;
+            double duration = pkt.duration * tb;
+            const AVRational rate = st.avg_frame_rate;
             if (duration == 0 && span.Type == AVMEDIA_TYPE_VIDEO && rate.num > 0)
                 duration = double(rate.den) / rate.num; // containers that store no durations
             span.End = std::max(span.End, at * tb + duration);
         }
         ++span.Packets;
-        if (pkt->flags & AV_PKT_FLAG_KEY) ++span.KeyPackets;
-        FF.av_packet_unref(pkt.get());
-    }
+        if (pkt.flags & AV_PKT_FLAG_KEY) ++span.KeyPackets;
+    });
     return spans;
 }
 
 // The first video stream as its decoded pictures show it (best-effort times, from 0 on):
-// containers that carry a time only on some packets (MPEG program streams) are measured right. Raises
-// FFmpegException when the file cannot be read; an empty span when it holds no video.
+// containers that carry a time only on some packets (MPEG program streams) are measured right.
+// Raises FFmpegException when the file cannot be read; an empty span when it holds no video.
 inline TStreamSpan ReadVideoFrameSpan(const std::string& path) {
-    AVFormatContext* raw = nullptr;
-    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        throw FFmpegException("cannot open " + path);
-    TInputFormatContextPtr ctx(raw);
-    if (FF.avformat_find_stream_info(raw, nullptr) < 0)
-        throw FFmpegException("cannot probe " + path);
+    const TInputFormatContextPtr ctx = OpenConverted(path);
+    AVFormatContext* raw = ctx.get();
     TStreamSpan span;
     const AVCodec* decoder = nullptr;
     const int index = FF.av_find_best_stream(raw, AVMEDIA_TYPE_VIDEO, -1, -1, &decoder, 0);
@@ -80,10 +99,9 @@ inline TStreamSpan ReadVideoFrameSpan(const std::string& path) {
     if (!dec || FF.avcodec_parameters_to_context(dec.get(), st->codecpar) < 0 ||
         FF.avcodec_open2(dec.get(), decoder, nullptr) < 0)
         throw FFmpegException("cannot decode " + path);
-    const double tb = double(st->time_base.num) / st->time_base.den;
+    const double tb = TickSeconds(*st);
     const AVRational rate = st->avg_frame_rate.num > 0 ? st->avg_frame_rate : st->r_frame_rate;
     const double frame = rate.num > 0 ? double(rate.den) / rate.num : 0;
-    TPacketPtr pkt(FF.av_packet_alloc());
     TFramePtr picture(FF.av_frame_alloc());
     // Pictures come in display order: one without a time (the last of a program stream often
     // is) follows the one before it.
@@ -91,8 +109,9 @@ inline TStreamSpan ReadVideoFrameSpan(const std::string& path) {
     const auto receive = [&] {
         while (FF.avcodec_receive_frame(dec.get(), picture.get()) >= 0) {
             const int64_t best = picture->best_effort_timestamp;
-            const double at = best != AV_NOPTS_VALUE ? best * tb : previous >= 0 ? previous + frame
-                                                                                  : -1;
+            const double at = best != AV_NOPTS_VALUE ? best * tb
+                              : previous >= 0        ? previous + frame
+                                                     : -1;
             if (at >= 0) {
                 span.Start = std::min(span.Start, at);
                 span.End = std::max(span.End, at + frame);
@@ -103,13 +122,11 @@ inline TStreamSpan ReadVideoFrameSpan(const std::string& path) {
             FF.av_frame_unref(picture.get());
         }
     };
-    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
-        if (pkt->stream_index == index) {
-            FF.avcodec_send_packet(dec.get(), pkt.get());
-            receive();
-        }
-        FF.av_packet_unref(pkt.get());
-    }
+    ForEachPacket(raw, [&](const AVStream& from, const AVPacket& packet) {
+        if (from.index != index) return;
+        FF.avcodec_send_packet(dec.get(), &packet);
+        receive();
+    });
     FF.avcodec_send_packet(dec.get(), nullptr);
     receive();
     return span;
@@ -117,17 +134,14 @@ inline TStreamSpan ReadVideoFrameSpan(const std::string& path) {
 
 // The payload of the first packet of the first stream of a kind (a raw picture for rawvideo).
 inline std::vector<uint8_t> FirstPacket(const std::string& path, int type) {
-    AVFormatContext* raw = nullptr;
-    if (FF.avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0)
-        throw FFmpegException("cannot open " + path);
-    TInputFormatContextPtr ctx(raw);
-    TPacketPtr pkt(FF.av_packet_alloc());
-    while (FF.av_read_frame(raw, pkt.get()) >= 0) {
-        if (raw->streams[pkt->stream_index]->codecpar->codec_type == type)
-            return std::vector<uint8_t>(pkt->data, pkt->data + pkt->size);
-        FF.av_packet_unref(pkt.get());
-    }
-    return {};
+    std::vector<uint8_t> first;
+    bool found = false;
+    ForEachPacket(OpenConverted(path).get(), [&](const AVStream& st, const AVPacket& pkt) {
+        if (found || st.codecpar->codec_type != type) return;
+        first.assign(pkt.data, pkt.data + pkt.size);
+        found = true;
+    });
+    return first;
 }
 
 inline const TStreamSpan* FindSpan(const std::vector<TStreamSpan>& spans, int type) {
