@@ -39,11 +39,9 @@ int Convert(const std::string& profileName, const std::string& outputFolder,
     THostDispatcher host;
     TFFmpegVCL engine;
     engine.LoadAVLib(AppPath() + "bin/Qorvdll");
-    const int task = engine.AddTask(job->InputOptions.FileName, &job->InputOptions);
-    if (task < 0 || !engine.SetOutputFile(task, job->OutputOptions.FileName, &job->OutputOptions))
-        return Fail(file + ": " + engine.LastErrMsg());
+    if (!AddToEngine(engine, *job)) return 1;
     engine.Start(0);
-    const TFFmpeg& converter = *engine.Tasks(task);
+    const TFFmpeg& converter = *engine.Tasks(0);
     if (!converter.Finished()) return Fail(file + ": " + converter.FatalMessage());
     return 0;
 }

@@ -52,22 +52,6 @@ int PrintOptions(const TCliArguments& args, TJobBuilder& builder) {
     return status;
 }
 
-// Hands the job to the engine as the desktop program does; the engine creates the working file.
-bool AddToEngine(TFFmpegVCL& engine, TCliJob& job) {
-    const int task = engine.AddTask(job.InputOptions.FileName, &job.InputOptions);
-    if (task < 0) {
-        ReportFailure(job.Record.FileName, "File open error! " + engine.LastErrMsg());
-        return false;
-    }
-    if (!engine.SetOutputFile(task, job.OutputOptions.FileName, &job.OutputOptions)) {
-        ReportFailure(job.Record.FileName, "Cannot convert, error: " + engine.LastErrMsg());
-        engine.RemoveTask(task);
-        return false;
-    }
-    engine.Tasks(task)->FfileName = FileNameOf(job.OutputOptions.FileName);
-    return true;
-}
-
 // After the run, as after a run of the desktop program, the working files take their final
 // names; the working file of a job that never ran or failed is removed instead, so no final name
 // is given to a file that holds no conversion. Returns whether every job finished.
