@@ -5,8 +5,8 @@
 //   lumavid-benchgen wav FILE       60 s stereo 44.1 kHz PCM
 //   lumavid-benchgen small FOLDER N N files of 0.2 s, 160x120, MPEG-4 + AAC in MP4
 
-#include "engine/FFmpegException.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "cli/HostDispatcher.h"
 #include "cli/JobBuilder.h"
 #include "core/AppPaths.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/component/FFmpegVCL.h"
 
 #include <clocale>
 #include <cstdio>

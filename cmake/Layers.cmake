@@ -1,12 +1,13 @@
 # Layer rules: engine and core never link Qt; nothing links the media libraries or SDL.
 
+# Every source of a layer's folder and its sub-folders.
 function(lumavid_layer_sources out dir)
-    file(GLOB sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
     set(${out} ${sources} PARENT_SCOPE)
 endfunction()
 
 function(lumavid_check_layers)
-    foreach(target lumavid_engine lumavid_core)
+    foreach(target lumavid_base lumavid_engine lumavid_core)
         get_target_property(libs ${target} LINK_LIBRARIES)
         if(libs MATCHES "Qt")
             message(FATAL_ERROR "${target} must not link Qt (links: ${libs})")

@@ -1,7 +1,7 @@
 #include "app/Application.h"
 
 #include "app/Messages.h"
-#include "engine/FFmpegException.h"
+#include "engine/runtime/FFmpegException.h"
 
 #include <QDebug>
 

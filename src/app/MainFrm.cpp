@@ -9,7 +9,7 @@
 #include "core/JobRecord.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/runtime/FFmpegLoader.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/MainThread.h"
+#include "engine/runtime/MainThread.h"
 
 #include <QObject>
 #include <exception>

@@ -4,9 +4,9 @@
 #include "core/FinalNames.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
-#include "engine/FFmpegLoader.h"
-#include "engine/FFmpegLogger.h"
-#include "engine/TextEncoding.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/runtime/FFmpegLogger.h"
+#include "base/TextEncoding.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,7 +1,7 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
 #include "core/AppPaths.h"
-#include "engine/AVProbe.h"
+#include "engine/probe/AVProbe.h"
 
 #include <cstdio>
 

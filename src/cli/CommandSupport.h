@@ -3,7 +3,7 @@
 #include "cli/CliArgs.h"
 #include "cli/JobBuilder.h"
 #include "cli/ProfileLookup.h"
-#include "engine/FFmpegVCL.h"
+#include "engine/component/FFmpegVCL.h"
 
 #include <string>
 

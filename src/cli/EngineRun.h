@@ -1,8 +1,8 @@
 #pragma once
 
 #include "cli/ProgressView.h"
-#include "engine/FFmpegVCL.h"
-#include "engine/QueuedDispatcher.h"
+#include "engine/component/FFmpegVCL.h"
+#include "engine/runtime/QueuedDispatcher.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/MainThread.h"
-#include "engine/QueuedDispatcher.h"
+#include "engine/runtime/MainThread.h"
+#include "engine/runtime/QueuedDispatcher.h"
 
 namespace lumavid {
 

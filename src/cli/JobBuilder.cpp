@@ -3,7 +3,7 @@
 #include "cli/CliProgram.h"
 #include "core/AppPaths.h"
 #include "core/InputFacts.h"
-#include "engine/ImageReader.h"
+#include "engine/picture/ImageReader.h"
 
 namespace lumavid {
 

@@ -3,7 +3,7 @@
 #include "cli/ProfileLookup.h"
 #include "core/JobRecord.h"
 #include "core/OptionBuilder.h"
-#include "engine/AVProbe.h"
+#include "engine/probe/AVProbe.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "cli/ProfileLookup.h"
 
 #include "core/AppPaths.h"
-#include "engine/TextParse.h"
+#include "base/TextParse.h"
 
 #include <algorithm>
 #include <numeric>

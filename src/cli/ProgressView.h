@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/FFEvents.h"
+#include "engine/component/FFEvents.h"
 
 #include <chrono>
 #include <cstdint>

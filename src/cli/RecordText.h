@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 #include <string>
 

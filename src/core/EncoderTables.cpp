@@ -1,6 +1,6 @@
 #include "core/EncoderTables.h"
 
-#include "engine/TextParse.h"
+#include "base/TextParse.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/ProfileOptions.h"
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 #include <string>
 #include <vector>

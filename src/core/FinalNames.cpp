@@ -1,6 +1,6 @@
 #include "core/FinalNames.h"
 
-#include "engine/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 #include <filesystem>
 #include <system_error>

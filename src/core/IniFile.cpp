@@ -1,6 +1,6 @@
 #include "core/IniFile.h"
 
-#include "engine/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/OptionBuilder.h"
-#include "engine/AVProbe.h"
+#include "engine/probe/AVProbe.h"
 
 namespace lumavid {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Bitmap.h"
-#include "engine/OptionRecords.h"
+#include "engine/picture/Bitmap.h"
+#include "engine/options/OptionRecords.h"
 
 #include <cstdint>
 #include <memory>

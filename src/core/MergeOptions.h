@@ -2,7 +2,7 @@
 
 #include "core/OutputNaming.h"
 #include "core/ProfileOptions.h"
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 #include <string>
 

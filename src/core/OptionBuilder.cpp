@@ -1,7 +1,7 @@
 #include "core/OptionBuilder.h"
 
 #include "core/EncoderTables.h"
-#include "engine/TextParse.h"
+#include "base/TextParse.h"
 
 #include <algorithm>
 

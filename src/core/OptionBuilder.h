@@ -3,8 +3,8 @@
 #include "core/JobRecord.h"
 #include "core/OutputNaming.h"
 #include "core/ProfileOptions.h"
-#include "engine/Bitmap.h"
-#include "engine/OptionRecords.h"
+#include "engine/picture/Bitmap.h"
+#include "engine/options/OptionRecords.h"
 
 #include <cstdint>
 #include <functional>

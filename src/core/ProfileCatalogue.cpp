@@ -2,7 +2,7 @@
 
 #include "core/IniFile.h"
 #include "core/ProfileScrambler.h"
-#include "engine/TextParse.h"
+#include "base/TextParse.h"
 
 #include <filesystem>
 #include <optional>

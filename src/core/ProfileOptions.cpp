@@ -1,6 +1,6 @@
 #include "core/ProfileOptions.h"
 
-#include "engine/TextParse.h"
+#include "base/TextParse.h"
 
 #include <string_view>
 

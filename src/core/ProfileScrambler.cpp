@@ -1,6 +1,6 @@
 #include "core/ProfileScrambler.h"
 
-#include "engine/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 namespace lumavid {
 

@@ -1,6 +1,6 @@
 #include "core/TimeText.h"
 
-#include "engine/TextParse.h"
+#include "base/TextParse.h"
 
 #include <cstdio>
 #include <vector>

@@ -9,7 +9,7 @@
 #include "core/OptionsFile.h"
 #include "core/Platform.h"
 #include "core/ProfileCatalogue.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/runtime/FFmpegLoader.h"
 
 #include <QDir>
 #include <QFile>

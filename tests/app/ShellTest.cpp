@@ -6,7 +6,7 @@
 #include "app/PowerActions.h"
 #include "app/QtMainThread.h"
 #include "app/Welcome.h"
-#include "engine/FFmpegException.h"
+#include "engine/runtime/FFmpegException.h"
 
 #include <QCoreApplication>
 #include <QTest>

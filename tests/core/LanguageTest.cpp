@@ -1,7 +1,7 @@
 #include "core/Language.h"
 
 #include "core/IniFile.h"
-#include "engine/TextEncoding.h"
+#include "base/TextEncoding.h"
 #include "support/MediaFixtures.h"
 
 #include <fstream>

@@ -4,7 +4,7 @@
 #include "core/IniFile.h"
 #include "core/Language.h"
 #include "core/Platform.h"
-#include "engine/TextEncoding.h"
+#include "base/TextEncoding.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 

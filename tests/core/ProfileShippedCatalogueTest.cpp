@@ -4,9 +4,9 @@
 #include "core/EncoderTables.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileOptions.h"
-#include "engine/AVResources.h"
-#include "engine/CodecNames.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/runtime/AVResources.h"
+#include "engine/options/CodecNames.h"
+#include "engine/runtime/FFmpegLoader.h"
 
 #include <algorithm>
 #include <cmath>

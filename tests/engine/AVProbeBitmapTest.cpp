@@ -1,8 +1,8 @@
 // Pictures into the engine's bitmap and back (the conversion the probe's CopyToBitmap and the
 // converter's hooks share).
 
-#include "engine/FFmpegLoader.h"
-#include "engine/RGBConvert.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/picture/RGBConvert.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,7 +1,7 @@
 // The probe's frame access: seeking, decoding, stepping over key frames and single frames.
 
-#include "engine/AVProbe.h"
-#include "engine/FFmpegException.h"
+#include "engine/probe/AVProbe.h"
+#include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>

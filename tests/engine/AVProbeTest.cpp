@@ -1,8 +1,8 @@
 // The probe's information: opening, attaching, the stream records and the description text.
 
-#include "engine/AVProbe.h"
+#include "engine/probe/AVProbe.h"
 
-#include "engine/FFmpegException.h"
+#include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"
 
 #include <cstdlib>

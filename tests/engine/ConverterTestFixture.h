@@ -2,9 +2,9 @@
 
 // A converter with its libraries bound and a fresh option state, and the log lines it produced.
 
-#include "engine/FFmpeg.h"
-#include "engine/FFmpegLoader.h"
-#include "engine/FFmpegLogger.h"
+#include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/runtime/FFmpegLogger.h"
 
 #include <gtest/gtest.h>
 #include <mutex>

@@ -1,5 +1,5 @@
-#include "engine/CodecLock.h"
-#include "engine/QueuedDispatcher.h"
+#include "engine/runtime/CodecLock.h"
+#include "engine/runtime/QueuedDispatcher.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "engine/FFUtils.h"
+#include "engine/runtime/FFUtils.h"
 
-#include "engine/EntryPoints.h"
+#include "engine/runtime/EntryPoints.h"
 
 #include <gtest/gtest.h>
 

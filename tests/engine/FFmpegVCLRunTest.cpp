@@ -1,7 +1,7 @@
 // Runs of the engine component: scheduling in thread mode and in the calling thread, failing and
 // stopped tasks, pause, resume and stop, and where the events arrive.
 
-#include "engine/CodecThreads.h"
+#include "engine/runtime/CodecThreads.h"
 #include "engine/FFmpegVCLTestFixture.h"
 
 #include <atomic>

@@ -3,10 +3,10 @@
 // The engine component with its libraries bound, a queued main-thread dispatcher served by the
 // test thread, a small clip shared by the suite, and recorders for the events of a run.
 
-#include "engine/FFmpegLoader.h"
-#include "engine/FFmpegLogger.h"
-#include "engine/FFmpegVCL.h"
-#include "engine/QueuedDispatcher.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/runtime/FFmpegLogger.h"
+#include "engine/component/FFmpegVCL.h"
+#include "engine/runtime/QueuedDispatcher.h"
 #include "support/MediaFixtures.h"
 
 #include <chrono>

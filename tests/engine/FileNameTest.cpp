@@ -1,5 +1,5 @@
-#include "engine/FFmpegLoader.h"
-#include "engine/UnicodeProtocol.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/io/UnicodeProtocol.h"
 #include "support/MediaFixtures.h"
 
 #include <clocale>

@@ -1,7 +1,7 @@
-#include "engine/ImageReader.h"
+#include "engine/picture/ImageReader.h"
 
-#include "engine/FFmpegException.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-#include "engine/EntryPoints.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/runtime/EntryPoints.h"
+#include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 
 #include <dlfcn.h>

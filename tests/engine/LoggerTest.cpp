@@ -1,8 +1,8 @@
-#include "engine/EntryPoints.h"
-#include "engine/FFmpegException.h"
-#include "engine/FFmpegLoader.h"
-#include "engine/FFmpegLogger.h"
-#include "engine/QueuedDispatcher.h"
+#include "engine/runtime/EntryPoints.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/runtime/FFmpegLogger.h"
+#include "engine/runtime/QueuedDispatcher.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "support/MediaFixtures.h"
 
-#include "engine/FFmpegException.h"
-#include "engine/FFmpegLoader.h"
-#include "engine/UnicodeProtocol.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/io/UnicodeProtocol.h"
 
 #include <clocale>
 #include <filesystem>

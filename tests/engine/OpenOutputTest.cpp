@@ -1,5 +1,5 @@
 #include "ConverterTestFixture.h"
-#include "engine/CodecThreads.h"
+#include "engine/runtime/CodecThreads.h"
 #include "support/MediaFixtures.h"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 #include "ConverterTestFixture.h"
-#include "engine/FFmpegException.h"
+#include "engine/runtime/FFmpegException.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "engine/OptionRecords.h"
+#include "engine/options/OptionRecords.h"
 
 #include <cstdlib>
 #include <ctime>

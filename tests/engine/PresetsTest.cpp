@@ -1,7 +1,7 @@
-#include "engine/Presets.h"
+#include "engine/options/Presets.h"
 
 #include "ConverterTestFixture.h"
-#include "engine/LegacyOptions.h"
+#include "engine/options/LegacyOptions.h"
 #include "support/MediaFixtures.h"
 
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "engine/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 // A converter driven through its public calls (open input, options, create output, run) on
 // generated clips, and converted files read back packet by packet.
 
-#include "engine/AVResources.h"
+#include "engine/runtime/AVResources.h"
 #include "engine/ConverterTestFixture.h"
-#include "engine/FFmpegException.h"
+#include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // preview hook. Raw pictures in AVI let the tests look at the pixels written.
 
 #include "engine/TranscodeTestDriver.h"
-#include "engine/VideoFilters.h"
+#include "engine/transcode/VideoFilters.h"
 
 #include <stdexcept>
 

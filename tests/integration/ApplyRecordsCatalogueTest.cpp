@@ -5,8 +5,8 @@
 #include "core/OptionBuilder.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileOptions.h"
-#include "engine/FFmpeg.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFmpegLoader.h"
 #include "integration/ShippedCatalogueFixture.h"
 #include "support/MediaFixtures.h"
 

@@ -5,7 +5,7 @@
 // A test suite adds its own input clips in SetUpTestSuite after calling Prepare().
 
 #include "core/ProfileCatalogue.h"
-#include "engine/FFmpegLoader.h"
+#include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 // Whole-file byte access for tests that check exactly what was written to disk.
 
-#include "engine/TextEncoding.h"
+#include "base/TextEncoding.h"
 
 #include <fstream>
 #include <sstream>

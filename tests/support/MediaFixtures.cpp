@@ -1,10 +1,10 @@
 #include "support/MediaFixtures.h"
 
-#include "engine/AVResources.h"
-#include "engine/CodecLock.h"
-#include "engine/FFmpegException.h"
-#include "engine/FFmpegLoader.h"
-#include "engine/UnicodeProtocol.h"
+#include "engine/runtime/AVResources.h"
+#include "engine/runtime/CodecLock.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/io/UnicodeProtocol.h"
 
 #include <algorithm>
 #include <array>

@@ -1,0 +1,78 @@
+#pragma once
+
+// The event records of a conversion task, and the callbacks through which one conversion run
+// reports to its host (the engine component) and is steered by it.
+
+#include "engine/picture/Bitmap.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace lumavid {
+
+// Progress of one task. The run fills every field but TaskIndex, which the component sets.
+struct TProgressInfo {
+    int TaskIndex = 0;
+    int FileIndex = 0;       // input being converted (join mode advances it); -1 in the last report
+    int FrameNumber = 0;     // frames of the first shown video output; -1 when there is none
+    int FPS = 0;             // frames per second since the loop started; -1 without video
+    float Quality = 0;       // coded picture quality of that video output; -1 for stream copy
+    float BitRate = 0;       // kbit/s of output file 0 over the current duration
+    int64_t CurrentSize = 0; // bytes of output file 0
+    int64_t CurrentDuration = 0; // µs reached by the output
+    int64_t TotalDuration = -1;  // µs expected; -1 when unknown
+};
+
+// End of one task (TaskIndex -1: end of the whole run).
+struct TTerminateInfo {
+    int TaskIndex = 0;
+    bool Finished = false;  // ran to its end
+    bool Exception = false; // ended with an error
+    std::string ExceptionMsg;
+};
+
+// One preview frame; Bitmap belongs to the converter and is valid only during the call.
+struct TPreviewInfo {
+    int TaskIndex = 0;
+    const TBitmap* Bitmap = nullptr;
+    int FrameNumber = 0;
+    int64_t PTS = 0; // µs
+};
+
+// One decoded video frame handed to the custom hook. The handler may draw on Bitmap; when Update
+// is still true afterwards the bitmap goes back into the frame. StopHook true detaches the hook
+// for the rest of the task.
+struct THookInfo {
+    int TaskIndex = 0;
+    TBitmap* Bitmap = nullptr;
+    int FrameNumber = 0;
+    int64_t PTS = 0; // µs
+    bool Update = true;
+    bool StopHook = false;
+};
+
+// The post hooks of a task (a set of bits).
+enum TPostHook : unsigned { phPreview = 1, phBitmap = 2, phHBITMAP = 4 };
+using TPostHooks = unsigned;
+
+// How a run talks to its host. Every callback runs on the converting thread and may be left
+// empty. A callback must not throw, except OnCustomHook, whose exception is logged and treated
+// as "not updated".
+struct TConvertEvents {
+    // Progress figures, at most once per report interval (TaskIndex left 0).
+    std::function<void(const TProgressInfo& info)> OnProgress;
+    // Every pre-processed video frame while attached (TaskIndex left 0).
+    std::function<void(THookInfo& info)> OnCustomHook;
+    // phBitmap: a preview frame, at most once per preview interval (TaskIndex left 0).
+    std::function<void(const TPreviewInfo& info)> OnPreviewBitmap;
+    // phPreview: paints a preview frame into the realtime preview; false when the preview was
+    // closed (the kind is then switched off for the task).
+    std::function<bool(const TPreviewInfo& info)> OnPreviewPaint;
+    // phPreview switched off: the host frees its previewer. Called under the post-hook lock.
+    std::function<void()> OnPreviewClosed;
+    // Blocks while the task is paused; called once per packet and once per duplicated frame.
+    std::function<void()> PauseGate;
+};
+
+} // namespace lumavid

@@ -1,0 +1,253 @@
+// Opening an input file with the option state of the moment, and feeding the input's parameters
+// back into the state.
+
+#include "engine/runtime/CodecLock.h"
+#include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLogger.h"
+
+#include <cerrno>
+
+namespace lumavid {
+
+namespace {
+
+void DictSet(TDictionaryPtr& dict, const char* key, const std::string& value) {
+    AVDictionary* raw = dict.release();
+    FF.av_dict_set(&raw, key, value.c_str(), 0);
+    dict.reset(raw);
+}
+
+// Frees the codec names and resets the video channel when the open ends, whatever its outcome.
+struct TConsumeInputOptions {
+    TOptionState& s;
+    ~TConsumeInputOptions() {
+        s.Fvideo_codec_name.reset();
+        s.Faudio_codec_name.reset();
+        s.Fsubtitle_codec_name.reset();
+        s.Fvideo_channel = 0;
+    }
+};
+
+double Q2D(AVRational q) {
+    return q.den != 0 ? double(q.num) / double(q.den) : 0.0;
+}
+
+} // namespace
+
+std::string OpenErrorText(const std::string& fileName, int code) {
+    if (code == AVERROR_INVALIDDATA || code == AVERROR(EILSEQ))
+        return fileName + ": Unknown format";
+    if (code == AVERROR(EDOM))
+        return fileName +
+               ": Incorrect image filename syntax.\r\nUse '%d' to specify the image number:\r\n"
+               "  for img1.jpg, img2.jpg, ..., use 'img%d.jpg';\r\n"
+               "  for img001.jpg, img002.jpg, ..., use 'img%03d.jpg'.";
+    if (code == AVERROR(EINVAL)) return fileName + ": Error while parsing header";
+    if (code == AVERROR(ENOMEM)) return fileName + ": memory allocation error occurred";
+    if (code == AVERROR(EIO) || code == AVERROR_EOF)
+        return fileName + ": I/O error occurred\r\nUsually that means that input file is "
+                          "truncated and/or corrupted.";
+    if (code == AVERROR(ENOENT)) return fileName + ": no such file or directory";
+    return fileName + ": Error while opening file";
+}
+
+bool TCustomFFmpeg::FindCodec(const std::string& name, AVMediaType type, bool encoder,
+                              TCodecChoice& choice) {
+    choice = TCodecChoice{};
+    if (name.empty()) return true;
+    const char* kind = encoder ? "encoder" : "decoder";
+    choice = ResolveCodecName(name, encoder);
+    if (choice.codec == nullptr) {
+        FLastErrMsg = std::string("Unknown ") + kind + " '" + name + "'";
+        return false;
+    }
+    if (choice.codec->type != type) {
+        FLastErrMsg = std::string("Invalid ") + kind + " type '" + name + "'";
+        choice = TCodecChoice{};
+        return false;
+    }
+    return true;
+}
+
+bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
+    TConsumeInputOptions consume{*this};
+    if (nb_input_files() >= MAX_FILES) {
+        FLastErrMsg = "max input files " + std::to_string(MAX_FILES) + " reached";
+        return false;
+    }
+    const AVInputFormat* format = nullptr;
+    if (!Flast_asked_format.empty()) {
+        format = FF.av_find_input_format(Flast_asked_format.c_str()); // unknown: detect
+        Flast_asked_format.clear();
+    }
+    TDictionaryPtr params = InputFormatParameters();
+
+    TInputFile input;
+    std::array<TCodecChoice, 3> forced; // video, audio, subtitle decoders chosen by name
+    const std::optional<std::string>* names[] = {&Fvideo_codec_name, &Faudio_codec_name,
+                                                 &Fsubtitle_codec_name};
+    const AVMediaType types[] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE};
+    for (int i = 0; i < 3; ++i)
+        if (!FindCodec(names[i]->value_or(""), types[i], false, forced[i])) return false;
+
+    const std::string libraryName = ToLibraryFileName(fileName);
+    if (int code = OpenLibraryIO(libraryName, AVIO_FLAG_READ, input.io); code < 0) {
+        FLastErrMsg = OpenErrorText(fileName, code);
+        return false;
+    }
+    AVFormatContext* raw = FF.avformat_alloc_context();
+    if (raw == nullptr) throw FFmpegException("avformat_alloc_context failed");
+    raw->pb = input.io.get();
+    raw->video_codec = forced[0].codec;
+    raw->audio_codec = forced[1].codec;
+    raw->subtitle_codec = forced[2].codec;
+    raw->video_codec_id = forced[0].codec ? forced[0].codec->id : AV_CODEC_ID_NONE;
+    raw->audio_codec_id = forced[1].codec ? forced[1].codec->id : AV_CODEC_ID_NONE;
+    raw->subtitle_codec_id = forced[2].codec ? forced[2].codec->id : AV_CODEC_ID_NONE;
+    raw->flags |= AVFMT_FLAG_NONBLOCK;
+    if (Fpgmyuv_compatibility_hack) raw->video_codec_id = AV_CODEC_ID_PGMYUV;
+
+    AVDictionary* options = params.release();
+    const int code = FF.avformat_open_input(&raw, libraryName.c_str(), format, &options);
+    params.reset(options);
+    if (code < 0) { // the library has freed the context
+        FLastErrMsg = OpenErrorText(fileName, code);
+        return false;
+    }
+    input.ctx.reset(raw);
+
+    if (Fopt_programid != 0)
+        for (unsigned i = 0; i < raw->nb_programs; ++i)
+            if (raw->programs[i]->id != Fopt_programid) raw->programs[i]->discard = AVDISCARD_ALL;
+
+    int infoCode;
+    {
+        TCodecLockGuard lock;
+        infoCode = FF.avformat_find_stream_info(raw, nullptr);
+    }
+    if (infoCode < 0 && Fverbose >= 0) {
+        FLastErrMsg = fileName + ": could not find codec parameters";
+        GlobalLogger().Log(this, llVerbose, FLastErrMsg);
+        return false;
+    }
+
+    int64_t timestamp = Fstart_time;
+    if (raw->start_time != AV_NOPTS_VALUE) timestamp += raw->start_time;
+    if (Fstart_time != 0) {
+        FF.av_seek_frame(raw, -1, timestamp, AVSEEK_FLAG_BACKWARD); // best effort
+        Fstart_time = 0;
+    }
+
+    std::vector<const AVCodec*> codecs = ReadInputStreams(input, forced);
+    if (raw->duration != AV_NOPTS_VALUE && raw->duration > FTotalOutputDuration)
+        FTotalOutputDuration = raw->duration;
+    input.ts_offset = Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp;
+    if (Fverbose >= 0) FF.av_dump_format(raw, nb_input_files(), libraryName.c_str(), 0);
+
+    Finput_files.push_back(std::move(input));
+    Finput_codecs.insert(Finput_codecs.end(), codecs.begin(), codecs.end());
+    return true;
+}
+
+// The format parameters of the open: what raw and device inputs cannot find in the file, and the
+// remembered options for decoding.
+TDictionaryPtr TCustomFFmpeg::InputFormatParameters() const {
+    TDictionaryPtr params = RememberedOptions(AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
+    DictSet(params, "sample_rate", std::to_string(Faudio_sample_rate));
+    DictSet(params, "channels", std::to_string(Faudio_channels));
+    if (Fframe_rate.num > 0 && Fframe_rate.den > 0)
+        DictSet(params, "framerate",
+                std::to_string(Fframe_rate.num) + "/" + std::to_string(Fframe_rate.den));
+    const int width = Fframe_width + Fframe_padleft + Fframe_padright;
+    const int height = Fframe_height + Fframe_padtop + Fframe_padbottom;
+    if (width > 0 && height > 0)
+        DictSet(params, "video_size", std::to_string(width) + "x" + std::to_string(height));
+    if (Fframe_pix_fmt != AV_PIX_FMT_NONE)
+        DictSet(params, "pixel_format", FF.av_get_pix_fmt_name(Fframe_pix_fmt));
+    if (Fvideo_channel != 0) DictSet(params, "channel", std::to_string(Fvideo_channel));
+    if (Fvideo_standard) DictSet(params, "standard", *Fvideo_standard);
+    if (Floop_input) DictSet(params, "loop", "1");
+    return params;
+}
+
+// Makes a decoder context per stream and copies the stream's parameters into the option state.
+// Returns the forced decoder of each stream (null: the stream's own), in stream order.
+std::vector<const AVCodec*>
+TCustomFFmpeg::ReadInputStreams(TInputFile& input, const std::array<TCodecChoice, 3>& forced) {
+    std::vector<const AVCodec*> codecs;
+    AVFormatContext* ctx = input.ctx.get();
+    for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+        AVStream* st = ctx->streams[i];
+        const AVCodecParameters* par = st->codecpar;
+        const AVMediaType type = par->codec_type;
+        if (type < AVMEDIA_TYPE_UNKNOWN || type >= AVMEDIA_TYPE_NB)
+            throw FFmpegException("invalid codec_type");
+        const int kind = type == AVMEDIA_TYPE_VIDEO      ? 0
+                         : type == AVMEDIA_TYPE_AUDIO    ? 1
+                         : type == AVMEDIA_TYPE_SUBTITLE ? 2
+                                                         : -1;
+        const AVCodec* chosen = kind >= 0 ? forced[kind].codec : nullptr;
+        const AVCodec* decoder = chosen ? chosen : FF.avcodec_find_decoder(par->codec_id);
+        TCodecContextPtr dec(FF.avcodec_alloc_context3(decoder));
+        if (!dec || FF.avcodec_parameters_to_context(dec.get(), par) < 0)
+            throw FFmpegException("avcodec_alloc_context3 failed");
+        dec->pkt_timebase = st->time_base;
+
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            ApplyRememberedOptions(dec.get(), type,
+                                   AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            ReadVideoStream(i, st, dec.get());
+            st->discard = Fvideo_disable ? AVDISCARD_ALL : static_cast<AVDiscard>(Fvideo_discard);
+        } else if (type == AVMEDIA_TYPE_AUDIO) {
+            ApplyRememberedOptions(dec.get(), type,
+                                   AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_DECODING_PARAM);
+            Fchannel_layout = par->ch_layout.order == AV_CHANNEL_ORDER_NATIVE
+                                  ? static_cast<int64_t>(par->ch_layout.u.mask)
+                                  : 0;
+            Faudio_channels = par->ch_layout.nb_channels;
+            Faudio_sample_rate = par->sample_rate;
+            Faudio_sample_fmt = static_cast<AVSampleFormat>(par->format);
+            if (Faudio_disable) st->discard = AVDISCARD_ALL;
+        } else if (type == AVMEDIA_TYPE_SUBTITLE && Fsubtitle_disable) {
+            st->discard = AVDISCARD_ALL;
+        }
+        // One entry per stream of every kind keeps the flat stream index aligned.
+        codecs.push_back(chosen);
+        input.decoders.push_back(std::move(dec));
+    }
+    return codecs;
+}
+
+void TCustomFFmpeg::ReadVideoStream(unsigned index, const AVStream* st, AVCodecContext* dec) {
+    Fframe_width = dec->width;
+    Fframe_height = dec->height;
+    const AVRational aspect =
+        st->sample_aspect_ratio.num != 0 ? st->sample_aspect_ratio : dec->sample_aspect_ratio;
+    if (Fframe_width != 0 && Fframe_height != 0) {
+        const double sar = aspect.num != 0 ? Q2D(aspect) : 1.0;
+        Fframe_aspect_ratio = static_cast<float>(sar * Fframe_width / Fframe_height);
+    } else if (aspect.num == 0) {
+        Fframe_aspect_ratio = 4.0f / 3.0f;
+    }
+    if (dec->pix_fmt == AV_PIX_FMT_NONE) dec->pix_fmt = AV_PIX_FMT_YUV420P;
+    Fframe_pix_fmt = dec->pix_fmt;
+    if (dec->lowres > 0) { // the decoder works at a reduced resolution
+        Fframe_width >>= dec->lowres;
+        Fframe_height >>= dec->lowres;
+    }
+    if (Fme_threshold != 0) dec->flags2 |= AV_CODEC_FLAG2_EXPORT_MVS;
+    const AVRational codecRate = st->avg_frame_rate;
+    const AVRational streamRate = st->r_frame_rate;
+    if (codecRate.num != 0 && codecRate.den != 0 &&
+        (int64_t(codecRate.num) * streamRate.den != int64_t(streamRate.num) * codecRate.den) &&
+        Fverbose >= 0)
+        GlobalLogger().Log(this, llInfo,
+                           "Seems stream %u codec frame rate differs from container frame rate: "
+                           "%2.2f (%d/%d) -> %2.2f (%d/%d)",
+                           index, Q2D(codecRate), codecRate.num, codecRate.den, Q2D(streamRate),
+                           streamRate.num, streamRate.den);
+    Fframe_rate = streamRate;
+}
+
+} // namespace lumavid

@@ -1,0 +1,369 @@
+// TAVProbe: seeking, decoding single video pictures and copying them into bitmaps.
+
+#include "engine/probe/AVProbe.h"
+#include "engine/runtime/CodecLock.h"
+#include "engine/runtime/FFUtils.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLogger.h"
+
+#include <algorithm>
+
+namespace lumavid {
+
+TAVProbe::TAVProbe() = default;
+
+TAVProbe::~TAVProbe() {
+    CloseFile();
+}
+
+void TAVProbe::CloseFile() {
+    FSeekIndex = -1;
+    FStartTime = -1;
+    FDecodeIndex = -1;
+    FEOF = false;
+    ResetPicture();
+    FLastPTS = AV_NOPTS_VALUE;
+    CloseDecoder();
+    FRGBContext.Reset();
+    // Freed with the file, so that nothing of the libraries is held once they may be unloaded.
+    FFrame.reset();
+    FPacket.reset();
+    FBuffer.reset();
+    FBufferSize = 0;
+    TCustomAVProbe::CloseFile();
+}
+
+void TAVProbe::RefreshStreamInfo() {
+    TCustomAVProbe::RefreshStreamInfo();
+    const AVFormatContext* ctx = FileHandle();
+    if (ctx == nullptr) return;
+    FSeekIndex = FirstVideoStreamIndex() >= 0 ? FirstVideoStreamIndex() : FirstAudioStreamIndex();
+    const std::int64_t start =
+        FSeekIndex >= 0 ? ctx->streams[FSeekIndex]->start_time : ctx->start_time;
+    FStartTime = start == AV_NOPTS_VALUE ? 0 : start;
+}
+
+// ---- State -------------------------------------------------------------------------------------
+
+// A held picture's time becomes the reference of the next step backward (DecodePreviousKeyFrame).
+void TAVProbe::ResetPicture() {
+    if (FPicture.Ready) FLastPTS = FPicture.PTS;
+    FPicture = TFrameInfo{};
+}
+
+void TAVProbe::CloseDecoder() {
+    if (!FCodec) return;
+    TCodecLockGuard lock;
+    FCodec.reset();
+    FCodecStream = -1;
+    FDraining = false;
+}
+
+// Single pictures open with "image2", or with the image demuxers named "<codec>_pipe" that this
+// generation prefers for files such as .jpg and .png.
+bool TAVProbe::IsStillImage() const {
+    const std::string name = FormatName();
+    return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+}
+
+std::int64_t TAVProbe::ReaderPosition() const {
+    AVIOContext* pb = FileHandle() != nullptr ? FileHandle()->pb : nullptr;
+    return pb != nullptr ? FF.avio_seek(pb, 0, SEEK_CUR) : -1;
+}
+
+std::int64_t TAVProbe::Position() {
+    if (FileHandle() == nullptr || FileHandle()->pb == nullptr) {
+        ReportError(AV_LOG_WARNING, "cannot get position");
+        return -1;
+    }
+    return ReaderPosition();
+}
+
+std::int64_t TAVProbe::FrameDuration() const {
+    const AVRational rate = FileHandle()->streams[FDecodeIndex]->r_frame_rate;
+    const std::int64_t duration =
+        rate.num == 0 || rate.den == 0 ? 0 : std::int64_t{1000000} * rate.den / rate.num;
+    // Rates above a million frames a second (or negative ones) are nonsense: the default then.
+    return duration > 0 ? duration : 40000;
+}
+
+bool TAVProbe::CheckSeekable(bool ASeeking) {
+    if (FileHandle() == nullptr) {
+        ReportError(AV_LOG_WARNING, "file not loaded.");
+        return false;
+    }
+    if (!OwnHandle()) {
+        ReportError(AV_LOG_WARNING, "file cannot be seeked, handle is readonly.");
+        throw FFmpegException(LastErrMsg());
+    }
+    if (ASeeking && IsStillImage()) {
+        ReportError(AV_LOG_INFO, "\"image2\" format cannot to be seeked.");
+        return false;
+    }
+    return true;
+}
+
+// ---- Seeking ------------------------------------------------------------------------------------
+
+bool TAVProbe::Seek(std::int64_t APTS, TSeekFlags ASeekFlags) {
+    if (!CheckSeekable(true)) return false;
+    AVFormatContext* ctx = FileHandle();
+    ReportError(AV_LOG_DEBUG,
+                FormatStr("currunt position %lld bytes", static_cast<long long>(ReaderPosition())));
+    std::int64_t target = std::max<std::int64_t>(APTS, 0);
+    if (!ASeekFlags.Contains(sfByte)) {
+        if (FSeekIndex >= 0)
+            target = FF.av_rescale_q(target, AV_TIME_BASE_Q, ctx->streams[FSeekIndex]->time_base);
+        if (FStartTime > 0) target += FStartTime;
+    }
+    if (FCodec) FF.avcodec_flush_buffers(FCodec.get());
+    FDraining = false;
+    FEOF = false;
+    ResetPicture();
+    // Demuxers that seek through an index leave the reader where it was: an end reached before
+    // must not count as reached by this seek.
+    if (ctx->pb != nullptr) ctx->pb->eof_reached = 0;
+
+    int err;
+    if (APTS > 0) {
+        err = FF.av_seek_frame(ctx, FSeekIndex, target, ASeekFlags.LibraryFlags());
+    } else {
+        err = FF.av_seek_frame(ctx, FSeekIndex, target, ASeekFlags.With(sfBackward).LibraryFlags());
+        if (err < 0)
+            err = FF.av_seek_frame(ctx, FSeekIndex, target,
+                                   ASeekFlags.Without(sfBackward).LibraryFlags());
+    }
+    if (err < 0) {
+        ReportError(
+            AV_LOG_ERROR,
+            ASeekFlags.Contains(sfByte)
+                ? FormatStr("could not seek to position %lld bytes", static_cast<long long>(APTS))
+                : FormatStr("could not seek to position %0.3f seconds", APTS / 1000000.0));
+    } else {
+        ReportError(AV_LOG_DEBUG, FormatStr("seek to position %lld bytes",
+                                            static_cast<long long>(ReaderPosition())));
+    }
+    if (ctx->pb != nullptr && FF.avio_feof(ctx->pb)) {
+        if (err >= 0) ReportError(AV_LOG_INFO, "stream eof reached.");
+        FEOF = true;
+        return false;
+    }
+    return err >= 0;
+}
+
+// ---- Decoding -----------------------------------------------------------------------------------
+
+bool TAVProbe::SelectDecodeStream(int AStreamIndex) {
+    if (!CheckSeekable(false)) return false;
+    int index = AStreamIndex;
+    if (index == -1) {
+        index = FDecodeIndex >= 0 ? FDecodeIndex : FirstVideoStreamIndex();
+        if (index < 0) {
+            ReportError(AV_LOG_ERROR, "no video stream.");
+            return false;
+        }
+    } else {
+        const AVStream* st = ValidStream(index);
+        if (st == nullptr) return false;
+        if (st->codecpar->codec_type != AVMEDIA_TYPE_VIDEO) {
+            ReportError(AV_LOG_ERROR, FormatStr("stream #%d is not video stream.", index));
+            return false;
+        }
+    }
+    if (index != FDecodeIndex) ResetPicture();
+    FDecodeIndex = index;
+    return true;
+}
+
+bool TAVProbe::OpenStreamDecoder() {
+    const AVStream* st = FileHandle()->streams[FDecodeIndex];
+    const AVCodecParameters* par = st->codecpar;
+    if (par->width == 0 || par->height == 0) {
+        ReportError(AV_LOG_ERROR, "frame size of codec is invalid.");
+        return false;
+    }
+    if (FCodec && FCodecStream == FDecodeIndex) return true;
+    CloseDecoder();
+    const AVCodec* decoder = FF.avcodec_find_decoder(par->codec_id);
+    if (decoder == nullptr) {
+        ReportError(AV_LOG_ERROR, FormatStr("Unsupported codec (id=%d) for input file stream #%d",
+                                            static_cast<int>(par->codec_id), FDecodeIndex));
+        return false;
+    }
+    TCodecContextPtr codec(FF.avcodec_alloc_context3(decoder));
+    int err = codec ? FF.avcodec_parameters_to_context(codec.get(), par) : AVERROR(ENOMEM);
+    if (err >= 0) {
+        codec->pkt_timebase = st->time_base;
+        TCodecLockGuard lock;
+        err = FF.avcodec_open2(codec.get(), decoder, nullptr);
+        if (err < 0) codec.reset();
+    }
+    if (err < 0) {
+        ReportError(AV_LOG_ERROR,
+                    FormatStr("Error while opening codec for input file stream #%d", FDecodeIndex));
+        return false;
+    }
+    FCodec = std::move(codec);
+    FCodecStream = FDecodeIndex;
+    FDraining = false;
+    return true;
+}
+
+bool TAVProbe::Decode(int AStreamIndex) {
+    if (!SelectDecodeStream(AStreamIndex)) return false;
+    if (FPicture.Ready && IsStillImage()) return true; // a still image has one picture
+    if (FEOF) {
+        ReportError(AV_LOG_INFO, "stream eof reached.");
+        return false;
+    }
+    if (!OpenStreamDecoder()) return false;
+    if (!FFrame) FFrame.reset(FF.av_frame_alloc());
+    if (!FPacket) FPacket.reset(FF.av_packet_alloc());
+    if (!FFrame || !FPacket) {
+        ReportError(AV_LOG_ERROR, "memory allocation error occurred");
+        return false;
+    }
+    const std::int64_t position = ReaderPosition();
+    AVFormatContext* ctx = FileHandle();
+    for (;;) {
+        const int received = FF.avcodec_receive_frame(FCodec.get(), FFrame.get());
+        if (received >= 0) {
+            const AVFrame* f = FFrame.get();
+            GlobalLogger().Log(
+                this, llDebug, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, pict_type=%d",
+                FDecodeIndex, static_cast<long long>(f->pkt_dts), static_cast<long long>(f->pts),
+                f->key_frame ? AV_PKT_FLAG_KEY : 0, static_cast<int>(f->pict_type));
+            const bool stored = StorePicture(f, position);
+            FF.av_frame_unref(FFrame.get());
+            return stored;
+        }
+        // The end of the drained decoder; while draining nothing else can follow.
+        if (received == AVERROR_EOF || FDraining) break;
+        if (FF.av_read_frame(ctx, FPacket.get()) < 0) {
+            FDraining = true;
+            FF.avcodec_send_packet(FCodec.get(), nullptr);
+            continue;
+        }
+        // An empty packet would start draining; a packet the decoder refuses (damaged data) is
+        // skipped, the next one may decode.
+        if (FPacket->stream_index == FDecodeIndex && FPacket->size > 0)
+            FF.avcodec_send_packet(FCodec.get(), FPacket.get());
+        FF.av_packet_unref(FPacket.get());
+    }
+    ReportError(AV_LOG_INFO, "stream eof reached.");
+    FEOF = true;
+    return false;
+}
+
+bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
+    const auto pixFmt = static_cast<AVPixelFormat>(AFrame->format);
+    const int size = FF.av_image_get_buffer_size(pixFmt, AFrame->width, AFrame->height, 1);
+    if (size < 0) {
+        ReportError(AV_LOG_ERROR, "frame size of codec is invalid.");
+        return false;
+    }
+    if (!GrowAVBuffer(FBuffer, FBufferSize, size)) {
+        ReportError(AV_LOG_ERROR, "memory allocation error occurred");
+        return false;
+    }
+    const AVStream* st = FileHandle()->streams[FDecodeIndex];
+    if (FPicture.Ready) FLastPTS = FPicture.PTS;
+    FPicture.PixFmt = pixFmt;
+    FPicture.Width = AFrame->width;
+    FPicture.Height = AFrame->height;
+    FPicture.IsKeyFrame = AFrame->key_frame != 0;
+    FPicture.PictureType =
+        AFrame->pict_type >= AV_PICTURE_TYPE_I && AFrame->pict_type <= AV_PICTURE_TYPE_BI
+            ? static_cast<TPictureType>(AFrame->pict_type)
+            : ptUnknown;
+    // The decoder's best guess from the packets' presentation and decoding times.
+    std::int64_t ts = AFrame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) {
+        FPicture.PTS = AV_NOPTS_VALUE;
+    } else {
+        if (st->start_time != AV_NOPTS_VALUE) ts -= st->start_time;
+        FPicture.PTS = FF.av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+        FF.av_log(nullptr, AV_LOG_DEBUG, "decode PTS: %0.3f\n", FPicture.PTS / 1000000.0);
+    }
+    FPicture.OriginalDTS = AFrame->pkt_dts;
+    FPicture.OriginalPTS = AFrame->pts;
+    FPicture.StreamIndex = FDecodeIndex;
+    FPicture.Position = APosition;
+    FF.av_image_fill_arrays(FPicture.Picture.data, FPicture.Picture.linesize, FBuffer.get(), pixFmt,
+                            AFrame->width, AFrame->height, 1);
+    FF.av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize,
+                     const_cast<const std::uint8_t**>(AFrame->data), AFrame->linesize, pixFmt,
+                     AFrame->width, AFrame->height);
+    FPicture.Buffer = FBuffer.get();
+    FPicture.Size = size;
+    FPicture.Ready = true;
+    return true;
+}
+
+// ---- Stepping -----------------------------------------------------------------------------------
+
+bool TAVProbe::DecodeNextKeyFrame(int AStreamIndex) {
+    if (!SelectDecodeStream(AStreamIndex)) return false;
+    const std::int64_t target = FrameDuration() + std::max<std::int64_t>(FPicture.PTS, 0);
+    // Seeking forward lands on the next key frame.
+    return Seek(target) && Decode(AStreamIndex);
+}
+
+bool TAVProbe::DecodePreviousKeyFrame(int AStreamIndex) {
+    if (!SelectDecodeStream(AStreamIndex)) return false;
+    std::int64_t reference = FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS : FLastPTS;
+    if (reference == AV_NOPTS_VALUE) {
+        const std::int64_t duration = FileHandle()->duration;
+        reference = duration != AV_NOPTS_VALUE && duration > 0 ? duration : 0;
+    }
+    const std::int64_t frameDuration = FrameDuration();
+    // Steps back one frame duration more per attempt; after a failed decode (nothing decodable
+    // up to the end) the step doubles, so that a damaged tail is passed in few attempts.
+    for (std::int64_t g = 1;;) {
+        // reference < g x frameDuration, without the product overflowing
+        const bool beforeStart = g > reference / frameDuration;
+        Seek(reference - g * frameDuration, {sfBackward});
+        if (Decode(AStreamIndex)) {
+            if (FPicture.PTS < reference || FPicture.PTS <= 0) return true;
+            if (beforeStart) break;
+            ++g;
+        } else {
+            // Without the end reached the stream cannot be decoded at all.
+            if (beforeStart || !FEOF) break;
+            g *= 2;
+        }
+    }
+    ReportError(AV_LOG_ERROR, "Could not seek to the previous key-frame. " + LastErrMsg());
+    return false;
+}
+
+bool TAVProbe::DecodePreviousFrame(int AStreamIndex) {
+    if (!SelectDecodeStream(AStreamIndex)) return false;
+    std::int64_t current = FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS : FLastPTS;
+    if (current == AV_NOPTS_VALUE) current = 0;
+    const std::int64_t target = current - 2 * FrameDuration();
+    if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
+    while (FPicture.PTS <= target)
+        if (!Decode(AStreamIndex)) return false;
+    return true;
+}
+
+// ---- Bitmaps ------------------------------------------------------------------------------------
+
+bool TAVProbe::CopyToBitmap(TBitmap& ABitmap) {
+    if (!FPicture.Ready) {
+        ReportError(AV_LOG_ERROR, "picture not ready, please decode first");
+        return false;
+    }
+    if (FRGBContext.ConvertToBitmap(FPicture.Picture, FPicture.PixFmt, FPicture.Height,
+                                    FPicture.Width)) {
+        ABitmap = *FRGBContext.Bitmap();
+        return true;
+    }
+    const bool fits = FPicture.Width <= TBitmap::kMaxSide && FPicture.Height <= TBitmap::kMaxSide;
+    ABitmap.SetSize(fits ? FPicture.Width : 0, fits ? FPicture.Height : 0);
+    FF.av_log(nullptr, AV_LOG_ERROR, "convert picture to bitmap failed\n");
+    return false;
+}
+
+} // namespace lumavid

@@ -1,0 +1,119 @@
+// The converter's side of a run: starting it, the codec registries, the post hooks and the
+// release of everything a task opened.
+
+#include "engine/transcode/Transcode.h"
+
+#include "engine/runtime/CodecLock.h"
+#include "engine/runtime/CodecThreads.h"
+#include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFmpegLoader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace lumavid {
+
+int TCodecRegistry::Open(AVCodecContext* ctx, const AVCodec* codec) {
+    // Decided now, while the task counts among the running ones.
+    ctx->thread_count = CodecThreadCount();
+    TCodecLockGuard lock;
+    const int result = FF.avcodec_open2(ctx, codec, nullptr);
+    if (result >= 0) FOpen.push_back(ctx);
+    return result;
+}
+
+void TCodecRegistry::Close(AVCodecContext* ctx) {
+    const auto it = std::find(FOpen.begin(), FOpen.end(), ctx);
+    if (it == FOpen.end()) return;
+    FOpen.erase(it);
+    TCodecLockGuard lock;
+    FF.avcodec_close(ctx);
+}
+
+void TCodecRegistry::CloseAll() {
+    while (!FOpen.empty())
+        Close(FOpen.back());
+}
+
+bool TCodecRegistry::Contains(const AVCodecContext* ctx) const {
+    return std::find(FOpen.begin(), FOpen.end(), ctx) != FOpen.end();
+}
+
+void TTranscode::Run() {
+    BuildInputTables();
+    MapOutputStreams();
+    SetupStreamCodecs();
+    OpenEncoders();
+    OpenDecoders();
+    InitInputTimestamps();
+    ApplyMetadataMaps();
+    for (TAVOutputStream& ost : Fost_table)
+        InitBitstreamFilters(ost);
+    WriteHeaders();
+    LogStreamMapping();
+    S.Fnb_frames_dup = S.Fnb_frames_drop = 0;
+    FLastReportTime = FTimerStart = FF.av_gettime();
+    FNoPacket.fill(false);
+    FNoPacketCount = 0;
+    PacketLoop();
+    CloseRun();
+}
+
+void TCustomFFmpeg::Transcode() {
+    FFinished = false;
+    TTranscode run(*this);
+    run.Run();
+}
+
+void TCustomFFmpeg::CloseCodecs() {
+    FEncoderList.CloseAll();
+    FDecoderList.CloseAll();
+}
+
+void TCustomFFmpeg::SetPostHooks(TPostHooks hooks) {
+    std::lock_guard lock(PostHookLock());
+    SetPostHooksLocked(hooks);
+}
+
+void TCustomFFmpeg::SetPostHooksLocked(TPostHooks hooks) {
+    const bool closesPreview = (FPostHooks & phPreview) && !(hooks & phPreview);
+    FPostHooks = hooks;
+    if (closesPreview && FEvents.OnPreviewClosed) FEvents.OnPreviewClosed();
+}
+
+bool TCustomFFmpeg::InstallFrameHookAdder() {
+    FFrameHookAdder = [this](const std::vector<std::string>& args) {
+        return FHooks.Chain.Add(args) == 0;
+    };
+    return true;
+}
+
+void TCustomFFmpeg::FreeConversionState() {
+    if (!GlobalLoader().Loaded(ConverterLibraries)) return;
+    CloseCodecs();
+    // The files on disk of the outputs (each once), to delete those left empty.
+    std::vector<std::filesystem::path> written;
+    for (const auto& output : Foutput_files) {
+        const AVFormatContext* ctx = output->ctx.get();
+        if (ctx != nullptr && !(ctx->oformat->flags & AVFMT_NOFILE) && ctx->url != nullptr) {
+            const std::filesystem::path path(FromLibraryFileName(ctx->url));
+            if (std::find(written.begin(), written.end(), path) == written.end())
+                written.push_back(path);
+        }
+    }
+    Foutput_files.clear(); // closes each output's file, then its custom I/O
+    Foutput_codecs.clear();
+    for (const auto& path : written) {
+        std::error_code error;
+        if (std::filesystem::is_regular_file(path, error) &&
+            std::filesystem::file_size(path, error) == 0 && !error)
+            std::filesystem::remove(path, error);
+    }
+    Finput_files.clear();
+    Finput_codecs.clear();
+    FJoinMode = false;
+    FHooks.Reset();
+}
+
+} // namespace lumavid
