@@ -45,6 +45,7 @@ int RunMerge(const TCliArguments& args) {
         ReportFailure(output.FileName, result.Message);
         return esFailure;
     }
+    if (!result.Warning.empty()) ReportFailure(output.FileName, result.Warning);
     std::printf("%s\n", output.FileName.c_str());
     return failures.empty() && result.Outcome == TTaskOutcome::Finished ? esSuccess : esFailure;
 }

@@ -43,8 +43,24 @@ bool LoadLibrariesOrReport() {
     return false;
 }
 
+namespace {
+
+// The message as the terminal line shows it: without the subject, which the line names first
+// (the engine's messages name the file they are about), and with line feeds alone as line ends.
+std::string TerminalText(const std::string& subject, std::string message) {
+    const std::string named = subject + ": ";
+    for (std::size_t at; !subject.empty() && (at = message.find(named)) != std::string::npos;)
+        message.erase(at, named.size());
+    for (std::size_t at; (at = message.find('\r')) != std::string::npos;)
+        message.erase(at, 1);
+    return message;
+}
+
+} // namespace
+
 void ReportFailure(const std::string& subject, const std::string& message) {
-    std::fprintf(stderr, "lumavid-cli: %s: %s\n", subject.c_str(), message.c_str());
+    std::fprintf(stderr, "lumavid-cli: %s: %s\n", subject.c_str(),
+                 TerminalText(subject, message).c_str());
 }
 
 bool ProgressOnTerminal() {

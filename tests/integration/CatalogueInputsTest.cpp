@@ -34,6 +34,25 @@ protected:
         MakeMediaFile(Folder->File("odd.mkv"), odd);
     }
 
+    static void RunItem(const TInputOptions& in, const TOutputOptions& out, bool& finished) {
+        TCustomFFmpeg converter;
+        converter.ResetOptionState();
+        try {
+            converter.ApplyInputRecord(in, false);
+            ASSERT_TRUE(converter.OpenInputFile(in.FileName)) << converter.LastErrMsg();
+            converter.ApplyOutputRecord(out);
+            ASSERT_EQ(converter.OpenOutputFile(out.FileName, out.Join), 1)
+                << converter.LastErrMsg();
+            converter.ApplyNewStreamOptions(out);
+            converter.Transcode();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "conversion failed: " << e.what();
+        }
+        converter.CloseCodecs();
+        converter.FreeConversionState();
+        finished = converter.Finished();
+    }
+
     // Converts input with every item the filter picks; check looks at each finished output.
     // Returns the number of items converted.
     int ConvertItems(const std::string& input,
@@ -50,29 +69,15 @@ protected:
                 std::filesystem::create_directory(build.OutputFolder);
                 build.FileExists = [](const std::string& p) { return std::filesystem::exists(p); };
                 build.Input.FileName = input;
-                const TOutputOptions probe = GetOutputOptions(build).Options;
-                if (!picks(probe)) continue;
+                const TOutputOptions out = GetOutputOptions(build).Options;
+                if (!picks(out)) continue;
                 SCOPED_TRACE(items[static_cast<size_t>(row)].Title);
                 ++n;
                 const TInputOptions in = GetInputOptions(build);
-                const TOutputOptions out = GetOutputOptions(build).Options;
-                TCustomFFmpeg converter;
-                converter.ResetOptionState();
-                try {
-                    converter.ApplyInputRecord(in, false);
-                    ASSERT_TRUE(converter.OpenInputFile(in.FileName)) << converter.LastErrMsg();
-                    converter.ApplyOutputRecord(out);
-                    ASSERT_EQ(converter.OpenOutputFile(out.FileName, out.Join), 1)
-                        << converter.LastErrMsg();
-                    converter.ApplyNewStreamOptions(out);
-                    converter.Transcode();
-                } catch (const std::exception& e) {
-                    ADD_FAILURE() << "conversion failed: " << e.what();
-                }
-                converter.CloseCodecs();
-                converter.FreeConversionState();
-                EXPECT_TRUE(converter.Finished());
-                if (converter.Finished()) check(out);
+                bool finished = false;
+                RunItem(in, out, finished);
+                EXPECT_TRUE(finished);
+                if (finished) check(out);
             }
         }
         return n;

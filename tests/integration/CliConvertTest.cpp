@@ -17,6 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kH264Profile = "MP4/MP4 H.264 640x480";
 
@@ -89,6 +90,10 @@ TEST_F(CliTest, AFailingInputIsReportedAndTheOthersAreConverted) {
                               in + "/broken.mp4", in + "/good.mp4"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_THAT(r.Err, HasSubstr("lumavid-cli: " + in + "/broken.mp4: "));
+    // The path once, and no carriage return on the terminal.
+    const std::string named = in + "/broken.mp4";
+    EXPECT_EQ(r.Err.find(named, r.Err.find(named) + 1), std::string::npos) << r.Err;
+    EXPECT_THAT(r.Err, Not(HasSubstr("\r")));
     EXPECT_EQ(r.Out, out + "/good.mp4\n");
     EXPECT_THAT(Names(out), ElementsAre("good.mp4"));
     ExpectH264Output(out + "/good.mp4", 1.0);

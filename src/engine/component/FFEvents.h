@@ -30,6 +30,7 @@ struct TTerminateInfo {
     bool Finished = false;  // ran to its end
     bool Exception = false; // ended with an error
     std::string ExceptionMsg;
+    long long DecodeErrors = 0; // data the decoders refused; the output may be damaged
 };
 
 // One preview frame; Bitmap belongs to the converter and is valid only during the call.

@@ -218,6 +218,8 @@ public:
     void RequestStop() { FBroken = true; }
     bool Broken() const { return FBroken; }
     bool Finished() const { return FFinished; }
+    // Packets and frames the decoders refused during the last run (the run went on without them).
+    int64_t DecodeErrors() const { return FDecodeErrors; }
 
     // The host's callbacks; set while filling, read by the run.
     TConvertEvents& Events() { return FEvents; }
@@ -237,6 +239,7 @@ protected:
     // The run failed with outputs that must not be kept (header only): FreeConversionState
     // deletes their files.
     bool FDiscardOutputs = false;
+    int64_t FDecodeErrors = 0;
     TConvertEvents FEvents;
     // Written under PostHookLock; the run also reads it without the lock, once per frame.
     std::atomic<TPostHooks> FPostHooks{0};

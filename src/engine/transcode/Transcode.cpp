@@ -61,6 +61,7 @@ void TTranscode::Run() {
 
 void TCustomFFmpeg::Transcode() {
     FFinished = false;
+    FDecodeErrors = 0;
     TTranscode run(*this);
     run.Run();
 }

@@ -310,7 +310,10 @@ int TTranscode::ProcessInputPacket(TAVInputStream& ist, const AVPacket* pkt, boo
 int TTranscode::DecodePacket(TAVInputStream& ist, const AVPacket* pkt) {
     constexpr int kMaxDrainErrors = 64; // a decoder that keeps failing is given up
     int ret = FF.avcodec_send_packet(ist.dec, pkt);
-    if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN) && pkt != nullptr) return -1;
+    if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) {
+        ++C.FDecodeErrors;
+        if (pkt != nullptr) return -1;
+    }
     int frames = 0;
     int result = 0;
     for (int errors = 0;;) {
@@ -318,6 +321,7 @@ int TTranscode::DecodePacket(TAVInputStream& ist, const AVPacket* pkt) {
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) {
             result = -1;
+            ++C.FDecodeErrors;
             if (pkt != nullptr || ++errors >= kMaxDrainErrors) break;
             continue;
         }
