@@ -341,20 +341,19 @@ TEST_F(TranscodeLoopTest, Mp4CutBeforeItsIndexCannotBeOpened) {
 
 // ---- Damaged inputs: what the run must still do right -------------------------------------------
 
-// A Matroska file cut where its first cluster starts: the header names the streams, but not one
-// packet follows.
-TEST_F(TranscodeLoopTest, InputWithoutPacketsFailsAndLeavesNoOutput) {
+// A WAV file cut three bytes into its samples: it opens, but its one packet holds less than a
+// sample of each channel, so not one packet reaches the output.
+TEST_F(TranscodeLoopTest, InputWithoutDecodablePacketsFailsAndLeavesNoOutput) {
     TMediaSpec spec;
     spec.Video = false;
-    spec.AudioCodec = "pcm_s16le";
-    const std::string whole = MakeInput("whole.mka", spec);
+    const std::string whole = MakeInput("whole.wav", spec);
     const std::string bytes = ReadBytes(whole);
-    const size_t cluster = bytes.find("\x1F\x43\xB6\x75");
-    ASSERT_NE(cluster, std::string::npos);
-    const std::string in = Dir.File("header-only.mka");
-    WriteBytes(in, bytes.substr(0, cluster));
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::string in = Dir.File("cut.wav");
+    WriteBytes(in, bytes.substr(0, data + 8 + 3));
     const std::string out = Dir.File("out.mka");
-    Prepare(in, out, {});
+    ASSERT_NO_FATAL_FAILURE(Prepare(in, out, {}));
     try {
         C.Transcode();
         ADD_FAILURE() << "a run without packets counts as converted";

@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TRateCase{"mpeg1video", "mpg", {}}, TRateCase{"mpeg2video", "vob", {}},
                       TRateCase{"h263", "3gp", {{"s", "176x144"}}},
                       TRateCase{"msmpeg4", "avi", {}}, TRateCase{"flv", "flv", {}},
-                      TRateCase{"wmv2", "wmv", {}}, TRateCase{"rv10", "rm", {}}),
+                      TRateCase{"wmv2", "wmv", {}}, TRateCase{"rv10", "rm", {{"s", "320x240"}}}),
     [](const auto& info) {
         std::string name = info.param.Encoder;
         std::replace(name.begin(), name.end(), '-', '_');

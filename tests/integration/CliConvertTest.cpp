@@ -123,5 +123,24 @@ TEST_F(CliTest, InterruptStopsAllAndKeepsTheRunningOutput) {
     EXPECT_LT(facts.Duration, 29'000'000);
 }
 
+// SIGTERM while the jobs are being set up (their working files appear one by one): nothing
+// starts, and no working file stays behind.
+TEST_F(CliTest, TerminateDuringSetUpLeavesNoWorkingFile) {
+    const std::string in = Folder("in"), out = Folder("out");
+    MakeMediaFile(in + "/clip.mp4");
+    const std::vector<std::string> args{"convert", "--profile", kH264Profile, "--output", out};
+    std::vector<std::string> all = args;
+    all.insert(all.end(), 40, in + "/clip.mp4");
+    const pid_t pid = Start(all);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Names(out).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const TCliResult r = Wait(pid);
+    EXPECT_EQ(r.Status, 1);
+    for (const std::string& name : Names(out))
+        EXPECT_NE(name.rfind("~temp", 0), 0u) << name;
+}
+
 } // namespace
 } // namespace lumavid::test
