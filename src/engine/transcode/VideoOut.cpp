@@ -72,18 +72,19 @@ int TTranscode::VideoFramesToEmit(TAVOutputStream& ost) {
         ost.sync_opts = std::llrint(syncIpts / tb);
         return nb;
     }
+    const bool variable =
+        S.Fvideo_sync_method == 2 ||
+        (S.Fvideo_sync_method < 0 && (ost.oc->oformat->flags & AVFMT_VARIABLE_FPS));
     double target = syncIpts / tb - ost.sync_shift; // the output position the input asks for
-    if (std::fabs(target - double(ost.sync_opts)) * tb > kMaxSyncGap) {
+    const double gap = (target - double(ost.sync_opts)) * tb;
+    // An output of variable rate follows a jump forward at no cost: it keeps it.
+    if (std::fabs(gap) > kMaxSyncGap && (!variable || gap < 0)) {
         if (S.Fverbose >= 0)
-            GlobalLogger().Log(&C, llVerbose, "video timestamp discontinuity %.3f s, resynced",
-                               (target - double(ost.sync_opts)) * tb);
+            GlobalLogger().Log(&C, llVerbose, "video timestamp discontinuity %.3f s, resynced", gap);
         ost.sync_shift += target - double(ost.sync_opts);
         target = double(ost.sync_opts);
     }
     const double vdelta = target - double(ost.sync_opts);
-    const bool variable =
-        S.Fvideo_sync_method == 2 ||
-        (S.Fvideo_sync_method < 0 && (ost.oc->oformat->flags & AVFMT_VARIABLE_FPS));
     if (vdelta < -1.1)
         nb = 0;
     else if (variable) {
