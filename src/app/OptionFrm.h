@@ -99,6 +99,7 @@ private:
     void ShowPTS(bool withCaption);
     void UpdateClipControls();
     void ShowClip(const TEditForm& form);
+    void ShowTrimNote(const QString& text);
     void RefreshOverlay();
     void ComposePreview();
     void btnAddImageBrowerClick();

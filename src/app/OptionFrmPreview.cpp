@@ -77,7 +77,7 @@ void TfrmOption::ResetPreview() {
     c.edtStartTime->setText(QStringLiteral("00:00:00"));
     c.edtEndTime->setText(QStringLiteral("00:00:00"));
     c.lblPTS->setText(TimeText(0));
-    c.lblTrimNote->clear();
+    ShowTrimNote({});
     ComposePreview();
 }
 
@@ -98,11 +98,11 @@ void TfrmOption::SetAVProbe(TAVProbe* probe) {
     c.btnStartTime->setEnabled(facts.Seekable);
     c.btnEndTime->setEnabled(facts.Seekable);
     if (facts.StillImage)
-        c.lblTrimNote->setText(Text("StillImage"));
+        ShowTrimNote(Text("StillImage"));
     else if (!facts.Seekable)
-        c.lblTrimNote->setText(Text("NoDuration"));
+        ShowTrimNote(Text("NoDuration"));
     else if (!facts.HasVideo)
-        c.lblTrimNote->setText(Text("NoVideo"));
+        ShowTrimNote(Text("NoVideo"));
     if (FStepper->First()) ShowFrame();
     UpdateSliderRange();
 }
@@ -184,9 +184,15 @@ void TfrmOption::UpdateClipControls() {
     FControls->chkCutClip->setEnabled(valid);
     const bool bothSet = FStartTime != INT64_MAX && FEndTime != INT64_MIN && FEndTime != 0;
     if (!valid && bothSet)
-        FControls->lblTrimNote->setText(Text("InvalidClip"));
+        ShowTrimNote(Text("InvalidClip"));
     else if (FControls->lblTrimNote->text() == Text("InvalidClip"))
-        FControls->lblTrimNote->clear();
+        ShowTrimNote({});
+}
+
+// A note under the clip controls; hidden while empty.
+void TfrmOption::ShowTrimNote(const QString& text) {
+    FControls->lblTrimNote->setText(text);
+    FControls->lblTrimNote->setVisible(!text.isEmpty());
 }
 
 // A job's clip: with an end set, the preview moves to the clip start's slider position and both
