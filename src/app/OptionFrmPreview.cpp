@@ -235,7 +235,7 @@ void TfrmOption::ComposePreview() {
         FPreviewPicture = QImage();
     } else {
         TBitmap frame = FBitmap;
-        PaintFrameOverlay(frame, FOverlay);
+        PaintFrameOverlay(frame, FOverlay, ScreenLogicalDpi());
         FPreviewPicture = BitmapImage(frame).copy();
         if (c.chkCrop->isChecked()) {
             // The part the crop removes is shaded.
@@ -257,7 +257,7 @@ void TfrmOption::ComposePreview() {
 void TfrmOption::ShowTextFont() {
     TOptionControls& c = *FControls;
     const QString family = QString::fromStdString(FTextFont.Name);
-    QFont shown = OverlayFont(FTextFont.Name, FTextFont.Size, FTextFont.Style);
+    QFont shown = OverlayFont(FTextFont.Name, FTextFont.Size, FTextFont.Style, ScreenLogicalDpi());
     shown.setPointSize(9);
     c.edtDelphiHookTxt->setFont(shown);
     QPalette palette = c.edtDelphiHookTxt->palette();

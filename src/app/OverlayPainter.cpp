@@ -17,12 +17,12 @@ QColor QtColor(TColor c) {
     return QColor(ColorRed(c), ColorGreen(c), ColorBlue(c));
 }
 
-double LogicalDpi() {
+} // namespace
+
+double ScreenLogicalDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen != nullptr ? screen->logicalDotsPerInchY() : 96.0;
 }
-
-} // namespace
 
 QImage BitmapImage(TBitmap& bitmap) {
     if (bitmap.Empty()) return {};
@@ -40,10 +40,10 @@ bool FontInstalled(const QString& family) {
     return !family.isEmpty() && QFontDatabase::hasFamily(family);
 }
 
-QFont OverlayFont(const std::string& name, int points, TFontStyles style) {
+QFont OverlayFont(const std::string& name, int points, TFontStyles style, double logicalDpi) {
     const QString family = QString::fromStdString(name);
     QFont font = FontInstalled(family) ? QFont(family) : QGuiApplication::font();
-    font.setPixelSize(std::max(1, int(std::lround(std::max(points, 1) * LogicalDpi() / 72.0))));
+    font.setPixelSize(std::max(1, int(std::lround(std::max(points, 1) * logicalDpi / 72.0))));
     font.setBold((style & fsBold) != 0);
     font.setItalic((style & fsItalic) != 0);
     font.setUnderline((style & fsUnderline) != 0);
@@ -51,7 +51,7 @@ QFont OverlayFont(const std::string& name, int points, TFontStyles style) {
     return font;
 }
 
-void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay) {
+void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay, double logicalDpi) {
     if (frame.Empty()) return;
     if (overlay.AddImgEnabled && overlay.FBitmapImg)
         BlendImage(frame, *overlay.FBitmapImg, overlay.AddImageLeft, overlay.TransparentColor,
@@ -60,7 +60,7 @@ void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay) {
     QImage image = BitmapImage(frame);
     QPainter painter(&image);
     painter.setFont(OverlayFont(overlay.AddTextFontDalogName, overlay.AddTextFontDalogSize,
-                                overlay.AddTextFontDalogStyle));
+                                overlay.AddTextFontDalogStyle, logicalDpi));
     const QString text = QString::fromStdString(overlay.AddTxet);
     const QRect box = painter.fontMetrics()
                           .boundingRect(QRect(overlay.AddTextLeft, overlay.AddTextTop, 0, 0),

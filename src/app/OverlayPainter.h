@@ -17,14 +17,19 @@ namespace lumavid {
 QImage BitmapImage(TBitmap& bitmap);
 QImage BitmapImage(const TBitmap& bitmap); // read only
 
+// The primary screen's logical density in dots per inch (96 without a screen). UI thread only.
+double ScreenLogicalDpi();
+
 // The text font of an overlay: the named family when it is installed, else the application's
-// default family; the size in points becomes pixels at the screen's logical density.
-QFont OverlayFont(const std::string& name, int points, TFontStyles style);
+// default family; the size in points becomes pixels at the given density.
+QFont OverlayFont(const std::string& name, int points, TFontStyles style, double logicalDpi);
 // True when the family is installed.
 bool FontInstalled(const QString& family);
 
 // Draws the overlay image (when AddImgEnabled and FBitmapImg holds a picture), then the text (when
-// AddTxetEnabled) on a filled white box of its own size, each at its position in frame pixels.
-void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay);
+// AddTxetEnabled) on a filled white box of its own size, each at its position in frame pixels;
+// the font's points become pixels at logicalDpi (take it from ScreenLogicalDpi on the UI thread).
+// Touches nothing but the frame, so a conversion thread may call it.
+void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay, double logicalDpi);
 
 } // namespace lumavid
