@@ -53,8 +53,8 @@ void Time(TTimes& times, TFrameStepper& stepper, TBitmap& bitmap,
 
 void Row(const char* label, TTimes& times, double target) {
     const double median = times.Median();
-    std::printf("  %-26s median %7.1f ms   worst %7.1f ms   median/target %5.2f%s\n", label,
-                median, times.Worst(), median / target,
+    std::printf("  %-26s median %7.1f ms   worst %7.1f ms   median/target %5.2f%s\n", label, median,
+                times.Worst(), median / target,
                 times.Failed ? "   (some moves showed no picture)" : "");
 }
 

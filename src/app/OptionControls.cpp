@@ -148,9 +148,9 @@ QWidget* TOptionControls::BuildTrimPage() {
     btnNextKeyFrame = StepButton(page, QStyle::SP_MediaSkipForward);
     lblPTS = new QLabel(page);
     lblPTS->setMinimumWidth(130);
-    for (QWidget* w : std::initializer_list<QWidget*>{btnPreviousKeyFrame, btnPreviousFrame,
-                                                      trcPreview, btnNextFrame, btnNextKeyFrame,
-                                                      lblPTS})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{btnPreviousKeyFrame, btnPreviousFrame, trcPreview,
+                                         btnNextFrame, btnNextKeyFrame, lblPTS})
         position->addWidget(w, w == trcPreview ? 1 : 0);
     layout->addLayout(position);
     gbTrim = new QGroupBox(page);

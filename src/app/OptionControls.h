@@ -4,7 +4,6 @@
 // dialog's classes reach them through this record.
 
 #include <QButtonGroup>
-#include <cstdint>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -17,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cstdint>
 
 namespace lumavid {
 

@@ -33,8 +33,7 @@ TColor ColorOf(const QColor& c) {
 
 TFontStyles StyleOf(const QFont& font) {
     return TFontStyles((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
-                       (font.underline() ? fsUnderline : 0) |
-                       (font.strikeOut() ? fsStrikeOut : 0));
+                       (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0));
 }
 
 // The image filter of the file chooser, in the chooser's own notation.
@@ -49,9 +48,8 @@ TfrmOption::TfrmOption(TProfileCatalogue& catalogue, bool wizardMode, QWidget* p
     : QDialog(parent), FControls(std::make_unique<TOptionControls>(this)),
       FDefaults(&EditDefaults()), FWizardMode(wizardMode) {
     setModal(true);
-    FProfileSelectors =
-        std::make_unique<TProfileSelectors>(FControls->cbxProfile1, FControls->cbxProfile2,
-                                            catalogue);
+    FProfileSelectors = std::make_unique<TProfileSelectors>(FControls->cbxProfile1,
+                                                            FControls->cbxProfile2, catalogue);
     UpdateLanguage();
     Connect();
     ConnectPreview();
@@ -75,8 +73,8 @@ void TfrmOption::Connect() {
         FControls->btnSaveAsDefault->setVisible(page >= opNorm && page <= opOthers);
     });
     connect(c.edOutPathButton, &QAction::triggered, this, &TfrmOption::edOutPathButtonClick);
-    for (QCheckBox* box : {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate,
-                           c.chkSetPTS})
+    for (QCheckBox* box :
+         {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate, c.chkSetPTS})
         connect(box, &QCheckBox::toggled, this, &TfrmOption::UpdateCheckedEdits);
 }
 
@@ -241,9 +239,9 @@ void TfrmOption::UpdateOverlayControls() {
                                                       c.btnTransparentColor, c.edtAlphaBlendValue})
         w->setEnabled(image);
     const bool text = c.chkAddTxt->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{c.edtDelphiHookTxt, c.btnAddTextFont,
-                                                      c.btnTextColor, c.sEdAddTextLeft,
-                                                      c.sEdAddTextTop})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.edtDelphiHookTxt, c.btnAddTextFont, c.btnTextColor,
+                                         c.sEdAddTextLeft, c.sEdAddTextTop})
         w->setEnabled(text);
 }
 
@@ -292,7 +290,8 @@ TEditProblem TfrmOption::Check(const TEditSettings& settings) const {
         facts.PictureHeight = FStepper->Facts().Height;
     }
     if (settings.chkAddImageChecked) {
-        if (const auto image = ReadOverlayImage(settings.edtImageFileText); image && !image->Empty()) {
+        if (const auto image = ReadOverlayImage(settings.edtImageFileText);
+            image && !image->Empty()) {
             facts.ImageWidth = image->Width();
             facts.ImageHeight = image->Height();
         }
@@ -305,11 +304,11 @@ bool TfrmOption::btnOkClick() {
     const TEditProblem problem = Check(settings);
     if (problem != TEditProblem::None) {
         if (FWizardMode) btnNextClick();
-        const TOptionPage page = problem == TEditProblem::Volume ? opNorm
-                                 : problem == TEditProblem::CropTooLarge ||
-                                         problem == TEditProblem::PadTooLarge
-                                     ? opCropPad
-                                     : opAddTextImage;
+        const TOptionPage page =
+            problem == TEditProblem::Volume ? opNorm
+            : problem == TEditProblem::CropTooLarge || problem == TEditProblem::PadTooLarge
+                ? opCropPad
+                : opAddTextImage;
         FControls->PageControl->setCurrentIndex(page);
         TMessages::Warning(ProblemText(problem, settings), "Lumavid", this);
         return false;
@@ -330,15 +329,15 @@ void TfrmOption::ConnectOverlay() {
         UpdateOverlayControls();
         RefreshOverlay();
     });
-    connect(c.btnAddImageBrower, &QPushButton::clicked, this,
-            &TfrmOption::btnAddImageBrowerClick);
+    connect(c.btnAddImageBrower, &QPushButton::clicked, this, &TfrmOption::btnAddImageBrowerClick);
     connect(c.btnTransparentColor, &QPushButton::clicked, this,
             &TfrmOption::btnTransparentColorClick);
     connect(c.btnAddTextFont, &QPushButton::clicked, this, &TfrmOption::btnAddTextFontClick);
     connect(c.btnTextColor, &QPushButton::clicked, this, [this] {
-        const QColor color = QColorDialog::getColor(
-            QColor(ColorRed(FTextFont.Color), ColorGreen(FTextFont.Color), ColorBlue(FTextFont.Color)),
-            this);
+        const QColor color =
+            QColorDialog::getColor(QColor(ColorRed(FTextFont.Color), ColorGreen(FTextFont.Color),
+                                          ColorBlue(FTextFont.Color)),
+                                   this);
         if (!color.isValid()) return;
         FTextFont.Color = ColorOf(color);
         ShowTextFont();
@@ -375,10 +374,10 @@ bool TfrmOption::SetImageFile(const std::string& fileName) {
 }
 
 void TfrmOption::btnTransparentColorClick() {
-    const QColor color = QColorDialog::getColor(QColor(ColorRed(FTransparentColor),
-                                                       ColorGreen(FTransparentColor),
-                                                       ColorBlue(FTransparentColor)),
-                                                this);
+    const QColor color =
+        QColorDialog::getColor(QColor(ColorRed(FTransparentColor), ColorGreen(FTransparentColor),
+                                      ColorBlue(FTransparentColor)),
+                               this);
     if (!color.isValid()) return;
     FTransparentColor = ColorOf(color);
     ShowTransparentColor();

@@ -50,7 +50,9 @@ public:
     // Wizard mode: the output folder shown on the first step, and who chooses a new one (without
     // a chooser the folder cannot be changed here).
     void SetOutputFolder(const std::string& folder);
-    void SetOutputFolderChooser(TOutputFolderChooser chooser) { FChooseFolder = std::move(chooser); }
+    void SetOutputFolderChooser(TOutputFolderChooser chooser) {
+        FChooseFolder = std::move(chooser);
+    }
     std::string OutputFolder() const;
     bool WizardMode() const { return FWizardMode; }
     // In wizard mode: the option pages are shown (after Next).
@@ -115,10 +117,10 @@ private:
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
     TAVProbe* FAVProbe = nullptr;
     std::unique_ptr<TFrameStepper> FStepper;
-    TBitmap FBitmap;                   // the last decoded picture
-    QImage FPreviewPicture;            // FBitmap with the overlays
-    TOutputCallerFields FOverlay;      // the overlays as the converter will draw them
-    std::string FOverlayImageName;     // the file FOverlayImage was read from
+    TBitmap FBitmap;               // the last decoded picture
+    QImage FPreviewPicture;        // FBitmap with the overlays
+    TOutputCallerFields FOverlay;  // the overlays as the converter will draw them
+    std::string FOverlayImageName; // the file FOverlayImage was read from
     std::shared_ptr<const TBitmap> FOverlayImage;
     TOutFileSet FRecord{TEditSettings{}}; // the record given to InitOptions
     std::int64_t FStartTime = INT64_MAX;

@@ -96,8 +96,8 @@ QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& setti
         return Text("ErrImage").arg(QString::fromStdString(settings.edtImageFileText));
     case TEditProblem::ImageTooLarge: {
         const auto image = ReadOverlayImage(settings.edtImageFileText);
-        const QString size = image ? QStringLiteral("%1x%2").arg(image->Width()).arg(image->Height())
-                                   : QString();
+        const QString size =
+            image ? QStringLiteral("%1x%2").arg(image->Width()).arg(image->Height()) : QString();
         return Text("ErrImageSize").arg(size, picture);
     }
     case TEditProblem::EmptyText:

@@ -1,9 +1,8 @@
 // TfrmOption: the frame preview, its slider and step buttons, the clip range, and the picture
 // with the overlays and the crop as the converter will treat them.
 
-#include "app/OptionFrm.h"
-
 #include "app/OptionControls.h"
+#include "app/OptionFrm.h"
 #include "app/OverlayPainter.h"
 #include "base/TextParse.h"
 #include "core/Language.h"
@@ -203,8 +202,8 @@ void TfrmOption::ShowClip(const TEditForm& form) {
     c.chkCutClip->setEnabled(false);
     if (form.EndTime == 0) return;
     if (c.trcPreview->isEnabled())
-        c.trcPreview->setValue(int(std::min<std::int64_t>(form.StartPositionFrames,
-                                                          c.trcPreview->maximum())));
+        c.trcPreview->setValue(
+            int(std::min<std::int64_t>(form.StartPositionFrames, c.trcPreview->maximum())));
     c.edtStartTime->setText(TimeText(form.StartTime));
     c.edtEndTime->setText(TimeText(form.EndTime));
     UpdateClipControls();
@@ -241,8 +240,7 @@ void TfrmOption::ComposePreview() {
             // The part the crop removes is shaded.
             const QRect kept(SizeValue(c.edtCropLeft), SizeValue(c.edtCropTop),
                              frame.Width() - SizeValue(c.edtCropLeft) - SizeValue(c.edtCropRight),
-                             frame.Height() - SizeValue(c.edtCropTop) -
-                                 SizeValue(c.edtCropBottom));
+                             frame.Height() - SizeValue(c.edtCropTop) - SizeValue(c.edtCropBottom));
             QPainter painter(&FPreviewPicture);
             QRegion shade(FPreviewPicture.rect());
             shade -= kept;
@@ -267,8 +265,7 @@ void TfrmOption::ShowTextFont() {
     SetColorSwatch(c.btnTextColor, FTextFont.Color);
     c.btnAddTextFont->setText(QStringLiteral("%1, %2").arg(family).arg(FTextFont.Size));
     c.lblFontNote->setText(FontInstalled(family) ? QString()
-                                                 : Text("FontMissing")
-                                                       .arg(family, shown.family()));
+                                                 : Text("FontMissing").arg(family, shown.family()));
 }
 
 } // namespace lumavid

@@ -62,9 +62,9 @@ void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay, doubl
     painter.setFont(OverlayFont(overlay.AddTextFontDalogName, overlay.AddTextFontDalogSize,
                                 overlay.AddTextFontDalogStyle, logicalDpi));
     const QString text = QString::fromStdString(overlay.AddTxet);
-    const QRect box = painter.fontMetrics()
-                          .boundingRect(QRect(overlay.AddTextLeft, overlay.AddTextTop, 0, 0),
-                                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    const QRect box =
+        painter.fontMetrics().boundingRect(QRect(overlay.AddTextLeft, overlay.AddTextTop, 0, 0),
+                                           Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
     painter.fillRect(box, Qt::white);
     painter.setPen(QtColor(overlay.AddTextFontDalogColor));
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);

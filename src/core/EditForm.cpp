@@ -87,9 +87,8 @@ TEditProblem CheckEditSettings(const TEditSettings& s, const TEditCheckFacts& fa
         (LeavesNoPicture(s.edtCropLeftText, s.edtCropRightText, facts.PictureWidth) ||
          LeavesNoPicture(s.edtCropTopText, s.edtCropBottomText, facts.PictureHeight)))
         return TEditProblem::CropTooLarge;
-    if (s.chkPadChecked &&
-        (PadTooLarge(s.edtPadLeftText, s.edtPadRightText, facts.PictureWidth) ||
-         PadTooLarge(s.edtPadTopText, s.edtPadBottomText, facts.PictureHeight)))
+    if (s.chkPadChecked && (PadTooLarge(s.edtPadLeftText, s.edtPadRightText, facts.PictureWidth) ||
+                            PadTooLarge(s.edtPadTopText, s.edtPadBottomText, facts.PictureHeight)))
         return TEditProblem::PadTooLarge;
     if (s.chkAddImageChecked) {
         if (facts.ImageWidth <= 0 || facts.ImageHeight <= 0) return TEditProblem::ImageUnreadable;

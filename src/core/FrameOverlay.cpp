@@ -11,7 +11,8 @@ void BlendImage(TBitmap& frame, const TBitmap& image, int left, TColor transpare
     // The frame rows and columns the image covers, in 64 bits so that no position overflows.
     const std::int64_t x0 = std::max<std::int64_t>(left, 0);
     const std::int64_t y0 = std::max<std::int64_t>(top, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(frame.Width(), std::int64_t{left} + image.Width());
+    const std::int64_t x1 =
+        std::min<std::int64_t>(frame.Width(), std::int64_t{left} + image.Width());
     const std::int64_t y1 =
         std::min<std::int64_t>(frame.Height(), std::int64_t{top} + image.Height());
     const std::uint8_t tb = ColorBlue(transparent), tg = ColorGreen(transparent),

@@ -1,10 +1,11 @@
 // The edit dialog on generated clips, offscreen: preview stepping, the clip range, the checks
 // before Finish, the overlay preview, defaults, wizard steps, and EditJob's answers.
 
+#include "app/OptionFrm.h"
+
 #include "app/EditJob.h"
 #include "app/Messages.h"
 #include "app/OptionControls.h"
-#include "app/OptionFrm.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileScrambler.h"
 #include "engine/probe/AVProbe.h"
