@@ -5,6 +5,7 @@
 #include "core/Language.h"
 #include "core/OptionsFile.h"
 
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -32,6 +33,9 @@ TfrmSelete::TfrmSelete(int runMode, QWidget* parent)
     modes->addWidget(ModeColumn(Image1, RadioButton1, "RMSimage", "Standard mode", grpRunningMode));
     modes->addWidget(ModeColumn(Image2, RadioButton2, "RMWimage", "Wizard mode", grpRunningMode));
     layout->addWidget(grpRunningMode);
+    auto* modeButtons = new QButtonGroup(this); // the buttons sit in separate columns
+    modeButtons->addButton(RadioButton1);
+    modeButtons->addButton(RadioButton2);
     auto* bottom = new QHBoxLayout;
     chkNextTime = new QCheckBox(Text("RunningMode", "NextTime"), this);
     btnOK = new QPushButton(Text("RunningMode", "OK"), this);

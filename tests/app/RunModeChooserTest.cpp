@@ -35,8 +35,12 @@ TEST(RunModeChooserTest, APressOnAPictureChoosesItsModeAndEveryCloseHandsItBack)
     EXPECT_EQ(chooser.Choice().RunMode, 2);
     EXPECT_FALSE(chooser.Choice().ShowRunMode);
 
+    chooser.show();
     QTest::mousePress(chooser.Image1, Qt::LeftButton);
+    EXPECT_FALSE(chooser.RadioButton2->isChecked());
     chooser.chkNextTime->setChecked(false);
+    chooser.btnOK->click();
+    EXPECT_FALSE(chooser.isVisible());
     EXPECT_EQ(chooser.Choice().RunMode, 1);
     EXPECT_TRUE(chooser.Choice().ShowRunMode);
 }
