@@ -32,8 +32,7 @@ bool THelpCommands::DesktopOpener(const QUrl& address) {
     return QDesktopServices::openUrl(address);
 }
 
-THelpCommands::THelpCommands(TMainMenus& menus, QWidget* window, TOpener opener,
-                             int checkTimeoutMs)
+THelpCommands::THelpCommands(TMainMenus& menus, QWidget* window, TOpener opener, int checkTimeoutMs)
     : QObject(window), FWindow(window), FOpener(std::move(opener)), FUpdateCheck(checkTimeoutMs) {
     TimerUpdate.setSingleShot(true);
     TimerUpdate.setInterval(10000);
@@ -109,8 +108,7 @@ void THelpCommands::OnCheckFinished(std::optional<long long> version) {
     FCheckByUser = true;
     switch (UpdateOutcome(version)) {
     case TUpdateOutcome::NewerVersion:
-        if (TMessages::Confirm(Dialog("NewVer").replace("%s", "Lumavid"), UpdateCaption(),
-                               FWindow))
+        if (TMessages::Confirm(Dialog("NewVer").replace("%s", "Lumavid"), UpdateCaption(), FWindow))
             Open(QString::fromStdString(DownloadPageAddress(UpdateServer())));
         emit CheckDone();
         emit TerminateRequested();

@@ -102,10 +102,11 @@ private:
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
-    THelpCommands* FHelpCommands = nullptr; // owned by the window
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
+
+    THelpCommands* FHelpCommands = nullptr; // owned by the window
 };
 
 } // namespace lumavid

@@ -50,9 +50,8 @@ QHBoxLayout* FolderRow(QLineEdit*& edit, QPushButton*& button, QWidget* parent) 
 
 TfrmMainSet::TfrmMainSet(const TMainSetValues& values, TMainSetPage page, QWidget* parent,
                          TFolderChooser folderChooser)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint),
-      FGiven(values), FFolderChooser(std::move(folderChooser)) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), FGiven(values),
+      FFolderChooser(std::move(folderChooser)) {
     setWindowTitle(Options("Title"));
     auto* layout = new QVBoxLayout(this);
     PageControl = new QTabWidget(this);
@@ -80,10 +79,10 @@ TfrmMainSet::TfrmMainSet(const TMainSetValues& values, TMainSetPage page, QWidge
 QWidget* TfrmMainSet::BuildCpuPage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(RadioGroup(Options("Priority"),
-                                 {Options("idle"), Options("Lowest"), Options("Lower"),
-                                  Options("Normal")},
-                                 1, rgThreadPriority, page));
+    layout->addWidget(
+        RadioGroup(Options("Priority"),
+                   {Options("idle"), Options("Lowest"), Options("Lower"), Options("Normal")}, 1,
+                   rgThreadPriority, page));
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(Options("Processes"), page));
     ThreadMode = new QComboBox(page);
@@ -106,9 +105,9 @@ QWidget* TfrmMainSet::BuildGeneralPage() {
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(Options("AfterConDone"), page));
     cmbAfterConversionDone = new QComboBox(page);
-    cmbAfterConversionDone->addItems({Options("NoAction"), Options("OpenFolder"),
-                                      Options("Exit"), Options("Shutdown"),
-                                      Options("Hibernate"), Options("Standby")});
+    cmbAfterConversionDone->addItems({Options("NoAction"), Options("OpenFolder"), Options("Exit"),
+                                      Options("Shutdown"), Options("Hibernate"),
+                                      Options("Standby")});
     row->addWidget(cmbAfterConversionDone, 1);
     layout->addLayout(row);
     layout->addWidget(BuildOutputGroup());
@@ -170,8 +169,8 @@ void TfrmMainSet::edOutPathButtonClick() {
 }
 
 void TfrmMainSet::edSnapshotButtonClick() {
-    const QString folder = FFolderChooser.Choose(this, Text("Main", "SelectSnapShotDialogTitle"),
-                                                 edSnapshot->text());
+    const QString folder =
+        FFolderChooser.Choose(this, Text("Main", "SelectSnapShotDialogTitle"), edSnapshot->text());
     if (!folder.isEmpty()) edSnapshot->setText(folder);
 }
 

@@ -24,8 +24,7 @@ QString Text(std::string_view section, std::string_view key) {
 } // namespace
 
 TfrmSelete::TfrmSelete(int runMode, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
-                          Qt::MSWindowsFixedSizeDialogHint) {
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setWindowTitle("Lumavid - " + Text("RunningMode", "Title"));
     auto* layout = new QVBoxLayout(this);
     auto* grpRunningMode = new QGroupBox(Text("RunningMode", "Label"), this);

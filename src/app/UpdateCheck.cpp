@@ -25,7 +25,8 @@ void TUpdateCheck::Start(const QUrl& address) {
     const QString scheme = address.scheme().toLower();
     if (!address.isValid() || (scheme != "http" && scheme != "https")) {
         // Reported from the event loop like every other answer.
-        QMetaObject::invokeMethod(this, [this] { Finish(std::nullopt); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Finish(std::nullopt); }, Qt::QueuedConnection);
         return;
     }
     QNetworkRequest request(address);

@@ -47,8 +47,8 @@ std::string DocumentsFolder() {
 }
 
 bool IsOpticalDiscFileSystem(long type) {
-    constexpr long kIso9660 = 0x9660;   // ISOFS_SUPER_MAGIC
-    constexpr long kUdf = 0x15013346;   // UDF_SUPER_MAGIC
+    constexpr long kIso9660 = 0x9660; // ISOFS_SUPER_MAGIC
+    constexpr long kUdf = 0x15013346; // UDF_SUPER_MAGIC
     return type == kIso9660 || type == kUdf;
 }
 

@@ -2,6 +2,7 @@
 // 127.0.0.1. No test reaches any other address.
 
 #include "app/HelpCommands.h"
+
 #include "app/MainMenus.h"
 #include "app/Messages.h"
 #include "app/Welcome.h"

@@ -1,11 +1,11 @@
 // The program settings dialog: what it shows, what it hands back, its folder rules and folder
 // choosers, and the main window taking over, storing and applying its values.
 
+#include "app/Application.h"
 #include "app/FolderChooser.h"
 #include "app/MainFrm.h"
 #include "app/MainSet.h"
 #include "app/Messages.h"
-#include "app/Application.h"
 #include "core/AppPaths.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"

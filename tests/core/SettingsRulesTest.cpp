@@ -82,9 +82,8 @@ TEST_F(SettingsRulesTest, OkStoresEveryKeyCancelOnlyTheFolders) {
     v.ShowRunMode = false;
 
     StoreMainSetValues(v, false);
-    EXPECT_EQ(ReadBytes(OptionsFile()),
-              Utf16File("[Options]\r\nThreadCount=55\r\nVideoOPP=" + FOutput + "\r\nImgOPP=" +
-                        FSnapshot + "\r\n"));
+    EXPECT_EQ(ReadBytes(OptionsFile()), Utf16File("[Options]\r\nThreadCount=55\r\nVideoOPP=" +
+                                                  FOutput + "\r\nImgOPP=" + FSnapshot + "\r\n"));
 
     StoreMainSetValues(v, true);
     const TProgramSettings s = ReadProgramSettings();
@@ -124,7 +123,7 @@ TEST_F(SettingsRulesTest, OutOfRangeValuesAreBroughtIntoRangeAsAtStart) {
 TEST(OpticalDiscTest, OnlyIso9660AndUdfAreOpticalDiscs) {
     EXPECT_TRUE(IsOpticalDiscFileSystem(0x9660));
     EXPECT_TRUE(IsOpticalDiscFileSystem(0x15013346));
-    EXPECT_FALSE(IsOpticalDiscFileSystem(0xEF53)); // ext4
+    EXPECT_FALSE(IsOpticalDiscFileSystem(0xEF53));     // ext4
     EXPECT_FALSE(IsOpticalDiscFileSystem(0x01021994)); // tmpfs
     TTempFolder folder;
     EXPECT_FALSE(IsOpticalDiscFolder(folder.Path().string()));
@@ -150,7 +149,10 @@ TEST(UpdateInfoTest, OnlyAShortDecimalNumberIsAVersion) {
         {"20100310abc", std::nullopt},
         {"<html>404</html>", std::nullopt},
         {"[Update]\nVersion=20100310", std::nullopt},
-        {std::string("2010\0" "0310", 9), std::nullopt},
+        {std::string("2010\0"
+                     "0310",
+                     9),
+         std::nullopt},
         {std::string(30, ' ') + "12", 12},
         {std::string(31, ' ') + "12", std::nullopt}, // longer than the bytes read
     };
