@@ -31,7 +31,11 @@ public:
         connect(this, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { Serve(socket); });
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+                // A socket's address may come back for a later connection.
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+                    FRequests.erase(socket);
+                    socket->deleteLater();
+                });
             }
         });
     }
