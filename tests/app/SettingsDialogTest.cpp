@@ -92,6 +92,21 @@ TEST_F(SettingsDialogTest, ShowsTheGivenValuesOnTheChosenPage) {
     EXPECT_EQ(general.rgImageFormats->checkedId(), 0);
 }
 
+TEST_F(SettingsDialogTest, TextsMissingFromTheLanguageFileShowTheirBuiltInDefaults) {
+    QFile lang(FTemp.path() + "/Partial.lang");
+    ASSERT_TRUE(lang.open(QIODevice::WriteOnly));
+    lang.write("[Options]\r\nTitle=Einstellungen\r\nGeneral=Allgemein\r\n");
+    lang.close();
+    LoadLanguageFile(lang.fileName().toStdString());
+    TfrmMainSet dialog(Given(), TMainSetPage::Cpu);
+    LoadLanguageFile(LUMAVID_SOURCE_DIR "/data/Languages/En.lang");
+    EXPECT_EQ(dialog.windowTitle(), "Einstellungen");
+    EXPECT_EQ(dialog.PageControl->tabText(0), "CPU") << "never translated";
+    EXPECT_EQ(dialog.PageControl->tabText(1), "Allgemein");
+    EXPECT_EQ(dialog.btnOK->text(), "OK");
+    EXPECT_EQ(dialog.chbCheckNewVer->text(), "Automatically checks for new version");
+}
+
 // Every control changed, then left by OK or by Cancel.
 TEST_F(SettingsDialogTest, OkHandsBackEveryValueCancelOnlyTheFolders) {
     for (bool ok : {true, false}) {
