@@ -122,6 +122,7 @@ QWidget* TOptionControls::BuildFirstStep(QWidget* owner) {
     edOutPath->setReadOnly(true);
     edOutPathButton = edOutPath->addAction(owner->style()->standardIcon(QStyle::SP_DirIcon),
                                            QLineEdit::TrailingPosition);
+    edOutPathButton->setVisible(false); // shown once someone chooses the folders
     auto* profiles = new QHBoxLayout;
     profiles->addWidget(cbxProfile1, 1);
     profiles->addWidget(cbxProfile2, 2);

@@ -124,6 +124,11 @@ void TfrmOption::SetOutputFolder(const std::string& folder) {
     FControls->edOutPath->setText(Q(folder));
 }
 
+void TfrmOption::SetOutputFolderChooser(TOutputFolderChooser chooser) {
+    FChooseFolder = std::move(chooser);
+    FControls->edOutPathButton->setVisible(static_cast<bool>(FChooseFolder));
+}
+
 std::string TfrmOption::OutputFolder() const {
     return S(FControls->edOutPath->text());
 }

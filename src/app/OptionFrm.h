@@ -50,9 +50,7 @@ public:
     // Wizard mode: the output folder shown on the first step, and who chooses a new one (without
     // a chooser the folder cannot be changed here).
     void SetOutputFolder(const std::string& folder);
-    void SetOutputFolderChooser(TOutputFolderChooser chooser) {
-        FChooseFolder = std::move(chooser);
-    }
+    void SetOutputFolderChooser(TOutputFolderChooser chooser);
     std::string OutputFolder() const;
     bool WizardMode() const { return FWizardMode; }
     // In wizard mode: the option pages are shown (after Next).

@@ -321,6 +321,12 @@ TEST_F(OptionFrm, WizardModeStartsOnTheFirstStep) {
     dialog->btnBackClick();
     EXPECT_TRUE(c.pnlFirstStep->isVisible());
     EXPECT_EQ(dialog->OutputFolder(), "/out");
+    EXPECT_FALSE(c.edOutPathButton->isVisible());
+    dialog->SetOutputFolderChooser([](QWidget*, const std::string& current) {
+        return std::optional<std::string>(current + "/new");
+    });
+    c.edOutPathButton->trigger();
+    EXPECT_EQ(dialog->OutputFolder(), "/out/new");
     dialog->hide();
 }
 
