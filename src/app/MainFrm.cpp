@@ -4,6 +4,7 @@
 #include "app/Artwork.h"
 #include "app/MainLayout.h"
 #include "app/Messages.h"
+#include "app/PreviewControl.h"
 #include "app/ProfileSelectors.h"
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
@@ -33,6 +34,9 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FControls = std::make_unique<TMainControls>(centralWidget());
     FMenus = std::make_unique<TMainMenus>(menuBar(), this);
     AttachPopupMenus();
+    FPreview = std::make_unique<TPreviewControl>(*FControls,
+                                                 [this](int row) { return PreviewSource(row); });
+    connect(this, &TfrmMain::Closing, FPreview.get(), &TPreviewControl::StopPreview);
     setMinimumSize(MinWidth, MinHeight);
     resize(960, 600);
     move(screen()->availableGeometry().center() - rect().center());
@@ -142,6 +146,13 @@ bool TfrmMain::LoadProfileCatalogue() {
 void TfrmMain::Terminate() {
     FTerminated = true;
     QCoreApplication::quit();
+}
+
+// The input of a list row, kept in the first column's user data.
+std::optional<TPreviewControl::TRowSource> TfrmMain::PreviewSource(int row) const {
+    const QString path = FControls->FilesModel->index(row, 0).data(Qt::UserRole).toString();
+    if (path.isEmpty()) return std::nullopt;
+    return TPreviewControl::TRowSource{path, false};
 }
 
 void TfrmMain::UpdateEmptyListPicture() {

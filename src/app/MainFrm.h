@@ -2,6 +2,7 @@
 
 #include "app/MainControls.h"
 #include "app/MainMenus.h"
+#include "app/PreviewControl.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -31,6 +32,8 @@ public:
     // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the catalogue could not be
     // loaded.
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
+    // The preview player group (player, panel, buttons, slider).
+    TPreviewControl& Preview() { return *FPreview; }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -80,11 +83,13 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
     void Terminate();
 
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    std::unique_ptr<TPreviewControl> FPreview;
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
