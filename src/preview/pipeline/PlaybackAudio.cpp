@@ -60,6 +60,8 @@ void TPlayback::FillAudio(std::uint8_t* stream, int len) {
         return;
     }
     const int bytesPerSecond = FDeviceRate * 2 * FDeviceChannels;
+    const auto* played = reinterpret_cast<const std::int16_t*>(stream);
+    const int playedCount = len / 2;
     bool clockSet = false;
     while (len > 0) {
         if (FAudioBufIndex >= int(FAudioBuf.size())) {
@@ -91,6 +93,7 @@ void TPlayback::FillAudio(std::uint8_t* stream, int len) {
         len -= n;
         FAudioBufIndex += n;
     }
+    FEvents.OnAudioPlayed(played, playedCount);
 }
 
 // The next decoded frame into FAudioBuf: its size in bytes, or -1 when nothing can be decoded

@@ -14,17 +14,18 @@ namespace {
 
 constexpr auto PauseWait = std::chrono::milliseconds(250);
 
-// The player's threads may be handing a log line to the main thread while it waits for them: on
-// the main thread, the wait is done on a helper thread while the main thread keeps serving those
-// hand-overs.
-template <class F> void RunServingMainThread(F&& fn) {
+// Ends a playback. Its threads may be handing a log line to the main thread while it waits for
+// them: on the main thread, the playback is destroyed on a helper thread while the main thread
+// keeps serving those hand-overs (which may call the player again: it no longer holds this
+// playback by then).
+void Destroy(std::unique_ptr<TPlayback> playback) {
     if (MainThreadDispatcher() == nullptr || !IsMainThread()) {
-        fn();
+        playback.reset();
         return;
     }
     std::atomic<bool> done{false};
     std::thread worker([&] {
-        fn();
+        playback.reset();
         done = true;
     });
     while (!done) {
@@ -64,9 +65,10 @@ bool TPlayer::Open(const std::string& fileName, bool paused) {
     std::string error;
     if (!playback->Open(fileName, paused, error)) {
         FLastErrMsg = error;
-        RunServingMainThread([&] { playback.reset(); });
+        Destroy(std::move(playback));
         return false;
     }
+    Stop(); // another Open ran while this one served the main thread's hand-overs
     FPlayback = std::move(playback);
     FFileName = fileName;
     FEvents.OnFileOpen(FPlayback->IsImageSequence() ? 0 : FPlayback->Duration(),
@@ -76,7 +78,7 @@ bool TPlayer::Open(const std::string& fileName, bool paused) {
 
 void TPlayer::Stop() {
     if (!FPlayback) return;
-    RunServingMainThread([&] { FPlayback.reset(); });
+    Destroy(std::move(FPlayback));
     if (FRing.Push({TPlayerNotification::nkState, psStop})) FEvents.OnNotificationsPending();
 }
 
@@ -92,11 +94,12 @@ bool TPlayer::Paused() const {
     return FPlayback && FPlayback->Paused();
 }
 
-// Pausing right after an open or a seek first lets its picture arrive, so that it stays shown.
+// Pausing right after an open or a seek first lets its picture arrive, so that it stays shown
+// (a bounded wait that serves nothing, so the player cannot be re-entered meanwhile).
 void TPlayer::TogglePause() {
     if (!FPlayback) return;
     const bool pause = !FPlayback->Paused();
-    if (pause) RunServingMainThread([&] { FPlayback->WaitForPicture(PauseWait); });
+    if (pause) FPlayback->WaitForPicture(PauseWait);
     FPlayback->SetPaused(pause);
     FPlayback->PushState(pause ? psPause : psResume);
 }

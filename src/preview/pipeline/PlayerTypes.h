@@ -60,6 +60,9 @@ public:
     virtual void OnNotificationsPending() = 0;
     // The picture to show now; replaces any picture not yet drawn.
     virtual void OnPicture(TPreviewPicture picture) = 0;
+    // The samples (signed 16-bit, channels interleaved) just handed to the audio device, on the
+    // audio thread; for measurements. Must not block.
+    virtual void OnAudioPlayed(const std::int16_t* samples, int count) {}
 };
 
 } // namespace lumavid
