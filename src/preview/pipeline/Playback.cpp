@@ -8,6 +8,12 @@
 
 namespace lumavid {
 
+namespace {
+
+constexpr double AudioHold = 0.5; // seconds the audio waits at most for the first picture
+
+} // namespace
+
 TPlayback::TPlayback(TPlayerEvents& events, TNotificationRing& ring,
                      const TPlayerSettings& settings, TDisplaySize& displaySize)
     : FEvents(events), FRing(ring), FSettings(settings), FDisplaySize(displaySize) {}
@@ -192,7 +198,7 @@ bool TPlayback::OpenComponent(int index) {
 void TPlayback::StartThreads() {
     const double now = Now();
     FFrameTimer.Reset(now);
-    FStarted = true;
+    FAudioHoldUntil = now + AudioHold;
     FReaderThread = std::thread(&TPlayback::ReaderLoop, this);
     if (FVideo.Open()) FVideoThread = std::thread(&TPlayback::VideoLoop, this);
     if (FSubtitle.Open()) FSubtitleThread = std::thread(&TPlayback::SubtitleLoop, this);

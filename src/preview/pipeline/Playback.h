@@ -69,8 +69,7 @@ class TPlayback {
 public:
     TPlayback(TPlayerEvents& events, TNotificationRing& ring, const TPlayerSettings& settings,
               TDisplaySize& displaySize);
-    // Aborts every queue and thread, waits for them and closes the file; notifies psStop when
-    // the playback had started.
+    // Aborts every queue and thread, waits for them and closes the decoders and the file.
     ~TPlayback();
     TPlayback(const TPlayback&) = delete;
     TPlayback& operator=(const TPlayback&) = delete;
@@ -87,7 +86,6 @@ public:
     std::int64_t Duration() const { return FDuration; }
     int FrameWidth() const;
     int FrameHeight() const;
-    bool HasVideo() const { return FVideo.Open(); }
     bool IsImageSequence() const { return FIsImage2; }
     TBitmap CurrentFrame(std::int64_t& pts);
 
@@ -202,6 +200,9 @@ private:
     std::optional<TAudioDrift> FDrift;
     std::atomic<int> FAudioDrainedSerial{-1};
     std::atomic<bool> FAudioBufEmpty{true};
+    // With video, the audio starts with the first picture (or after AudioHold at the latest).
+    std::atomic<bool> FPictureShown{false};
+    double FAudioHoldUntil = 0;
 
     // Clocks, guarded by FClockLock.
     mutable std::mutex FClockLock;
@@ -230,7 +231,6 @@ private:
     double FShownPts = 0;
     TRGBConvertContext FSnapshot;
 
-    bool FStarted = false;
     std::thread FReaderThread, FVideoThread, FSubtitleThread, FDisplayThread;
 };
 

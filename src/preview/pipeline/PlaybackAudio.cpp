@@ -55,7 +55,9 @@ void TPlayback::AudioCallback(void* opaque, std::uint8_t* stream, int len) {
 
 void TPlayback::FillAudio(std::uint8_t* stream, int len) {
     const double callbackTime = Now();
-    if (FAbort || FPaused) {
+    const bool waitingForPicture =
+        FVideo.Open() && !FPictureShown && callbackTime < FAudioHoldUntil;
+    if (FAbort || FPaused || waitingForPicture) {
         std::memset(stream, 0, std::size_t(len));
         return;
     }

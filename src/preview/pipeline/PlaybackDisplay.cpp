@@ -113,6 +113,7 @@ double TPlayback::ShowPicture(TQueuedPicture& picture) {
         FShownPts = picture.Pts;
     }
     FEvents.OnPicture(std::move(shown));
+    FPictureShown = true;
     return delay;
 }
 

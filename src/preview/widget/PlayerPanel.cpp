@@ -33,10 +33,6 @@ void TPlayerPanel::Clear() {
     update();
 }
 
-QImage TPlayerPanel::Picture() const {
-    return FPicture.Bitmap ? WrapBitmap(*FPicture.Bitmap).copy() : QImage();
-}
-
 void TPlayerPanel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);

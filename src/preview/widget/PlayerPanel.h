@@ -18,8 +18,6 @@ public:
     // Back to plain black.
     void Clear();
     bool HasPicture() const { return FPicture.Bitmap != nullptr; }
-    // The picture as drawn last (a deep copy); null without one.
-    QImage Picture() const;
 
 signals:
     // The size of the display area changed (also once when first shown).
