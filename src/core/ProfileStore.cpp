@@ -100,6 +100,7 @@ void TProfileStore::SetValues(int category, int row, const TProfileEditValues& v
             ini.WriteString(CellSection(changed), CellKey(changed),
                             EncodeProfileValue(AfterSeparators(changed, 2)));
         });
+    if (changed == cell) return; // nothing for the lists or the jobs to follow
     FCatalogue.SetCell(category, row, std::move(changed));
     Notify({TProfileChangeKind::Changed, category, row});
 }

@@ -64,7 +64,8 @@ public:
     bool IsUserDefined(int category) const { return category >= 0 && category == UserCategory(); }
 
     // Gives the item new values (the editor's OK); when store is set also writes it to its own
-    // section of the catalogue file (Save as default), built-in sections included.
+    // section of the catalogue file (Save as default), built-in sections included. Values equal
+    // to the item's own change nothing and are not announced.
     // Throws std::out_of_range for a cell that does not exist, TProfileStoreError when storing
     // fails.
     void SetValues(int category, int row, const TProfileEditValues& values, bool store);

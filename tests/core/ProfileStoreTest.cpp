@@ -220,6 +220,8 @@ TEST_F(ProfileStoreTest, ValuesAreStoredOnlyWhenAskedForBuiltInItemsToo) {
     ExpectFileMatchesTable();
     EXPECT_NE(FCatalogue.Cell(0, 0).find("&768&48000&"), std::string::npos);
     EXPECT_EQ(FChanges.size(), 2u);
+    store->SetValues(0, 0, values, false); // the same values again: no change to follow
+    EXPECT_EQ(FChanges.size(), 2u);
     EXPECT_THROW(store->SetValues(0, 5, values, true), std::out_of_range);
 }
 
