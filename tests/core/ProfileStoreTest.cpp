@@ -286,14 +286,21 @@ TEST_F(ProfileStoreTest, AFullDiskLeavesTheCatalogueAsItWas) {
         EXPECT_EQ(entry.path().filename().string()[0] != '.', true) << entry.path();
 }
 
+// A child process saves and deletes without end and reports each finished change through a pipe;
+// it is killed after a few changes and a little more time, so the kill falls into a later save.
 TEST_F(ProfileStoreTest, KillingTheProgramDuringSavesLeavesALoadableCatalogue) {
     WriteCatalogue();
-    int saved = 0;
-    for (int delayMs : {13, 37, 71, 113}) {
+    for (auto [changes, delayUs] : {std::pair{1, 0}, {2, 150}, {4, 400}, {8, 900}, {16, 2000}}) {
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
         const pid_t pid = fork();
         if (pid == 0) {
             try {
+                close(done[0]);
                 auto store = Store();
+                store->OnProfileChange = [&](const TProfileChange&) {
+                    (void)!write(done[1], "x", 1);
+                };
                 const TProfileEditValues values = ReadProfileValues(FCatalogue.Cell(0, 0), false);
                 for (int i = 0;; ++i) {
                     store->SaveAs(0, 0, values, "Item " + std::to_string(i % 40), "c");
@@ -305,16 +312,20 @@ TEST_F(ProfileStoreTest, KillingTheProgramDuringSavesLeavesALoadableCatalogue) {
                 _exit(3);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        close(done[1]);
+        char byte;
+        for (int n = 0; n < changes; ++n)
+            ASSERT_EQ(read(done[0], &byte, 1), 1) << "the child ended early";
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        close(done[0]);
         TProfileCatalogue after;
-        EXPECT_NO_THROW(after.Load(FFile)) << delayMs;
+        EXPECT_NO_THROW(after.Load(FFile)) << changes;
         EXPECT_EQ(after.Cell(0, 0), FCatalogue.Cell(0, 0));
-        saved += after.CategoryCount() == 3;
+        EXPECT_EQ(after.CategoryCount(), 3) << "the finished saves are kept";
         FCatalogue.Load(FFile);
     }
-    EXPECT_GT(saved, 0) << "the saves were cut before any of them was done";
 }
 
 TEST(ProfileChange, JobsFollowTheirProfile) {
