@@ -11,6 +11,7 @@
 namespace lumavid {
 
 class THelpCommands;
+class TProfileEditing;
 class TProfileSelectors;
 struct TMainSetValues;
 enum class TMainSetPage;
@@ -37,6 +38,9 @@ public:
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
     // The preview player group (player, panel, buttons, slider).
     TPreviewControl& Preview() { return *FPreview; }
+    // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
+    // nullptr when the catalogue could not be loaded.
+    TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -96,6 +100,7 @@ private:
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
     std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
+    void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();
@@ -107,6 +112,7 @@ private:
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
     std::unique_ptr<TPreviewControl> FPreview;
+    std::unique_ptr<TProfileEditing> FProfileEditing;
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
