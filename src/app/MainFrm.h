@@ -10,7 +10,10 @@
 namespace lumavid {
 
 class THelpCommands;
+class TMergePreview;
 class TProfileSelectors;
+class TRealtimePreview;
+class TSnapshotCommands;
 struct TMainSetValues;
 enum class TMainSetPage;
 
@@ -43,6 +46,10 @@ public:
     void OpenProgramOptions(TMainSetPage page);
     // The Help menu's commands and the update check; nullptr when the set-up was cut short.
     THelpCommands* HelpCommands() { return FHelpCommands; }
+    // The realtime preview tabs of a conversion run, the merge picture and the snapshot controls.
+    TRealtimePreview* RealtimePreview() { return FRealtimePreview; }
+    TMergePreview& MergePreview() { return *FMergePreview; }
+    TSnapshotCommands* SnapshotCommands() { return FSnapshotCommands; }
 
     // Program settings (read from the options file at creation).
     int ThreadCount = 1;
@@ -98,6 +105,7 @@ private:
     TMainSetValues ProgramOptionValues() const;
     void ApplyProgramOptionValues(const TMainSetValues& values);
     void ApplyPreviewSettings();
+    void InitPreviews();
 
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
@@ -107,6 +115,9 @@ private:
     bool FTerminated = false;
 
     THelpCommands* FHelpCommands = nullptr; // owned by the window
+    TRealtimePreview* FRealtimePreview = nullptr;   // owned by the window
+    TSnapshotCommands* FSnapshotCommands = nullptr; // owned by the window
+    std::unique_ptr<TMergePreview> FMergePreview;
 };
 
 } // namespace lumavid
