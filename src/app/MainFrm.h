@@ -11,6 +11,7 @@ namespace lumavid {
 
 class THelpCommands;
 class TMergePreview;
+class TProfileEditing;
 class TProfileSelectors;
 class TRealtimePreview;
 class TSnapshotCommands;
@@ -37,6 +38,9 @@ public:
     // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the catalogue could not be
     // loaded.
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
+    // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
+    // nullptr when the catalogue could not be loaded.
+    TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -99,6 +103,7 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();
@@ -110,6 +115,7 @@ private:
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    std::unique_ptr<TProfileEditing> FProfileEditing;
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
