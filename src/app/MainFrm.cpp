@@ -13,6 +13,7 @@
 #include "core/Language.h"
 #include "core/OptionsFile.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "preview/realtime/MergePreview.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -75,6 +76,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     connect(FMenus->MainMenuExit, &QAction::triggered, this, &QWidget::close);
     connect(FMenus->AfterDoneGroup, &QActionGroup::triggered, this, &TfrmMain::menuAfterDoneClick);
     InitShellCommands();
+    InitPreviews();
     UpdateEmptyListPicture();
 }
 

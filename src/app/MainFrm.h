@@ -11,8 +11,11 @@
 namespace lumavid {
 
 class THelpCommands;
+class TMergePreview;
 class TProfileEditing;
 class TProfileSelectors;
+class TRealtimePreview;
+class TSnapshotCommands;
 struct TMainSetValues;
 enum class TMainSetPage;
 
@@ -50,6 +53,10 @@ public:
     void OpenProgramOptions(TMainSetPage page);
     // The Help menu's commands and the update check; nullptr when the set-up was cut short.
     THelpCommands* HelpCommands() { return FHelpCommands; }
+    // The realtime preview tabs of a conversion run, the merge picture and the snapshot controls.
+    TRealtimePreview* RealtimePreview() { return FRealtimePreview; }
+    TMergePreview& MergePreview() { return *FMergePreview; }
+    TSnapshotCommands* SnapshotCommands() { return FSnapshotCommands; }
 
     // Program settings (read from the options file at creation).
     int ThreadCount = 1;
@@ -107,6 +114,7 @@ private:
     TMainSetValues ProgramOptionValues() const;
     void ApplyProgramOptionValues(const TMainSetValues& values);
     void ApplyPreviewSettings();
+    void InitPreviews();
 
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
@@ -118,6 +126,9 @@ private:
     bool FTerminated = false;
 
     THelpCommands* FHelpCommands = nullptr; // owned by the window
+    TRealtimePreview* FRealtimePreview = nullptr;   // owned by the window
+    TSnapshotCommands* FSnapshotCommands = nullptr; // owned by the window
+    std::unique_ptr<TMergePreview> FMergePreview;
 };
 
 } // namespace lumavid
