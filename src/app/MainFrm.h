@@ -2,6 +2,7 @@
 
 #include "app/MainControls.h"
 #include "app/MainMenus.h"
+#include "app/PreviewControl.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -10,7 +11,11 @@
 namespace lumavid {
 
 class THelpCommands;
+class TMergePreview;
+class TProfileEditing;
 class TProfileSelectors;
+class TRealtimePreview;
+class TSnapshotCommands;
 struct TMainSetValues;
 enum class TMainSetPage;
 
@@ -34,6 +39,11 @@ public:
     // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the catalogue could not be
     // loaded.
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
+    // The preview player group (player, panel, buttons, slider).
+    TPreviewControl& Preview() { return *FPreview; }
+    // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
+    // nullptr when the catalogue could not be loaded.
+    TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -43,6 +53,10 @@ public:
     void OpenProgramOptions(TMainSetPage page);
     // The Help menu's commands and the update check; nullptr when the set-up was cut short.
     THelpCommands* HelpCommands() { return FHelpCommands; }
+    // The realtime preview tabs of a conversion run, the merge picture and the snapshot controls.
+    TRealtimePreview* RealtimePreview() { return FRealtimePreview; }
+    TMergePreview& MergePreview() { return *FMergePreview; }
+    TSnapshotCommands* SnapshotCommands() { return FSnapshotCommands; }
 
     // Program settings (read from the options file at creation).
     int ThreadCount = 1;
@@ -92,21 +106,29 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
+    void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();
     TMainSetValues ProgramOptionValues() const;
     void ApplyProgramOptionValues(const TMainSetValues& values);
     void ApplyPreviewSettings();
+    void InitPreviews();
 
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    std::unique_ptr<TPreviewControl> FPreview;
+    std::unique_ptr<TProfileEditing> FProfileEditing;
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
 
     THelpCommands* FHelpCommands = nullptr; // owned by the window
+    TRealtimePreview* FRealtimePreview = nullptr;   // owned by the window
+    TSnapshotCommands* FSnapshotCommands = nullptr; // owned by the window
+    std::unique_ptr<TMergePreview> FMergePreview;
 };
 
 } // namespace lumavid
