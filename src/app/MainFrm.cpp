@@ -2,6 +2,9 @@
 
 #include "app/Application.h"
 #include "app/Artwork.h"
+#include "app/FilesModel.h"
+#include "app/ListCommands.h"
+#include "app/ListEnabling.h"
 #include "app/MainLayout.h"
 #include "app/Messages.h"
 #include "app/ProfileSelectors.h"
@@ -9,6 +12,8 @@
 #include "core/JobRecord.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
+#include "core/list/EngineJobs.h"
+#include "core/list/JobList.h"
 #include "engine/runtime/FFmpegLoader.h"
 
 #include <QCloseEvent>
@@ -39,7 +44,10 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FormCreate(programFolder);
 }
 
-TfrmMain::~TfrmMain() = default;
+// The model stops viewing the jobs before they go.
+TfrmMain::~TfrmMain() {
+    FControls->FilesModel->SetJobList(nullptr);
+}
 
 // Steps of the window's creation, in order. A catalogue that cannot be loaded ends the set-up.
 void TfrmMain::FormCreate(const QString& programFolder) {
@@ -54,6 +62,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
         return;
     }
     DeleteTempFile(FControls->edOutPath->text().toStdString());
+    CreateFileList();
     SetApplicationTitle("Lumavid");
     setWindowTitle("Lumavid");
     if (TLumavidApplication* app = TLumavidApplication::Instance())
@@ -139,6 +148,22 @@ bool TfrmMain::LoadProfileCatalogue() {
     }
 }
 
+// The jobs (records, rows, lists and engine tasks in one owner), the table that shows them and the
+// commands that change them.
+void TfrmMain::CreateFileList() {
+    FQorvFFmpeg = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpeg->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FJobSource =
+        std::make_unique<TProbeJobSource>(FProfileSelectors->Catalogue(), AppPath() + "bin/Qorvdll");
+    FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
+    FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
+    FControls->FilesModel->SetJobList(FJobList.get());
+    FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
+    FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
+                                                    *FJobList, FProfileSelectors.get(),
+                                                    [this] { return Converting || Merging; });
+}
+
 void TfrmMain::Terminate() {
     FTerminated = true;
     QCoreApplication::quit();
@@ -220,7 +245,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && FListCommands && !Converting && !Merging)
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    if (!FListCommands) return;
+    event->acceptProposedAction();
+    FListCommands->Drop(*event->mimeData());
 }
 
 // The drop-down menus of the Add, Stop and snapshot-folder buttons, and the list's context menu

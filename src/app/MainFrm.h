@@ -10,6 +10,12 @@
 namespace lumavid {
 
 class TProfileSelectors;
+class TFFmpegVCL;
+class TProbeJobSource;
+class TEngineJobs;
+class TJobList;
+class TListEnabling;
+class TListCommands;
 
 // The main window. Its creation (FormCreate) finds the program folder, loads the language file, the
 // engine libraries, the options and the profile catalogue and prepares the folders; a failure that
@@ -31,6 +37,12 @@ public:
     // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the catalogue could not be
     // loaded.
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
+    // The file list and its commands; nullptr when the catalogue could not be loaded.
+    TJobList* JobList() { return FJobList.get(); }
+    TListEnabling* ListEnabling() { return FListEnabling.get(); }
+    TListCommands* ListCommands() { return FListCommands.get(); }
+    // The conversion engine; its tasks are the jobs of the list.
+    TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -64,6 +76,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -73,6 +86,7 @@ private:
     void Initialize();
     void LoadEngineLibraries();
     bool LoadProfileCatalogue();
+    void CreateFileList();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
@@ -85,6 +99,12 @@ private:
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
+    std::unique_ptr<TProbeJobSource> FJobSource;
+    std::unique_ptr<TEngineJobs> FEngineJobs;
+    std::unique_ptr<TJobList> FJobList;
+    std::unique_ptr<TListEnabling> FListEnabling;
+    std::unique_ptr<TListCommands> FListCommands;
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
