@@ -62,6 +62,11 @@ void TListEnabling::StopEnable(bool e) {
           e);
 }
 
+void TListEnabling::StopSelectedEnable(bool e) {
+    Apply({}, {FMenus.menuStopSelected, FMenus.menuMainStopSelected},
+          e && SelectedCount() > 0 && !LastRowSelectedInMergeMode());
+}
+
 void TListEnabling::PauseEnable(bool e) {
     Apply({FControls.btnPause}, {FMenus.menuPause}, e);
 }

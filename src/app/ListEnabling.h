@@ -28,6 +28,8 @@ public:
     void EditEnable(bool e);
     void StartEnable(bool e);
     void StopEnable(bool e);
+    // The two Stop Selected entries: E, a row selected and, in merge mode, not the merged row.
+    void StopSelectedEnable(bool e);
     void PauseEnable(bool e);
     void ResumeEnable(bool e);
     void UpDownEnable(bool e);

@@ -1,13 +1,18 @@
 #include "app/MainFrm.h"
 
+#include "app/AfterDone.h"
 #include "app/Application.h"
 #include "app/Artwork.h"
+#include "app/ConversionDriver.h"
+#include "app/ConversionEngine.h"
+#include "app/FrameOverlay.h"
 #include "app/FilesModel.h"
 #include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainLayout.h"
 #include "app/Messages.h"
 #include "app/ProfileSelectors.h"
+#include "app/SessionServices.h"
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
@@ -44,9 +49,14 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FormCreate(programFolder);
 }
 
-// The model stops viewing the jobs before they go.
+// A run still going is stopped first; the model stops viewing the jobs before they go.
 TfrmMain::~TfrmMain() {
+    FDriver.reset();
     FControls->FilesModel->SetJobList(nullptr);
+}
+
+bool TfrmMain::Converting() const {
+    return FDriver && FDriver->Busy();
 }
 
 // Steps of the window's creation, in order. A catalogue that cannot be loaded ends the set-up.
@@ -63,6 +73,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     }
     DeleteTempFile(FControls->edOutPath->text().toStdString());
     CreateFileList();
+    CreateDriver();
     SetApplicationTitle("Lumavid");
     setWindowTitle("Lumavid");
     if (TLumavidApplication* app = TLumavidApplication::Instance())
@@ -102,7 +113,6 @@ void TfrmMain::Initialize() {
     EnsureOptionsFile();
     ThreadCount = 1;
     ThreadPriority = 2;
-    Converting = false;
     AfterConversionDoneMode = 0;
     ImageFormats = 0;
     ShowRTPreview = true;
@@ -161,7 +171,20 @@ void TfrmMain::CreateFileList() {
     FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
     FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
                                                     *FJobList, FProfileSelectors.get(),
-                                                    [this] { return Converting || Merging; });
+                                                    [this] { return Converting() || Merging; });
+}
+
+// The driver runs the list through the engine; the overlay draws on the frames of its tasks.
+void TfrmMain::CreateDriver() {
+    FOverlay = std::make_unique<TFrameOverlay>(screen()->logicalDotsPerInchY());
+    FConversion = std::make_unique<TEngineConversion>(*FQorvFFmpeg, *FOverlay);
+    FAfterDone = std::make_unique<TWindowAfterDone>(this);
+    FSession = std::make_unique<TDBusSessionServices>();
+    FDriver = std::make_unique<TConversionDriver>(
+        this, *FControls, *FMenus, *FListEnabling, *FJobList, *FConversion, *FAfterDone, *FSession,
+        [this] {
+            return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
+        });
 }
 
 void TfrmMain::Terminate() {
@@ -220,7 +243,7 @@ bool TfrmMain::FormCloseQuery() {
         // open.
         ApplicationException(std::current_exception());
     }
-    if (Converting || Merging) {
+    if (Converting() || Merging) {
         TMessages::Warning(Text("Dialog", "BeforeExit"), Text("Dialog", "Exit"), this);
         return false;
     }
@@ -245,7 +268,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() && FListCommands && !Converting && !Merging)
+    if (event->mimeData()->hasUrls() && FListCommands && !Converting() && !Merging)
         event->acceptProposedAction();
 }
 
@@ -266,8 +289,11 @@ void TfrmMain::AttachPopupMenus() {
     c.btnSnapshotFolder->setPopupMode(QToolButton::InstantPopup);
     for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(area, &QWidget::customContextMenuRequested, this,
-                [this, area](QPoint pos) { FMenus->popupMenuList->popup(area->mapToGlobal(pos)); });
+        // While a run goes on the stop menu takes the place of the list's own.
+        connect(area, &QWidget::customContextMenuRequested, this, [this, area](QPoint pos) {
+            QMenu* menu = Converting() ? FMenus->popupMenuStop : FMenus->popupMenuList;
+            menu->popup(area->mapToGlobal(pos));
+        });
     }
 }
 

@@ -16,6 +16,11 @@ class TEngineJobs;
 class TJobList;
 class TListEnabling;
 class TListCommands;
+class TFrameOverlay;
+class TConversionEngine;
+class TAfterDoneActions;
+class TSessionServices;
+class TConversionDriver;
 
 // The main window. Its creation (FormCreate) finds the program folder, loads the language file, the
 // engine libraries, the options and the profile catalogue and prepares the folders; a failure that
@@ -43,6 +48,8 @@ public:
     TListCommands* ListCommands() { return FListCommands.get(); }
     // The conversion engine; its tasks are the jobs of the list.
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
+    // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
+    TConversionDriver* Driver() { return FDriver.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -58,8 +65,9 @@ public:
     int StartProfile1 = 0;
     int StartProfile2 = 0;
 
-    // A conversion run (resp. a merge) is in progress; closing is refused meanwhile.
-    bool Converting = false;
+    // A conversion run is in progress (until its outputs have their final names), resp. a merge;
+    // closing is refused meanwhile.
+    bool Converting() const;
     bool Merging = false;
 
     static constexpr int MinWidth = 791;
@@ -87,6 +95,7 @@ private:
     void LoadEngineLibraries();
     bool LoadProfileCatalogue();
     void CreateFileList();
+    void CreateDriver();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
@@ -105,6 +114,11 @@ private:
     std::unique_ptr<TJobList> FJobList;
     std::unique_ptr<TListEnabling> FListEnabling;
     std::unique_ptr<TListCommands> FListCommands;
+    std::unique_ptr<TFrameOverlay> FOverlay;
+    std::unique_ptr<TConversionEngine> FConversion;
+    std::unique_ptr<TAfterDoneActions> FAfterDone;
+    std::unique_ptr<TSessionServices> FSession;
+    std::unique_ptr<TConversionDriver> FDriver; // last: it uses every member above
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;

@@ -198,26 +198,33 @@ std::string TJobList::FreeFinalName(int index, const std::string& folder) const 
     }
 }
 
-void TJobList::GiveFinalNames() {
+void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results) {
     for (int i = 0; i < Count(); ++i) {
         const std::string& working = FOutFiles[std::size_t(i)];
         if (!PathExists(working)) continue;
+        const TTaskResult result = std::size_t(i) < results.size()
+                                       ? results[std::size_t(i)]
+                                       : TTaskResult{TTaskOutcome::Finished, {}};
+        const bool keep =
+            result.Outcome == TTaskOutcome::Finished || result.Outcome == TTaskOutcome::Stopped;
         const std::string folder = FolderOf(working);
         std::string finalPath = JoinPath(folder, FRows[std::size_t(i)].SubItems[siOutput]);
-        if (finalPath != working && PathExists(finalPath) && !FWrittenFinals.count(finalPath)) {
+        if (keep && finalPath != working && PathExists(finalPath) && !FWrittenFinals.count(finalPath)) {
             const std::string name = FreeFinalName(i, folder);
             FRecords[i].OutputFileName = name;
             FRows[std::size_t(i)].SubItems[siOutput] = name;
             finalPath = JoinPath(folder, name);
         }
-        std::string error;
-        if (GiveFinalName(working, finalPath, error)) FWrittenFinals.insert(finalPath);
+        TJob job;
+        job.OutputOptions.FileName = working;
+        job.OutputOptions.FinalFileName = finalPath;
+        if (FinishJob(job, result).Named) FWrittenFinals.insert(finalPath);
     }
 }
 
-std::vector<std::string> TJobList::ReLoadList() {
+std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& results) {
     FEngine.ClearTasks();
-    GiveFinalNames();
+    GiveFinalNames(results);
     std::vector<std::string> failures;
     for (int i = 0; i < Count();) {
         std::string error;

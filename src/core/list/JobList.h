@@ -5,6 +5,7 @@
 // its engine task. All changes go through this class, and each operation changes all places or
 // none, so they cannot fall out of step. No toolkit types; a view follows through TJobListObserver.
 
+#include "core/jobs/JobOutcome.h"
 #include "core/list/JobRows.h"
 #include "core/list/JobSource.h"
 
@@ -83,10 +84,12 @@ public:
 
     // After a run: every existing working file takes its row's final name, then every job is made
     // again from its record (the engine runs a task once). A final name held by a file that this
-    // list did not write is never replaced: the job takes the next free name instead. A job whose
-    // input cannot be opened again, or that the engine refuses, is removed; the reasons are
-    // returned, one per removed job ("input: reason").
-    std::vector<std::string> ReLoadList();
+    // list did not write is never replaced: the job takes the next free name instead. results
+    // holds the outcome of each job's task by index (a job without one counts as finished): the
+    // working file of a job that failed or never ran is removed instead of named (FinishJob). A
+    // job whose input cannot be opened again, or that the engine refuses, is removed; the reasons
+    // are returned, one per removed job ("input: reason").
+    std::vector<std::string> ReLoadList(const std::vector<TTaskResult>& results = {});
 
     // Whether the places agree (sizes, and each row, list entry and task naming the record's
     // files). A description of the first disagreement goes to why.
@@ -99,7 +102,7 @@ private:
     void EraseEntries(int index);
     std::optional<TBuiltJob> Build(const TOutFileSet& record, int self, std::string& error) const;
     bool WorkingFileTaken(const std::string& path) const;
-    void GiveFinalNames();
+    void GiveFinalNames(const std::vector<TTaskResult>& results);
     std::string FreeFinalName(int index, const std::string& folder) const;
 
     TOutFileSetList& FRecords;
