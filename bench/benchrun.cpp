@@ -6,8 +6,9 @@
 #include "cli/CliProgram.h"
 #include "cli/CommandSupport.h"
 #include "cli/HostDispatcher.h"
-#include "cli/JobBuilder.h"
 #include "core/AppPaths.h"
+#include "core/jobs/EngineJob.h"
+#include "core/jobs/JobBuilder.h"
 #include "engine/component/FFmpegVCL.h"
 
 #include <clocale>
@@ -30,16 +31,16 @@ int Convert(const std::string& profileName, const std::string& outputFolder,
     if (!LoadEngineLibraries(error)) return Fail(error);
     const TProfileRef profile = FindProfile(profileName);
     TJobSettings settings;
-    settings.Profile = &profile;
+    settings.Profile = {profile.Category, profile.Item, profile.Cell};
     settings.OutputFolder = AbsolutePath(outputFolder);
     TJobBuilder builder(std::move(settings));
-    std::optional<TCliJob> job = builder.Build(AbsolutePath(file), error);
+    std::optional<TJob> job = builder.Build(AbsolutePath(file), error);
     if (!job) return Fail(file + ": " + error);
 
     THostDispatcher host;
     TFFmpegVCL engine;
     engine.LoadAVLib(AppPath() + "bin/Qorvdll");
-    if (!AddToEngine(engine, *job)) return 1;
+    if (!AddToEngine(engine, *job, error)) return Fail(file + ": " + error);
     engine.Start(0);
     const TFFmpeg& converter = *engine.Tasks(0);
     if (!converter.Finished()) return Fail(file + ": " + converter.FatalMessage());

@@ -16,10 +16,6 @@ namespace lumavid {
 
 namespace {
 
-std::filesystem::path NativePath(const std::string& path) {
-    return std::filesystem::path(NativeFileName(path));
-}
-
 std::string ExecutableFolder() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
@@ -66,21 +62,6 @@ std::string AbsolutePath(const std::string& path) {
     const std::filesystem::path current = std::filesystem::current_path(ec);
     if (ec) return path;
     return ProgramText(current.string()) + "/" + path;
-}
-
-bool FileExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::exists(NativePath(path), ec);
-}
-
-bool FolderExists(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::is_directory(NativePath(path), ec);
-}
-
-bool RemoveFile(const std::string& path) {
-    std::error_code ec;
-    return std::filesystem::remove(NativePath(path), ec);
 }
 
 } // namespace lumavid

@@ -27,9 +27,4 @@ std::string ProgramText(const std::string& native);
 // holds full paths.
 std::string AbsolutePath(const std::string& path);
 
-// File system tests on program text (UTF-8), which names files in the locale's character set.
-bool FileExists(const std::string& path);
-bool FolderExists(const std::string& path);
-bool RemoveFile(const std::string& path);
-
 } // namespace lumavid

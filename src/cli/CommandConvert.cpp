@@ -3,11 +3,12 @@
 #include "cli/Commands.h"
 #include "cli/EngineRun.h"
 #include "cli/HostDispatcher.h"
-#include "cli/JobBuilder.h"
 #include "cli/RecordText.h"
 #include "core/AppPaths.h"
-#include "core/FinalNames.h"
 #include "core/OutputNaming.h"
+#include "core/jobs/EngineJob.h"
+#include "core/jobs/JobBuilder.h"
+#include "core/jobs/JobOutcome.h"
 
 #include <cmath>
 #include <cstdio>
@@ -23,7 +24,7 @@ std::int64_t Microseconds(double seconds) {
 
 TJobSettings SettingsOf(const TCliArguments& args, const TProfileRef& profile) {
     TJobSettings settings;
-    settings.Profile = &profile;
+    settings.Profile = {profile.Category, profile.Item, profile.Cell};
     settings.OutputFolder = AbsolutePath(OutputFolderOf(args));
     if (args.Start) settings.ClipStart = Microseconds(*args.Start);
     if (args.End) settings.ClipEnd = Microseconds(*args.End);
@@ -37,7 +38,7 @@ int PrintOptions(const TCliArguments& args, TJobBuilder& builder) {
     int number = 0;
     for (const std::string& file : args.Files) {
         std::string error;
-        const std::optional<TCliJob> job = builder.Build(AbsolutePath(file), error);
+        const std::optional<TJob> job = builder.Build(AbsolutePath(file), error);
         if (!job) {
             ReportFailure(file, error);
             status = esFailure;
@@ -52,28 +53,38 @@ int PrintOptions(const TCliArguments& args, TJobBuilder& builder) {
     return status;
 }
 
-// After the run, as after a run of the desktop program, the working files take their final
-// names; the working file of a job that never ran or failed is removed instead, so no final name
-// is given to a file that holds no conversion. Returns whether every job finished.
-bool FinishJobs(const std::vector<TCliJob>& jobs, const std::vector<TTaskResult>& results) {
+// The job of one file, built and handed to the engine, then accepted by the builder; nothing after
+// the failure was written to stderr.
+std::optional<TJob> AddJob(TJobBuilder& builder, TFFmpegVCL& engine, const std::string& file) {
+    std::string error;
+    std::optional<TJob> job = builder.Build(AbsolutePath(file), error);
+    if (!job) {
+        ReportFailure(file, error);
+        return std::nullopt;
+    }
+    if (!AddToEngine(engine, *job, error)) {
+        ReportFailure(job->Record.FileName, error);
+        return std::nullopt;
+    }
+    builder.Accept(*job);
+    return job;
+}
+
+// After the run the working files take their final names (FinishJobs); each failure is written
+// to stderr and each final name to stdout. Returns whether every job finished.
+bool ReportEnds(const std::vector<TJob>& jobs, const std::vector<TTaskResult>& results) {
+    const std::vector<TJobFinish> finishes = FinishJobs(jobs, results);
     bool allFinished = true;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const TOutputOptions& output = jobs[i].OutputOptions;
         const TTaskResult& result = results[i];
         allFinished = allFinished && result.Outcome == TTaskOutcome::Finished;
         if (result.Outcome == TTaskOutcome::Failed)
             ReportFailure(jobs[i].Record.FileName, result.Message);
-        if (result.Outcome == TTaskOutcome::Failed || result.Outcome == TTaskOutcome::NotStarted) {
-            RemoveFile(output.FileName);
-            continue;
-        }
-        std::string error;
-        if (!GiveFinalName(output.FileName, output.FinalFileName, error)) {
-            ReportFailure(output.FinalFileName, error);
+        if (!finishes[i].Error.empty()) {
+            ReportFailure(jobs[i].OutputOptions.FinalFileName, finishes[i].Error);
             allFinished = false;
-            continue;
         }
-        std::printf("%s\n", output.FinalFileName.c_str());
+        if (finishes[i].Named) std::printf("%s\n", jobs[i].OutputOptions.FinalFileName.c_str());
     }
     return allFinished;
 }
@@ -93,21 +104,18 @@ int RunConvert(const TCliArguments& args) {
     run.Engine().LoadAVLib(AppPath() + "bin/Qorvdll");
 
     bool allAdded = true;
-    std::vector<TCliJob> jobs;
+    std::vector<TJob> jobs;
     for (const std::string& file : args.Files) {
-        std::string error;
-        std::optional<TCliJob> job = builder.Build(AbsolutePath(file), error);
-        if (!job) ReportFailure(file, error);
-        if (!job || !AddToEngine(run.Engine(), *job)) {
+        std::optional<TJob> job = AddJob(builder, run.Engine(), file);
+        if (!job) {
             allAdded = false;
             continue;
         }
-        builder.Accept(*job);
         view.SetName(int(jobs.size()), FileNameOf(job->OutputOptions.FinalFileName));
         jobs.push_back(std::move(*job));
     }
     const std::vector<TTaskResult> results = run.Run(args.Jobs);
-    const bool allFinished = FinishJobs(jobs, results);
+    const bool allFinished = ReportEnds(jobs, results);
     return allAdded && allFinished ? esSuccess : esFailure;
 }
 

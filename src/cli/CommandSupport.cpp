@@ -1,7 +1,6 @@
 #include "cli/CommandSupport.h"
 
 #include "cli/CliProgram.h"
-#include "core/OutputNaming.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -50,21 +49,6 @@ void ReportFailure(const std::string& subject, const std::string& message) {
 
 bool ProgressOnTerminal() {
     return isatty(fileno(stderr)) != 0;
-}
-
-bool AddToEngine(TFFmpegVCL& engine, TCliJob& job) {
-    const int task = engine.AddTask(job.InputOptions.FileName, &job.InputOptions);
-    if (task < 0) {
-        ReportFailure(job.Record.FileName, "File open error! " + engine.LastErrMsg());
-        return false;
-    }
-    if (!engine.SetOutputFile(task, job.OutputOptions.FileName, &job.OutputOptions)) {
-        ReportFailure(job.Record.FileName, "Cannot convert, error: " + engine.LastErrMsg());
-        engine.RemoveTask(task);
-        return false;
-    }
-    engine.Tasks(task)->FfileName = FileNameOf(job.OutputOptions.FileName);
-    return true;
 }
 
 } // namespace lumavid

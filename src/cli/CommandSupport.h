@@ -1,9 +1,7 @@
 #pragma once
 
 #include "cli/CliArgs.h"
-#include "cli/JobBuilder.h"
 #include "cli/ProfileLookup.h"
-#include "engine/component/FFmpegVCL.h"
 
 #include <string>
 
@@ -23,10 +21,6 @@ bool LoadLibrariesOrReport();
 
 // "lumavid-cli: subject: message" on stderr.
 void ReportFailure(const std::string& subject, const std::string& message);
-
-// Hands the job to the engine as the desktop program does (the engine creates the working file);
-// false after the failure was written to stderr.
-bool AddToEngine(TFFmpegVCL& engine, TCliJob& job);
 
 // Whether the progress view may redraw lines in place.
 bool ProgressOnTerminal();

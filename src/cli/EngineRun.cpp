@@ -13,12 +13,6 @@ constexpr int kProgressInterval = 1000;
 // How long the main loop waits for a hand-over before it looks at Ctrl-C.
 constexpr std::chrono::milliseconds kPoll{50};
 
-TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
-    if (info.Finished) return {TTaskOutcome::Finished, {}};
-    if (info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg};
-    return {started ? TTaskOutcome::Stopped : TTaskOutcome::NotStarted, {}};
-}
-
 const char* OutcomeText(TTaskOutcome outcome) {
     switch (outcome) {
     case TTaskOutcome::Finished:

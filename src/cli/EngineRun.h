@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cli/ProgressView.h"
+#include "core/jobs/JobOutcome.h"
 #include "engine/component/FFmpegVCL.h"
 #include "engine/runtime/QueuedDispatcher.h"
 
@@ -8,18 +9,6 @@
 #include <vector>
 
 namespace lumavid {
-
-enum class TTaskOutcome {
-    Finished,   // converted to its end
-    Stopped,    // stopped by Ctrl-C while converting: its output is valid, only shorter
-    NotStarted, // Ctrl-C came before its turn
-    Failed      // ended with the engine's message
-};
-
-struct TTaskResult {
-    TTaskOutcome Outcome = TTaskOutcome::NotStarted;
-    std::string Message; // the engine's message of a failed task
-};
 
 // One run of the engine component over the tasks it was filled with, driven from the main thread
 // through the host's queued dispatcher. Progress is handed to the main thread by the engine and

@@ -11,6 +11,21 @@ std::string NativeFileName(const std::string& utf8) {
     return SurvivesCharset(utf8) ? Utf8ToCharset(utf8) : utf8;
 }
 
+bool FileExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(NativeFileName(path), ec);
+}
+
+bool FolderExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(NativeFileName(path), ec);
+}
+
+bool RemoveFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::remove(NativeFileName(path), ec);
+}
+
 bool GiveFinalName(const std::string& workingFile, const std::string& finalFile,
                    std::string& error) {
     namespace fs = std::filesystem;

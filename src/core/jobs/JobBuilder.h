@@ -1,6 +1,5 @@
 #pragma once
 
-#include "cli/ProfileLookup.h"
 #include "core/JobRecord.h"
 #include "core/OptionBuilder.h"
 #include "engine/probe/AVProbe.h"
@@ -12,18 +11,25 @@
 
 namespace lumavid {
 
-// One input file made into a job the way the desktop program adds a file: its record, the facts
-// the probe found, and the two option records the option builder gives it.
-struct TCliJob {
+// One input file made into a job the way the file list adds a file: its record, the facts the
+// probe found, and the two option records the option builder gives it.
+struct TJob {
     TOutFileSet Record;
     TInputFacts Input;
     TInputOptions InputOptions;
     TOutputOptions OutputOptions; // FileName: the working file; FinalFileName: the final name
 };
 
-// What every job of one command shares.
+// The catalogue item every job of one list is made with.
+struct TJobProfile {
+    int Category = -1; // cbxProfile1ItemIndex
+    int Item = -1;     // cbxProfile2ItemIndex
+    std::string Cell;  // the sgProfile cell
+};
+
+// What every job of one list shares.
 struct TJobSettings {
-    const TProfileRef* Profile = nullptr;
+    TJobProfile Profile;
     std::string OutputFolder;
     // Clip range in microseconds, as the edit dialog stores it; the clip box is ticked when set.
     std::optional<std::int64_t> ClipStart, ClipEnd;
@@ -32,16 +38,16 @@ struct TJobSettings {
 
 // Builds the jobs of one list in order. Working files and final names are unique against the
 // files of the output folder and against every job accepted before (Accept), as the rows of the
-// desktop program's list make them.
+// file list make them.
 class TJobBuilder {
 public:
     explicit TJobBuilder(TJobSettings settings);
 
     // The job of one input file; nothing, with the probe's message in error, when the file cannot
     // be opened.
-    std::optional<TCliJob> Build(const std::string& fileName, std::string& error);
+    std::optional<TJob> Build(const std::string& fileName, std::string& error);
     // The job is in the list: its working file and final name are taken from now on.
-    void Accept(const TCliJob& job);
+    void Accept(const TJob& job);
 
 private:
     TOutFileSet NewRecord(const std::string& fileName) const;

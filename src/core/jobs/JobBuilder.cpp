@@ -1,7 +1,7 @@
-#include "cli/JobBuilder.h"
+#include "core/jobs/JobBuilder.h"
 
-#include "cli/CliProgram.h"
 #include "core/AppPaths.h"
+#include "core/FinalNames.h"
 #include "core/InputFacts.h"
 #include "engine/picture/ImageReader.h"
 
@@ -30,15 +30,15 @@ void AppendExtOptions(std::string& options, const std::string& more) {
 } // namespace
 
 TJobBuilder::TJobBuilder(TJobSettings settings)
-    : FSettings(std::move(settings)), FProfile(ParseProfileOptions(FSettings.Profile->Cell)) {
+    : FSettings(std::move(settings)), FProfile(ParseProfileOptions(FSettings.Profile.Cell)) {
     FProbe.LoadAVLib(AppPath() + "bin/Qorvdll");
 }
 
 TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
     TOutFileSet record; // the start values of new jobs
     record.FileName = fileName;
-    record.cbxProfile1ItemIndex = FSettings.Profile->Category;
-    record.cbxProfile2ItemIndex = FSettings.Profile->Item;
+    record.cbxProfile1ItemIndex = FSettings.Profile.Category;
+    record.cbxProfile2ItemIndex = FSettings.Profile.Item;
     if (FSettings.ClipStart && FSettings.ClipEnd) {
         record.trcPreviewSelStart = *FSettings.ClipStart;
         record.trcPreviewSelEnd = *FSettings.ClipEnd;
@@ -47,7 +47,7 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
     return record;
 }
 
-std::optional<TCliJob> TJobBuilder::Build(const std::string& fileName, std::string& error) {
+std::optional<TJob> TJobBuilder::Build(const std::string& fileName, std::string& error) {
     if (!FProbe.LoadFile(fileName)) {
         error = FProbe.LastErrMsg();
         return std::nullopt;
@@ -64,7 +64,7 @@ std::optional<TCliJob> TJobBuilder::Build(const std::string& fileName, std::stri
     };
     input.ReadImage = ReadOverlayImage;
 
-    TCliJob job;
+    TJob job;
     job.InputOptions = GetInputOptions(input);
     TOutputBuild output = GetOutputOptions(input);
     job.Record = input.Job;
@@ -75,7 +75,7 @@ std::optional<TCliJob> TJobBuilder::Build(const std::string& fileName, std::stri
     return job;
 }
 
-void TJobBuilder::Accept(const TCliJob& job) {
+void TJobBuilder::Accept(const TJob& job) {
     FWorkingFiles.insert(job.OutputOptions.FileName);
     FFinalNames.insert(job.Record.OutputFileName);
 }

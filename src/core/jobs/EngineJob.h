@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/jobs/JobBuilder.h"
+#include "engine/component/FFmpegVCL.h"
+
+#include <string>
+
+namespace lumavid {
+
+// Hands the job to the engine as the file list does: a task with the job's input, the job's
+// working file as its output (the engine creates it) and the working file's name in the task.
+// False with the message to show in error ("File open error! ..." when the input cannot be opened,
+// "Cannot convert, error: ..." when the output cannot be set; no task is left behind then).
+bool AddToEngine(TFFmpegVCL& engine, TJob& job, std::string& error);
+
+} // namespace lumavid

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/jobs/JobBuilder.h"
+#include "engine/component/FFEvents.h"
+
+#include <string>
+#include <vector>
+
+namespace lumavid {
+
+enum class TTaskOutcome {
+    Finished,   // converted to its end
+    Stopped,    // stopped while converting: its output is valid, only shorter
+    NotStarted, // stopped before its turn came
+    Failed      // ended with the engine's message
+};
+
+struct TTaskResult {
+    TTaskOutcome Outcome = TTaskOutcome::NotStarted;
+    std::string Message; // the engine's message of a failed task
+};
+
+// The outcome of a task from its terminate notification; started tells whether the task had run
+// or was running when it was stopped (a task stopped before its turn reports neither finished
+// nor failed, like one stopped while converting).
+TTaskResult ResultOf(const TTerminateInfo& info, bool started);
+
+// What became of a job's files once its task ended.
+struct TJobFinish {
+    bool Named = false; // the output carries its final name (FinalFileName)
+    std::string Error;  // why it could not be given its final name; empty otherwise
+};
+
+// Gives the working file of a finished or stopped job its final name (GiveFinalName); the working
+// file of a job that failed or never ran is removed instead, so no final name is given to a file
+// that holds no conversion.
+TJobFinish FinishJob(const TJob& job, const TTaskResult& result);
+
+// FinishJob for each job and its result, by index; both lists are equally long.
+std::vector<TJobFinish> FinishJobs(const std::vector<TJob>& jobs,
+                                   const std::vector<TTaskResult>& results);
+
+} // namespace lumavid

@@ -1,0 +1,57 @@
+#include "core/jobs/MergeJob.h"
+
+#include "core/EncoderTables.h"
+#include "core/FinalNames.h"
+
+namespace lumavid {
+
+TOutputOptions GetMergeOutputOptions(const TOutputProfileOptions& profile) {
+    TOutputOptions r;
+    ApplyProfileValues(profile, r);
+    ApplyProfileEncoders(profile, r);
+    std::string ending = ApplyOutputEnding(InitialOutputEnding(profile), ntAuto, prMerge, r);
+    r.Info.TimeStamp = 0;
+    ending = DiscEnding(ending, ntAuto);
+    r.FileExt = ending;
+    r.DisableSubtitle = true;
+    r.CustomHook = false;
+    r.Join = true;
+    return r;
+}
+
+std::string MergeOutputFileName(const std::string& folder, const std::string& ending,
+                                const TNamePredicate& fileExists) {
+    std::string path = JoinPath(folder, "All" + ending);
+    for (int n = 1; fileExists && fileExists(path); ++n)
+        path = JoinPath(folder, "All" + std::to_string(n) + ending);
+    return path;
+}
+
+std::vector<TInputFailure> AddMergeInputs(TFFmpegVCL& engine,
+                                          const std::vector<std::string>& files) {
+    std::vector<TInputFailure> failures;
+    for (const std::string& file : files) {
+        TInputOptions options;
+        options.FileName = file;
+        const bool added = engine.TasksCount() == 0 ? engine.AddTask(file, &options) >= 0
+                                                    : engine.AddInputFile(0, file, &options);
+        if (!added) failures.push_back({file, "File open error! " + engine.LastErrMsg()});
+    }
+    return failures;
+}
+
+bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell,
+                      const std::string& folder, TOutputOptions& output, std::string& error) {
+    output = GetMergeOutputOptions(ParseProfileOptions(profileCell));
+    output.FileName = MergeOutputFileName(folder, output.FileExt, FileExists);
+    output.FinalFileName = output.FileName;
+    if (engine.SetOutputFile(0, output.FileName, &output)) return true;
+    error = "Cannot convert, error: " + engine.LastErrMsg();
+    return false;
+}
+
+void FinishMerge(const TOutputOptions& output, const TTaskResult& result) {
+    if (result.Outcome == TTaskOutcome::Failed) RemoveFile(output.FileName);
+}
+
+} // namespace lumavid

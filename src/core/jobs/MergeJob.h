@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/OutputNaming.h"
+#include "core/ProfileOptions.h"
+#include "core/jobs/JobOutcome.h"
+#include "engine/component/FFmpegVCL.h"
+#include "engine/options/OptionRecords.h"
+
+#include <string>
+#include <vector>
+
+namespace lumavid {
+
+// The output record of a merge, which joins every input of one engine task into one file: the
+// option builder's profile rules (EncoderTables.h) with the merge variant of the per-ending rules,
+// no per-file setting at all (no clip, crop, pad, filters, volume, aspect, overlay or time-stamp
+// copy, no frame hook), and the disc targets with the automatic norm (endings "_vcd_auto.mpg",
+// "_dvd_auto.mpg"). Join is set; FileExt holds the output ending. The caller sets FileName.
+TOutputOptions GetMergeOutputOptions(const TOutputProfileOptions& profile);
+
+// The merged output's path: folder/All + ending when no such file exists, otherwise
+// folder/All<n> + ending for the smallest free n = 1, 2, ... An existing file is never replaced.
+std::string MergeOutputFileName(const std::string& folder, const std::string& ending,
+                                const TNamePredicate& fileExists);
+
+// An input the merge could not take, with the message to show.
+struct TInputFailure {
+    std::string FileName;
+    std::string Message;
+};
+
+// Makes every file (full paths) that opens an input of the engine's one merge task, in order; the
+// first that opens creates the task. Returns the files that could not be added ("File open
+// error! ...").
+std::vector<TInputFailure> AddMergeInputs(TFFmpegVCL& engine, const std::vector<std::string>& files);
+
+// Sets the output of merge task 0: the merge record of the profile (the sgProfile cell) named
+// "All" + n + ending in folder (MergeOutputFileName against the files present). output receives
+// the record. False with "Cannot convert, error: ..." in error when the engine refuses it.
+bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell,
+                      const std::string& folder, TOutputOptions& output, std::string& error);
+
+// After the merge task ended: the output of a failed merge is removed; any other keeps its file.
+void FinishMerge(const TOutputOptions& output, const TTaskResult& result);
+
+} // namespace lumavid

@@ -1,0 +1,74 @@
+#include "core/jobs/JobOutcome.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace lumavid {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(JobOutcomeTest, ResultFollowsTheTerminateNotification) {
+    const TTerminateInfo finished{0, true, false, {}};
+    const TTerminateInfo failed{0, false, true, "Cannot write"};
+    const TTerminateInfo stopped{0, false, false, {}};
+    EXPECT_EQ(ResultOf(finished, false).Outcome, TTaskOutcome::Finished);
+    EXPECT_EQ(ResultOf(failed, true).Outcome, TTaskOutcome::Failed);
+    EXPECT_EQ(ResultOf(failed, true).Message, "Cannot write");
+    EXPECT_EQ(ResultOf(stopped, true).Outcome, TTaskOutcome::Stopped);
+    EXPECT_EQ(ResultOf(stopped, false).Outcome, TTaskOutcome::NotStarted);
+}
+
+class FinishJobTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::path(::testing::TempDir()) /
+                 ("finish-" + std::string(::testing::UnitTest::GetInstance()
+                                               ->current_test_info()->name()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        job.OutputOptions.FileName = (folder / "~temp1.mp4").string();
+        job.OutputOptions.FinalFileName = (folder / "movie.mp4").string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void WriteWorkingFile() { std::ofstream(job.OutputOptions.FileName) << "converted"; }
+    bool Exists(const std::string& path) const { return fs::exists(path); }
+
+    fs::path folder;
+    TJob job;
+};
+
+// Finished and stopped jobs hold a valid output: it takes the final name. Failed jobs and jobs that
+// never ran lose their working file and leave the final name alone.
+TEST_F(FinishJobTest, WorkingFileIsNamedOrRemovedByOutcome) {
+    struct Case {
+        TTaskOutcome Outcome;
+        bool Named;
+    };
+    for (const Case c : {Case{TTaskOutcome::Finished, true}, Case{TTaskOutcome::Stopped, true},
+                         Case{TTaskOutcome::Failed, false}, Case{TTaskOutcome::NotStarted, false}}) {
+        SCOPED_TRACE(int(c.Outcome));
+        fs::remove(job.OutputOptions.FinalFileName);
+        WriteWorkingFile();
+        const TJobFinish finish = FinishJob(job, {c.Outcome, {}});
+        EXPECT_EQ(finish.Named, c.Named);
+        EXPECT_TRUE(finish.Error.empty());
+        EXPECT_FALSE(Exists(job.OutputOptions.FileName));
+        EXPECT_EQ(Exists(job.OutputOptions.FinalFileName), c.Named);
+    }
+}
+
+TEST_F(FinishJobTest, FailedRenameIsReported) {
+    WriteWorkingFile();
+    job.OutputOptions.FinalFileName = (folder / "missing" / "movie.mp4").string();
+    const TJobFinish finish = FinishJob(job, {TTaskOutcome::Finished, {}});
+    EXPECT_FALSE(finish.Named);
+    EXPECT_FALSE(finish.Error.empty());
+    EXPECT_TRUE(Exists(job.OutputOptions.FileName));
+}
+
+} // namespace
+} // namespace lumavid
