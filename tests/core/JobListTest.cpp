@@ -20,7 +20,7 @@ class TFakeSource : public TJobSource {
 public:
     int Builds = 0;
 
-    std::optional<TBuiltJob> Build(const TOutFileSet& record, const std::string& folder,
+    std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
                                    const TNamePredicate& takenByRow,
                                    const TNamePredicate& takenFile, std::string& error) override {
         ++Builds;
@@ -32,7 +32,7 @@ public:
             std::error_code ec;
             return takenFile(path) || fs::exists(path, ec);
         };
-        TBuiltJob job;
+        TJob job;
         job.Record = record;
         job.Input.Duration = 90'000'000;
         job.Input.FileSize = 3 * 1024 * 1024;
@@ -53,7 +53,7 @@ public:
     std::vector<std::string> Inputs;
     bool CreateFiles = false;
 
-    bool InsertTask(int index, TBuiltJob& job, std::string& error) override {
+    bool InsertTask(int index, TJob& job, std::string& error) override {
         if (job.InputOptions.FileName.find("refuse") != std::string::npos) {
             error = "Cannot convert, error: refused";
             return false;

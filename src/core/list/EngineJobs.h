@@ -8,6 +8,7 @@
 #include "engine/component/FFmpegVCL.h"
 #include "engine/probe/AVProbe.h"
 
+
 namespace lumavid {
 
 class TProbeJobSource : public TJobSource {
@@ -15,7 +16,7 @@ public:
     // The catalogue must outlive the source; the probe loads the libraries from libraryFolder.
     TProbeJobSource(const TProfileCatalogue& catalogue, const std::string& libraryFolder);
 
-    std::optional<TBuiltJob> Build(const TOutFileSet& record, const std::string& folder,
+    std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
                                    const TNamePredicate& takenByRow,
                                    const TNamePredicate& takenFile, std::string& error) override;
 
@@ -29,7 +30,7 @@ public:
     // The engine must outlive this object.
     explicit TEngineJobs(TFFmpegVCL& engine) : FEngine(engine) {}
 
-    bool InsertTask(int index, TBuiltJob& job, std::string& error) override;
+    bool InsertTask(int index, TJob& job, std::string& error) override;
     void RemoveTask(int index) override { FEngine.RemoveTask(index); }
     void ExchangeTasks(int i, int j) override { FEngine.Exchange(i, j); }
     void ClearTasks() override { FEngine.ClearTasks(); }

@@ -60,14 +60,14 @@ bool TJobList::FileInList(const std::string& name, int except) const {
     return false;
 }
 
-std::optional<TBuiltJob> TJobList::Build(const TOutFileSet& record, int self,
+std::optional<TJob> TJobList::Build(const TOutFileSet& record, int self,
                                          std::string& error) const {
     return FSource.Build(
         record, FOutputFolder, [this, self](const std::string& name) { return FileInList(name, self); },
         [this](const std::string& path) { return WorkingFileTaken(path); }, error);
 }
 
-void TJobList::InsertEntries(int index, const TBuiltJob& job) {
+void TJobList::InsertEntries(int index, const TJob& job) {
     const auto at = [index](auto& list) { return list.begin() + index; };
     FRecords.Insert(index, std::make_unique<TOutFileSet>(job.Record));
     FRows.insert(at(FRows), MakeJobRow(job));
@@ -88,7 +88,7 @@ void TJobList::EraseEntries(int index) {
 }
 
 // AddConvertTask / InsertConvertTask: the engine task first, then every other place.
-bool TJobList::InsertConvertTask(int index, TBuiltJob& job, std::string& error) {
+bool TJobList::InsertConvertTask(int index, TJob& job, std::string& error) {
     if (!FEngine.InsertTask(index, job, error)) return false;
     if (FObserver) FObserver->RowsAboutToBeInserted(index, index);
     InsertEntries(index, job);
@@ -102,14 +102,14 @@ TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, 
     record.FileName = fileName;
     record.cbxProfile1ItemIndex = profile1;
     record.cbxProfile2ItemIndex = profile2;
-    std::optional<TBuiltJob> job = Build(record, -1, error);
+    std::optional<TJob> job = Build(record, -1, error);
     if (!job) return TAddOutcome::NotOpened;
     return InsertConvertTask(Count(), *job, error) ? TAddOutcome::Added : TAddOutcome::Refused;
 }
 
 bool TJobList::RebuildJob(int index, const TOutFileSet& record, std::string& error) {
     CheckIndex(index); // before anything is built
-    std::optional<TBuiltJob> job = Build(record, index, error);
+    std::optional<TJob> job = Build(record, index, error);
     if (!job || !FEngine.InsertTask(index, *job, error)) return false;
     FEngine.RemoveTask(index + 1);
     const std::string oldWorking = FOutFiles[std::size_t(index)];
@@ -228,7 +228,7 @@ std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& re
     std::vector<std::string> failures;
     for (int i = 0; i < Count();) {
         std::string error;
-        std::optional<TBuiltJob> job = Build(FRecords[i], i, error);
+        std::optional<TJob> job = Build(FRecords[i], i, error);
         // Until the job is in the engine again, its old working file must not count as taken.
         FOutFiles[std::size_t(i)].clear();
         if (job && FEngine.InsertTask(i, *job, error)) {

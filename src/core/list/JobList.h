@@ -97,10 +97,10 @@ public:
 
 private:
     void CheckIndex(int index) const;
-    bool InsertConvertTask(int index, TBuiltJob& job, std::string& error);
-    void InsertEntries(int index, const TBuiltJob& job);
+    bool InsertConvertTask(int index, TJob& job, std::string& error);
+    void InsertEntries(int index, const TJob& job);
     void EraseEntries(int index);
-    std::optional<TBuiltJob> Build(const TOutFileSet& record, int self, std::string& error) const;
+    std::optional<TJob> Build(const TOutFileSet& record, int self, std::string& error) const;
     bool WorkingFileTaken(const std::string& path) const;
     void GiveFinalNames(const std::vector<TTaskResult>& results);
     std::string FreeFinalName(int index, const std::string& folder) const;

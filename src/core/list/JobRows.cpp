@@ -20,7 +20,7 @@ double MegabytesAt(std::int64_t seconds, double bitsPerSecond) {
 
 } // namespace
 
-TJobRow MakeJobRow(const TBuiltJob& job) {
+TJobRow MakeJobRow(const TJob& job) {
     const bool clip = ClipActive(job.Record);
     const std::int64_t fullSeconds = WholeSeconds(job.Input.Duration);
     const std::int64_t seconds = clip ? WholeSeconds(job.OutputOptions.TimeLength) : fullSeconds;
@@ -44,9 +44,9 @@ TJobRow MakeJobRow(const TBuiltJob& job) {
     return row;
 }
 
-std::string OutputKindOf(const TBuiltJob& job) {
+std::string OutputKindOf(const TJob& job) {
     if (job.OutputOptions.DisableVideo) return "0";
-    return job.FormatName == "image2" ? "2" : "1";
+    return job.Input.FormatName == "image2" ? "2" : "1";
 }
 
 } // namespace lumavid

@@ -40,10 +40,10 @@ struct TRowProgress {
 };
 
 // The row of a job as it is first shown: no progress, "00:00/00:00" and the estimated output size.
-TJobRow MakeJobRow(const TBuiltJob& job);
+TJobRow MakeJobRow(const TJob& job);
 
 // The FOutFileAorV entry: "0" without video output, "2" for video from a picture sequence
 // ("image2"), else "1".
-std::string OutputKindOf(const TBuiltJob& job);
+std::string OutputKindOf(const TJob& job);
 
 } // namespace lumavid

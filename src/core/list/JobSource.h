@@ -4,25 +4,13 @@
 // to make a record's job again), and the engine's task list. Both are interfaces so that the list
 // can be exercised without media files and without the engine.
 
-#include "core/JobRecord.h"
-#include "core/OptionBuilder.h"
 #include "core/OutputNaming.h"
+#include "core/jobs/JobBuilder.h"
 
 #include <optional>
 #include <string>
 
 namespace lumavid {
-
-// One job ready to be handed to the engine: the record (OutputFileName set to the final name), what
-// the probe found of its input and the two option records (OutputOptions.FileName is the working
-// file, OutputOptions.FinalFileName the final path).
-struct TBuiltJob {
-    TOutFileSet Record;
-    TInputFacts Input;
-    std::string FormatName; // the probe's input format name ("image2" for picture sequences)
-    TInputOptions InputOptions;
-    TOutputOptions OutputOptions;
-};
 
 // Makes jobs. Paths are the file system's bytes, never re-encoded.
 class TJobSource {
@@ -33,7 +21,7 @@ public:
     // record's own (its OutputFileName, when set, keeps its base name). takenByRow answers whether
     // another job of the list shows a final name; takenFile whether a working file of the list
     // already claims a path. Nothing, with the reason in error, when the input cannot be opened.
-    virtual std::optional<TBuiltJob> Build(const TOutFileSet& record, const std::string& folder,
+    virtual std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
                                            const TNamePredicate& takenByRow,
                                            const TNamePredicate& takenFile, std::string& error) = 0;
 };
@@ -47,7 +35,7 @@ public:
     // working file. False, with the user's message in error ("File open error! ..." or "Cannot
     // convert, error: ..."), when the engine refuses the input or the output; no task is left
     // behind then.
-    virtual bool InsertTask(int index, TBuiltJob& job, std::string& error) = 0;
+    virtual bool InsertTask(int index, TJob& job, std::string& error) = 0;
     virtual void RemoveTask(int index) = 0;
     virtual void ExchangeTasks(int i, int j) = 0;
     virtual void ClearTasks() = 0;
