@@ -5,6 +5,8 @@
 #include "app/ConversionDriver.h"
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
+#include "app/MainLayout.h"
+#include "app/ProfileSelectors.h"
 #include "app/Messages.h"
 #include "app/QtMainThread.h"
 #include "core/AppPaths.h"

@@ -9,7 +9,9 @@
 #include "core/OptionsFile.h"
 #include "core/Platform.h"
 #include "core/ProfileCatalogue.h"
+#include "core/list/JobList.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "support/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -214,7 +216,13 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     // The picture stands in for the empty list and leaves when rows arrive.
     EXPECT_TRUE(s.pnlImage1->isVisible());
     EXPECT_EQ(s.pnlImage1->geometry(), s.lvFiles->geometry());
-    s.FilesModel->appendRow(new QStandardItem("clip.avi"));
+    test::TTempFolder media;
+    test::MakeMediaFile(media.File("clip.avi"));
+    std::string error;
+    standard->JobList()->SetOutputFolder(media.Path().string());
+    ASSERT_EQ(standard->JobList()->AddFilesToList(media.File("clip.avi"), 0, 0, error),
+              TAddOutcome::Added)
+        << error;
     EXPECT_FALSE(s.pnlImage1->isVisible());
 }
 
