@@ -105,10 +105,14 @@ protected:
     // blocked in one when this returns.
     static void HoldUiThread() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
 
+    // The files of the output folder but the working files of the list's jobs (made again for
+    // the next run).
     std::vector<std::string> OutputNames() const {
+        const auto& working = Window->JobList()->FOutFileList();
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(Out.Path()))
-            names.push_back(entry.path().filename().string());
+            if (std::find(working.begin(), working.end(), entry.path().string()) == working.end())
+                names.push_back(entry.path().filename().string());
         std::sort(names.begin(), names.end());
         return names;
     }

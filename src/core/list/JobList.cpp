@@ -232,8 +232,12 @@ std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& re
         // Until the job is in the engine again, its old working file must not count as taken.
         FOutFiles[std::size_t(i)].clear();
         if (job && FEngine.InsertTask(i, *job, error)) {
+            // The row keeps what the run showed in it until the next run starts.
+            const TJobRow shown = FRows[std::size_t(i)];
             EraseEntries(i);
             InsertEntries(i, *job);
+            for (TSubItem item : {siProgress, siTime, siOutSize})
+                FRows[std::size_t(i)].SubItems[item] = shown.SubItems[item];
             ++i;
             continue;
         }
