@@ -15,6 +15,7 @@
 #include "core/ProfileSelection.h"
 #include "core/list/JobList.h"
 #include "engine/component/FFmpegVCL.h"
+#include "engine/probe/AVProbe.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 
@@ -23,6 +24,7 @@ extern "C" {
 }
 
 #include <QDir>
+#include <QImage>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -257,6 +259,54 @@ TEST_F(DriverEngineTest, PauseThenStopAllWithHandOversPending) {
     Window->Controls().lvFiles->selectRow(0);
     Window->ListCommands()->Remove(); // idle again: removing works
     EXPECT_EQ(Window->JobList()->Count(), 1);
+}
+
+// A red picture with a white (transparent) corner and a line of black text on every frame, scaled
+// with the picture from 320x240 to 640x480.
+TEST_F(DriverEngineTest, TheOverlaysAppearOnEveryOutputFrame) {
+    AddClip("a.avi", 1.0);
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    picture.setPixelColor(0, 0, Qt::white);
+    const std::string image = In.File("mark.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
+    TOutFileSet record = Window->JobList()->Record(0);
+    record.chkAddImageChecked = true;
+    record.edtImageFileText = image;
+    record.sEdAddImageLeftValue = 200;
+    record.sEdAddImageTopValue = 150;
+    record.edtAlphaBlendValue = 255;
+    record.chkDelphiHookTxtChecked = true;
+    record.edtDelphiHookTxtText = "Lumavid";
+    record.TextFontDalog.Name = "DejaVu Sans";
+    record.TextFontDalog.Color = MakeColor(0, 0, 0);
+    std::string error;
+    ASSERT_TRUE(Window->JobList()->RebuildJob(0, record, error)) << error;
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Finished);
+
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadAVLib(AppPath() + "bin/Qorvdll"));
+    ASSERT_TRUE(probe.LoadFile(Out.File("a.mp4")));
+    for (int n = 0; n < 10; ++n) // a frame from the middle of the clip
+        ASSERT_TRUE(probe.Decode());
+    TBitmap frame;
+    ASSERT_TRUE(probe.CopyToBitmap(frame));
+    ASSERT_EQ(frame.Width(), 640);
+    const QImage shot(frame.Bits(), frame.Width(), frame.Height(), frame.Stride(),
+                      QImage::Format_BGR888);
+    if (const QByteArray keep = qgetenv("LUMAVID_KEEP_FRAME"); !keep.isEmpty()) shot.save(keep);
+    const QColor inImage = shot.pixelColor(440, 340), textBox = shot.pixelColor(22, 22);
+    EXPECT_GT(inImage.red(), 200);
+    EXPECT_LT(inImage.green(), 60);
+    EXPECT_GT(textBox.red() + textBox.green() + textBox.blue(), 3 * 200); // the white box
+    int dark = 0; // the glyphs in the box, in the text's colour
+    for (int y = 20; y < 50; ++y)
+        for (int x = 20; x < 150; ++x)
+            dark += qGray(shot.pixel(x, y)) < 60;
+    EXPECT_GT(dark, 30);
 }
 
 TEST_F(DriverEngineTest, TheWindowGoesWhileHandOversArePending) {
