@@ -13,6 +13,7 @@
 #include "app/MainMenus.h"
 #include "app/ProfileSelectors.h"
 #include "core/AppPaths.h"
+#include "core/Platform.h"
 #include "core/list/EngineJobs.h"
 #include "core/list/FindFiles.h"
 #include "core/list/JobList.h"
@@ -47,6 +48,7 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    RaiseOpenFileLimit();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 4) {
