@@ -10,4 +10,9 @@ namespace lumavid {
 // documents location, so that every front end agrees.
 std::string DocumentsFolder();
 
+// Every job of the file list keeps its input and its working file open (two descriptors), so a
+// list of a thousand files needs more than the usual soft limit of open files: the soft limit is
+// raised to the hard one. Returns the limit in force.
+long RaiseOpenFileLimit();
+
 } // namespace lumavid
