@@ -211,7 +211,8 @@ void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results) {
             result.Outcome == TTaskOutcome::Finished || result.Outcome == TTaskOutcome::Stopped;
         const std::string folder = FolderOf(working);
         std::string finalPath = JoinPath(folder, FRows[std::size_t(i)].SubItems[siOutput]);
-        if (keep && finalPath != working && PathExists(finalPath) && !FWrittenFinals.count(finalPath)) {
+        if (keep && finalPath != working && PathExists(finalPath) &&
+            !FWrittenFinals.count(finalPath)) {
             const std::string name = FreeFinalName(i, folder);
             FRecords[i].OutputFileName = name;
             FRows[std::size_t(i)].SubItems[siOutput] = name;
