@@ -6,6 +6,7 @@
 #include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainLayout.h"
+#include "app/MainSet.h"
 #include "app/Messages.h"
 #include "app/ProfileSelectors.h"
 #include "core/AppPaths.h"
@@ -77,6 +78,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
             &TfrmMain::UpdateEmptyListPicture);
     connect(FMenus->MainMenuExit, &QAction::triggered, this, &QWidget::close);
     connect(FMenus->AfterDoneGroup, &QActionGroup::triggered, this, &TfrmMain::menuAfterDoneClick);
+    InitShellCommands();
     UpdateEmptyListPicture();
 }
 
@@ -162,6 +164,8 @@ void TfrmMain::CreateFileList() {
     FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
                                                     *FJobList, FProfileSelectors.get(),
                                                     [this] { return Converting || Merging; });
+    connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
+            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
 }
 
 void TfrmMain::Terminate() {

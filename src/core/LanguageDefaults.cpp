@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 210> LanguageDefaults = {{
+const std::array<TLanguageDefault, 211> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder ( Not include subdirectories )..."},
@@ -91,6 +91,8 @@ const std::array<TLanguageDefault, 210> LanguageDefaults = {{
     {"Dialog", "SaveProfileCaption", "Save Profile"},
     {"Dialog", "SaveProfile", "The profile \" %s \" is Existing , do you want to overwrite it ?"},
     {"Dialog", "Finished", "All files conversion are completed."},
+    {"Dialog", "OptionsNotSaved",
+     "The settings could not be stored in %s. They apply until the program is closed."},
 
     {"Hint", "AddFilesHint", "Add file(s) to the list."},
     {"Hint", "EditHint", "Edit the selected file in the list."},
