@@ -7,6 +7,8 @@
 #   probe        probe over 1,000 small files (target >= 200 files/s)
 #   list         adding the same 1,000 files to the desktop program's file list, offscreen
 #                (target >= 200 files/s, longest gap in event processing <= 100 ms)
+#   preview      the edit dialog's preview on 1080p H.264: next picture within a frame interval,
+#                slider jumps under 150 ms (medians and worst cases in milliseconds)
 # Usage: bench/run.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -32,7 +34,7 @@ install_reference_tools() {
 }
 
 build_tools() {
-    local targets=(lumavid-cli lumavid-benchrun)
+    local targets=(lumavid-cli lumavid-benchrun lumavid-previewbench)
     [ -n "${BENCHGEN:-}" ] || targets+=(lumavid-benchgen)
     if ! cmake --build "$BUILD" --target "${targets[@]}"; then
         echo "bench: cannot build ${targets[*]} in $BUILD" >&2
@@ -161,3 +163,4 @@ REPEAT=5 convert_row "MP3 from 60 s WAV (x5)" "MP3/MP3 128 kbps" "$WORK/tone.wav
 batch_row
 probe_row
 list_row
+"$BUILD/bench/lumavid-previewbench" "$WORK"

@@ -40,7 +40,7 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
                                                            {"Hint", 21},
                                                            {"Settings", 16},
                                                            {"Options", 24},
-                                                           {"OutputSettings", 53},
+                                                           {"OutputSettings", 71},
                                                            {"AddFile", 4},
                                                            {"RunningMode", 4},
                                                            {"Saveas", 5},
