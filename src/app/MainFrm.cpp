@@ -10,6 +10,7 @@
 #include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainLayout.h"
+#include "app/MainSet.h"
 #include "app/Messages.h"
 #include "app/ProfileSelectors.h"
 #include "app/SessionServices.h"
@@ -173,6 +174,8 @@ void TfrmMain::CreateFileList() {
     FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
                                                     *FJobList, FProfileSelectors.get(),
                                                     [this] { return Converting() || Merging; });
+    connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
+            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
 }
 
 // The driver runs the list through the engine; the overlay draws on the frames of its tasks.
