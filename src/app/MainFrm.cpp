@@ -1,17 +1,28 @@
 #include "app/MainFrm.h"
 
+#include "app/AfterDone.h"
 #include "app/Application.h"
 #include "app/Artwork.h"
+#include "app/ConversionDriver.h"
+#include "app/ConversionEngine.h"
+#include "app/FilesModel.h"
+#include "app/FrameOverlay.h"
+#include "app/ListCommands.h"
+#include "app/ListEnabling.h"
 #include "app/MainLayout.h"
+#include "app/MainSet.h"
 #include "app/Messages.h"
 #include "app/PreviewControl.h"
 #include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
+#include "app/SessionServices.h"
 #include "app/Settings.h"
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
+#include "core/list/EngineJobs.h"
+#include "core/list/JobList.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "preview/realtime/MergePreview.h"
 
@@ -46,7 +57,15 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FormCreate(programFolder);
 }
 
-TfrmMain::~TfrmMain() = default;
+// A run still going is stopped first; the model stops viewing the jobs before they go.
+TfrmMain::~TfrmMain() {
+    FDriver.reset();
+    FControls->FilesModel->SetJobList(nullptr);
+}
+
+bool TfrmMain::Converting() const {
+    return FDriver && FDriver->Busy();
+}
 
 // Steps of the window's creation, in order. A catalogue that cannot be loaded ends the set-up.
 void TfrmMain::FormCreate(const QString& programFolder) {
@@ -61,6 +80,8 @@ void TfrmMain::FormCreate(const QString& programFolder) {
         return;
     }
     DeleteTempFile(FControls->edOutPath->text().toStdString());
+    CreateFileList();
+    CreateDriver();
     SetApplicationTitle("Lumavid");
     setWindowTitle("Lumavid");
     if (TLumavidApplication* app = TLumavidApplication::Instance())
@@ -102,7 +123,6 @@ void TfrmMain::Initialize() {
     EnsureOptionsFile();
     ThreadCount = 1;
     ThreadPriority = 2;
-    Converting = false;
     AfterConversionDoneMode = 0;
     ImageFormats = 0;
     ShowRTPreview = true;
@@ -153,6 +173,37 @@ bool TfrmMain::LoadProfileCatalogue() {
         FProfileSelectors.reset();
         return false;
     }
+}
+
+// The jobs (records, rows, lists and engine tasks in one owner), the table that shows them and the
+// commands that change them.
+void TfrmMain::CreateFileList() {
+    FQorvFFmpeg = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpeg->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FJobSource =
+        std::make_unique<TProbeJobSource>(FProfileSelectors->Catalogue(), AppPath() + "bin/Qorvdll");
+    FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
+    FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
+    FControls->FilesModel->SetJobList(FJobList.get());
+    FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
+    FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
+                                                    *FJobList, FProfileSelectors.get(),
+                                                    [this] { return Converting() || Merging; });
+    connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
+            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
+}
+
+// The driver runs the list through the engine; the overlay draws on the frames of its tasks.
+void TfrmMain::CreateDriver() {
+    FOverlay = std::make_unique<TFrameOverlay>(screen()->logicalDotsPerInchY());
+    FConversion = std::make_unique<TEngineConversion>(*FQorvFFmpeg, *FOverlay);
+    FAfterDone = std::make_unique<TWindowAfterDone>(this);
+    FSession = std::make_unique<TDBusSessionServices>();
+    FDriver = std::make_unique<TConversionDriver>(
+        this, *FControls, *FMenus, *FListEnabling, *FJobList, *FConversion, *FAfterDone, *FSession,
+        [this] {
+            return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
+        });
 }
 
 // Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
@@ -227,7 +278,7 @@ bool TfrmMain::FormCloseQuery() {
         // open.
         ApplicationException(std::current_exception());
     }
-    if (Converting || Merging) {
+    if (Converting() || Merging) {
         TMessages::Warning(Text("Dialog", "BeforeExit"), Text("Dialog", "Exit"), this);
         return false;
     }
@@ -252,7 +303,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && FListCommands && !Converting() && !Merging)
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    if (!FListCommands) return;
+    event->acceptProposedAction();
+    FListCommands->Drop(*event->mimeData());
 }
 
 // The drop-down menus of the Add, Stop and snapshot-folder buttons, and the list's context menu
@@ -266,8 +324,11 @@ void TfrmMain::AttachPopupMenus() {
     c.btnSnapshotFolder->setPopupMode(QToolButton::InstantPopup);
     for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(area, &QWidget::customContextMenuRequested, this,
-                [this, area](QPoint pos) { FMenus->popupMenuList->popup(area->mapToGlobal(pos)); });
+        // While a run goes on the stop menu takes the place of the list's own.
+        connect(area, &QWidget::customContextMenuRequested, this, [this, area](QPoint pos) {
+            QMenu* menu = Converting() ? FMenus->popupMenuStop : FMenus->popupMenuList;
+            menu->popup(area->mapToGlobal(pos));
+        });
     }
 }
 

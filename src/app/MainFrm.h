@@ -16,6 +16,17 @@ class TProfileEditing;
 class TProfileSelectors;
 class TRealtimePreview;
 class TSnapshotCommands;
+class TFFmpegVCL;
+class TProbeJobSource;
+class TEngineJobs;
+class TJobList;
+class TListEnabling;
+class TListCommands;
+class TFrameOverlay;
+class TConversionEngine;
+class TAfterDoneActions;
+class TSessionServices;
+class TConversionDriver;
 struct TMainSetValues;
 enum class TMainSetPage;
 
@@ -41,6 +52,14 @@ public:
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
     // The preview player group (player, panel, buttons, slider).
     TPreviewControl& Preview() { return *FPreview; }
+    // The file list and its commands; nullptr when the catalogue could not be loaded.
+    TJobList* JobList() { return FJobList.get(); }
+    TListEnabling* ListEnabling() { return FListEnabling.get(); }
+    TListCommands* ListCommands() { return FListCommands.get(); }
+    // The conversion engine; its tasks are the jobs of the list.
+    TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
+    // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
+    TConversionDriver* Driver() { return FDriver.get(); }
     // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
     // nullptr when the catalogue could not be loaded.
     TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
@@ -69,8 +88,9 @@ public:
     int StartProfile1 = 0;
     int StartProfile2 = 0;
 
-    // A conversion run (resp. a merge) is in progress; closing is refused meanwhile.
-    bool Converting = false;
+    // A conversion run is in progress (until its outputs have their final names), resp. a merge;
+    // closing is refused meanwhile.
+    bool Converting() const;
     bool Merging = false;
 
     static constexpr int MinWidth = 791;
@@ -90,6 +110,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -99,6 +120,8 @@ private:
     void Initialize();
     void LoadEngineLibraries();
     bool LoadProfileCatalogue();
+    void CreateFileList();
+    void CreateDriver();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
@@ -121,6 +144,17 @@ private:
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
     std::unique_ptr<TPreviewControl> FPreview;
     std::unique_ptr<TProfileEditing> FProfileEditing;
+    std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
+    std::unique_ptr<TProbeJobSource> FJobSource;
+    std::unique_ptr<TEngineJobs> FEngineJobs;
+    std::unique_ptr<TJobList> FJobList;
+    std::unique_ptr<TListEnabling> FListEnabling;
+    std::unique_ptr<TListCommands> FListCommands;
+    std::unique_ptr<TFrameOverlay> FOverlay;
+    std::unique_ptr<TConversionEngine> FConversion;
+    std::unique_ptr<TAfterDoneActions> FAfterDone;
+    std::unique_ptr<TSessionServices> FSession;
+    std::unique_ptr<TConversionDriver> FDriver; // last: it uses every member above
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;

@@ -1,6 +1,8 @@
 // The main window's start-up, texts, layout and closing rules, in a program folder and a home
 // folder of the test's own.
 
+#include "app/FilesModel.h"
+#include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
 #include "app/Messages.h"
@@ -12,6 +14,7 @@
 #include "core/Platform.h"
 #include "core/ProfileCatalogue.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "support/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -153,14 +156,13 @@ TEST_F(MainWindowTest, ClosingIsRefusedDuringARunAndStoresTheProfileEveryTime) {
     c.cbxProfile2->setCurrentIndex(c.cbxProfile2->count() - 1);
     QSignalSpy closing(window.get(), &TfrmMain::Closing);
 
-    for (bool* flag : {&window->Converting, &window->Merging}) {
-        *flag = true;
-        WriteOptionInteger("profile1", -7);
-        EXPECT_FALSE(window->close());
-        EXPECT_EQ(ReadOptionInteger("profile1", 0), 1);
-        *flag = false;
-    }
-    ASSERT_EQ(FMessages.Messages().size(), 2u);
+    // Closing during a conversion is covered with the driver's runs.
+    window->Merging = true;
+    WriteOptionInteger("profile1", -7);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(ReadOptionInteger("profile1", 0), 1);
+    window->Merging = false;
+    ASSERT_EQ(FMessages.Messages().size(), 1u);
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Warning);
     EXPECT_EQ(FMessages.Messages()[0].Text, " Before exiting ,you need to stop converting! ");
     EXPECT_EQ(FMessages.Messages()[0].Caption, "Exit");
@@ -235,7 +237,12 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     // The picture stands in for the empty list and leaves when rows arrive.
     EXPECT_TRUE(s.pnlImage1->isVisible());
     EXPECT_EQ(s.pnlImage1->geometry(), s.lvFiles->geometry());
-    s.FilesModel->appendRow(new QStandardItem("clip.avi"));
+    const std::string clip = (DefaultFolder("OutPut") + "/../clip.wav").toStdString();
+    test::TMediaSpec audio;
+    audio.Video = false;
+    test::MakeMediaFile(clip, audio);
+    standard->ListCommands()->AddPaths({clip}, false);
+    ASSERT_EQ(s.FilesModel->rowCount(), 1);
     EXPECT_FALSE(s.pnlImage1->isVisible());
 }
 
@@ -279,13 +286,16 @@ TEST_F(MainWindowTest, LanguageTextsAreAppliedAtTheFirstShow) {
     LoadLanguageFile(""); // the remaining tests see the defaults
 }
 
-TEST_F(MainWindowTest, OnlyExitAndTheAfterDoneEntriesWorkBeforeTheirCommandsExist) {
+// At start every list command but Add, Clear and Open waits for rows.
+TEST_F(MainWindowTest, AtStartExitAfterDoneAddClearAndOpenWork) {
     auto window = CreateWindow();
     window->show();
     const TMainMenus& m = window->Menus();
     EXPECT_TRUE(m.MainMenuExit->isEnabled());
-    EXPECT_FALSE(m.menuAddFiles->isEnabled());
-    EXPECT_FALSE(m.menuStart->isEnabled());
+    for (QAction* entry : {m.menuAddFiles, m.pupmenuAddfolder3, m.menuMainClear, m.menuOpenfolder})
+        EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+    for (QAction* entry : {m.menuStart, m.menuEdit, m.menuMainRemove, m.menuUp, m.MainMenuRename})
+        EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
     EXPECT_FALSE(m.menuSupport->isVisible());
     EXPECT_EQ(m.AfterDoneGroup->actions().size(), 6);
     for (QAction* entry : m.AfterDoneGroup->actions())
