@@ -8,7 +8,10 @@
 #include "app/MainLayout.h"
 #include "app/MainSet.h"
 #include "app/Messages.h"
+#include "app/PreviewControl.h"
+#include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
+#include "app/Settings.h"
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
@@ -39,6 +42,9 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FControls = std::make_unique<TMainControls>(centralWidget());
     FMenus = std::make_unique<TMainMenus>(menuBar(), this);
     AttachPopupMenus();
+    FPreview = std::make_unique<TPreviewControl>(*FControls,
+                                                 [this](int row) { return PreviewSource(row); });
+    connect(this, &TfrmMain::Closing, FPreview.get(), &TPreviewControl::StopPreview);
     setMinimumSize(MinWidth, MinHeight);
     resize(960, 600);
     move(screen()->availableGeometry().center() - rect().center());
@@ -140,9 +146,16 @@ void TfrmMain::LoadEngineLibraries() {
 
 bool TfrmMain::LoadProfileCatalogue() {
     try {
+        const std::string fileName = WritableDataFile("Lumavid.qrv");
         FProfileSelectors = std::make_unique<TProfileSelectors>(
-            FControls->cbxProfile1, FControls->cbxProfile2, WritableDataFile("Lumavid.qrv"),
-            StartProfile1, StartProfile2);
+            FControls->cbxProfile1, FControls->cbxProfile2, fileName, StartProfile1, StartProfile2);
+        FProfileEditing =
+            std::make_unique<TProfileEditing>(FProfileSelectors->Catalogue(), fileName);
+        // The lists show the editor's changes without taking them for a choice of the user.
+        connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, FProfileSelectors.get(),
+                [this](const TProfileChange& change) { FProfileSelectors->Follow(change, false); });
+        FControls->btnSettings->setEnabled(true);
+        connect(FControls->btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
         return true;
     } catch (...) {
         FProfileSelectors.reset();
@@ -166,11 +179,25 @@ void TfrmMain::CreateFileList() {
                                                     [this] { return Converting || Merging; });
     connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
             [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
+// Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
+// selected jobs as a choice of the user would be.
+void TfrmMain::btnSettingsClick() {
+    int category = FProfileSelectors->CategoryIndex(), item = FProfileSelectors->ItemIndex();
+    if (!ExecProfileEditor(this, *FProfileEditing, category, item)) return;
+    if (category != FProfileSelectors->CategoryIndex()) FProfileSelectors->SelectCategory(category);
+    FProfileSelectors->SelectItem(item);
 }
 
 void TfrmMain::Terminate() {
     FTerminated = true;
     QCoreApplication::quit();
+}
+
+// The input of a list row, kept in the first column's user data.
+std::optional<TPreviewControl::TRowSource> TfrmMain::PreviewSource(int row) const {
+    if (!FJobList || row < 0 || row >= FJobList->Count()) return std::nullopt;
+    return TPreviewControl::TRowSource{DisplayName(FJobList->Record(row).FileName),
+                                       FJobList->FOutFileAorV()[std::size_t(row)] == "2"};
 }
 
 void TfrmMain::UpdateEmptyListPicture() {

@@ -2,6 +2,7 @@
 
 #include "app/MainControls.h"
 #include "app/MainMenus.h"
+#include "app/PreviewControl.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -10,6 +11,7 @@
 namespace lumavid {
 
 class THelpCommands;
+class TProfileEditing;
 class TProfileSelectors;
 class TFFmpegVCL;
 class TProbeJobSource;
@@ -46,6 +48,11 @@ public:
     TListCommands* ListCommands() { return FListCommands.get(); }
     // The conversion engine; its tasks are the jobs of the list.
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
+    // The preview player group (player, panel, buttons, slider).
+    TPreviewControl& Preview() { return *FPreview; }
+    // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
+    // nullptr when the catalogue could not be loaded.
+    TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -106,6 +113,8 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
+    void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();
@@ -122,6 +131,8 @@ private:
     std::unique_ptr<TJobList> FJobList;
     std::unique_ptr<TListEnabling> FListEnabling;
     std::unique_ptr<TListCommands> FListCommands;
+    std::unique_ptr<TPreviewControl> FPreview;
+    std::unique_ptr<TProfileEditing> FProfileEditing;
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
