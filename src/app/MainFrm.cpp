@@ -179,6 +179,8 @@ void TfrmMain::CreateFileList() {
                                                     [this] { return Converting || Merging; });
     connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
             [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
+}
+
 // Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
 // selected jobs as a choice of the user would be.
 void TfrmMain::btnSettingsClick() {
