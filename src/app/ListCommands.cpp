@@ -7,14 +7,17 @@
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
 #include "app/Messages.h"
+#include "app/OptionFrm.h"
 #include "app/ProfileSelectors.h"
 #include "app/RenameEditor.h"
 #include "app/ShowAddFile.h"
+#include "core/AppPaths.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
 #include "core/list/FindFiles.h"
 #include "core/list/JobList.h"
 #include "core/list/OutputFolder.h"
+#include "engine/probe/AVProbe.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -332,14 +335,38 @@ void TListCommands::Down() {
     if (FControls.btnStart->isEnabled() && row >= 0 && row < last) Exchange(row, row + 1);
 }
 
-// Until the edit dialog exists, Edit makes the job again from its record as it stands.
+// The edit dialog shows the job's settings over its open input; on OK the job is made again from
+// the record the dialog hands back. An input that cannot be opened any more is reported.
 void TListCommands::Edit() {
     FEditor->Hide();
     const int row = FEnabling.SelectedRow();
-    if (FConverting() || row < 0) return;
-    std::string error;
-    if (!FList.RebuildJob(row, FList.Record(row), error)) ShowError(QString::fromStdString(error));
+    if (FConverting() || row < 0 || !FProfiles) return;
+    if (!FProbe) {
+        FProbe = std::make_unique<TAVProbe>();
+        FProbe->LoadAVLib(AppPath() + "bin/Qorvdll");
+    }
+    const TOutFileSet& current = FList.Record(row);
+    if (!FProbe->LoadFile(current.FileName)) {
+        ShowError(DisplayName(current.FileName) + ": " +
+                  QString::fromStdString(FProbe->LastErrMsg()));
+        return;
+    }
+    if (!FOptionForm)
+        FOptionForm =
+            std::make_unique<TfrmOption>(FProfiles->Catalogue(), RunMode == WizardRunMode, FWindow);
+    FOptionForm->SetAVProbe(FProbe.get());
+    FOptionForm->InitOptions(current);
+    if (FOptionForm->WizardMode() && FOptionForm->OnOptionPages()) FOptionForm->btnBackClick();
+    const bool accepted = FOptionForm->exec() == QDialog::Accepted;
+    FOptionForm->SetAVProbe(nullptr);
+    FProbe->CloseFile();
+    if (accepted) {
+        std::string error;
+        if (!FList.RebuildJob(row, FOptionForm->SaveOptions(), error))
+            ShowError(QString::fromStdString(error));
+    }
     SelectOnly(row);
+    ShowRecordProfile(row);
 }
 
 void TListCommands::Rename() {

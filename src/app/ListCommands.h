@@ -18,6 +18,8 @@ class TJobList;
 class TListEnabling;
 class TProfileSelectors;
 class TRenameEditor;
+class TfrmOption;
+class TAVProbe;
 
 // The commands of the file list: adding files, folders and dropped paths, Remove, Clear, Up, Down,
 // Edit, Rename, the output folder, the profile change of the selected rows, and the enabling of
@@ -88,7 +90,9 @@ private:
     TProfileSelectors* FProfiles;
     std::function<bool()> FConverting;
     std::unique_ptr<TRenameEditor> FEditor;
-    QString FAddFolder;           // folder of the last file chosen to add, in this run
+    std::unique_ptr<TAVProbe> FProbe;        // the input of the job being edited
+    std::unique_ptr<TfrmOption> FOptionForm; // created on first use, then reused
+    QString FAddFolder;                      // folder of the last file chosen to add, in this run
     bool FShowingProfile = false; // the selectors are being set to show a record's profile
     bool FAdding = false;
 };

@@ -222,9 +222,9 @@ void TfrmMain::Terminate() {
 
 // The input of a list row, kept in the first column's user data.
 std::optional<TPreviewControl::TRowSource> TfrmMain::PreviewSource(int row) const {
-    const QString path = FControls->FilesModel->index(row, 0).data(Qt::UserRole).toString();
-    if (path.isEmpty()) return std::nullopt;
-    return TPreviewControl::TRowSource{path, false};
+    if (!FJobList || row < 0 || row >= FJobList->Count()) return std::nullopt;
+    return TPreviewControl::TRowSource{DisplayName(FJobList->Record(row).FileName),
+                                       FJobList->FOutFileAorV()[std::size_t(row)] == "2"};
 }
 
 void TfrmMain::UpdateEmptyListPicture() {

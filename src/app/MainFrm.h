@@ -50,8 +50,6 @@ public:
     // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the catalogue could not be
     // loaded.
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
-    // The preview player group (player, panel, buttons, slider).
-    TPreviewControl& Preview() { return *FPreview; }
     // The file list and its commands; nullptr when the catalogue could not be loaded.
     TJobList* JobList() { return FJobList.get(); }
     TListEnabling* ListEnabling() { return FListEnabling.get(); }
@@ -60,6 +58,8 @@ public:
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
     // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
     TConversionDriver* Driver() { return FDriver.get(); }
+    // The preview player group (player, panel, buttons, slider).
+    TPreviewControl& Preview() { return *FPreview; }
     // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
     // nullptr when the catalogue could not be loaded.
     TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
@@ -142,14 +142,14 @@ private:
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
-    std::unique_ptr<TPreviewControl> FPreview;
-    std::unique_ptr<TProfileEditing> FProfileEditing;
     std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
     std::unique_ptr<TProbeJobSource> FJobSource;
     std::unique_ptr<TEngineJobs> FEngineJobs;
     std::unique_ptr<TJobList> FJobList;
     std::unique_ptr<TListEnabling> FListEnabling;
     std::unique_ptr<TListCommands> FListCommands;
+    std::unique_ptr<TPreviewControl> FPreview;
+    std::unique_ptr<TProfileEditing> FProfileEditing;
     std::unique_ptr<TFrameOverlay> FOverlay;
     std::unique_ptr<TConversionEngine> FConversion;
     std::unique_ptr<TAfterDoneActions> FAfterDone;

@@ -5,6 +5,9 @@
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
+#include "app/OptionControls.h"
+#include "app/OptionFrm.h"
+#include "core/list/JobList.h"
 #include "app/Messages.h"
 #include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
@@ -21,6 +24,8 @@
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace lumavid {
@@ -284,6 +289,31 @@ TEST_F(MainWindowTest, LanguageTextsAreAppliedAtTheFirstShow) {
         EXPECT_EQ(m.MainMenuEdit->title(), "  &Edit   ");
     }
     LoadLanguageFile(""); // the remaining tests see the defaults
+}
+
+// Edit shows the job in the edit dialog; what OK hands back makes the job again.
+TEST_F(MainWindowTest, EditRebuildsTheJobFromWhatTheDialogHandsBack) {
+    auto window = CreateWindow();
+    window->show();
+    QDir().mkpath(DefaultFolder("OutPut"));
+    const std::string clip = (DefaultFolder("OutPut") + "/../clip.mp4").toStdString();
+    test::MakeMediaFile(clip);
+    window->ListCommands()->AddPaths({clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    window->Controls().lvFiles->selectRow(0);
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TfrmOption*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Controls().chkNegate->setChecked(true);
+        EXPECT_TRUE(dialog->btnOkClick());
+        if (dialog->isVisible()) dialog->reject(); // never leave the test waiting
+    });
+    window->ListCommands()->Edit();
+    EXPECT_TRUE(window->JobList()->Record(0).chkNegateChecked);
+    EXPECT_EQ(window->JobList()->Row(0).SubItems[siOutput], "clip_ipod.mp4");
+    std::string why;
+    EXPECT_TRUE(window->JobList()->InStep(&why)) << why;
 }
 
 // At start every list command but Add, Clear and Open waits for rows.

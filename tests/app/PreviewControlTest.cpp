@@ -18,6 +18,12 @@
 namespace lumavid {
 namespace {
 
+QStandardItemModel* StandardModel(TMainControls& controls) {
+    auto* model = new QStandardItemModel(0, 7, controls.lvFiles);
+    controls.lvFiles->setModel(model);
+    return model;
+}
+
 class PreviewControlTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -32,7 +38,6 @@ protected:
     void SetUp() override {
         Window.resize(900, 600);
         Controls.gbPreview->setGeometry(10, 10, 320, 300);
-        Model = Controls.FilesModel;
         Model->setRowCount(3); // two jobs and the merged row
         Window.show();
         ASSERT_TRUE(Preview.Player().LoadAVLib("")) << Preview.Player().LastErrMsg().toStdString();
@@ -49,7 +54,8 @@ protected:
     static inline test::TTempFolder* Folder = nullptr;
     QWidget Window;
     TMainControls Controls{&Window};
-    QStandardItemModel* Model = nullptr;
+    // Rows without jobs: the view shows a plain model of its own.
+    QStandardItemModel* Model = StandardModel(Controls);
     TPreviewControl Preview{Controls, [](int row) -> std::optional<TPreviewControl::TRowSource> {
                                 if (row == 2) return std::nullopt; // the merged row
                                 return TPreviewControl::TRowSource{
@@ -149,7 +155,7 @@ TEST_F(PreviewControlTest, DestroyedWhilePlayingReturns) {
     TMainThreadDispatcherInstallation dispatcher;
     QWidget window;
     TMainControls controls(&window);
-    controls.FilesModel->setRowCount(1);
+    StandardModel(controls)->setRowCount(1);
     auto preview = std::make_unique<TPreviewControl>(
         controls, [](int) -> std::optional<TPreviewControl::TRowSource> {
             return TPreviewControl::TRowSource{QString::fromStdString(Folder->File("clip.mkv"))};
