@@ -5,6 +5,7 @@
 #include "app/Artwork.h"
 #include "app/ConversionDriver.h"
 #include "app/ConversionEngine.h"
+#include "app/MergeMode.h"
 #include "app/FrameOverlay.h"
 #include "app/FilesModel.h"
 #include "app/ListCommands.h"
@@ -51,6 +52,7 @@ TfrmMain::TfrmMain(const QString& programFolder) {
 
 // A run still going is stopped first; the model stops viewing the jobs before they go.
 TfrmMain::~TfrmMain() {
+    FMergeMode.reset();
     FDriver.reset();
     FControls->FilesModel->SetJobList(nullptr);
 }
@@ -74,6 +76,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     DeleteTempFile(FControls->edOutPath->text().toStdString());
     CreateFileList();
     CreateDriver();
+    CreateMergeMode();
     SetApplicationTitle("Lumavid");
     setWindowTitle("Lumavid");
     if (TLumavidApplication* app = TLumavidApplication::Instance())
@@ -185,6 +188,26 @@ void TfrmMain::CreateDriver() {
         [this] {
             return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
         });
+}
+
+// Merge mode has its own engine (one task whose inputs are all the files), beside the driver's.
+void TfrmMain::CreateMergeMode() {
+    FQorvFFmpegMerge = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpegMerge->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FMergeRun = std::make_unique<TEngineConversion>(*FQorvFFmpegMerge, *FOverlay);
+    TMergeSettings settings;
+    settings.ProfileCell = [this](int category, int item) {
+        return FProfileSelectors->Catalogue().Cell(category, item);
+    };
+    settings.CurrentProfile = [this] {
+        return std::pair{FProfileSelectors->CategoryIndex(), FProfileSelectors->ItemIndex()};
+    };
+    settings.OutputFolder = [this] { return FJobList->OutputFolder(); };
+    FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FListEnabling, *FJobList,
+                                              *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
+                                              *FMergeRun, std::move(settings));
+    connect(FMergeMode.get(), &TMergeMode::MergingChanged, this,
+            [this](bool merging) { Merging = merging; });
 }
 
 void TfrmMain::Terminate() {

@@ -21,6 +21,7 @@ class TConversionEngine;
 class TAfterDoneActions;
 class TSessionServices;
 class TConversionDriver;
+class TMergeMode;
 
 // The main window. Its creation (FormCreate) finds the program folder, loads the language file, the
 // engine libraries, the options and the profile catalogue and prepares the folders; a failure that
@@ -50,6 +51,8 @@ public:
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
     // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
     TConversionDriver* Driver() { return FDriver.get(); }
+    // Joins the list into one file; nullptr when the catalogue could not be loaded.
+    TMergeMode* MergeMode() { return FMergeMode.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -66,7 +69,7 @@ public:
     int StartProfile2 = 0;
 
     // A conversion run is in progress (until its outputs have their final names), resp. a merge;
-    // closing is refused meanwhile.
+    // closing is refused meanwhile. Merging follows the merge mode's state.
     bool Converting() const;
     bool Merging = false;
 
@@ -96,6 +99,7 @@ private:
     bool LoadProfileCatalogue();
     void CreateFileList();
     void CreateDriver();
+    void CreateMergeMode();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
@@ -118,7 +122,10 @@ private:
     std::unique_ptr<TConversionEngine> FConversion;
     std::unique_ptr<TAfterDoneActions> FAfterDone;
     std::unique_ptr<TSessionServices> FSession;
-    std::unique_ptr<TConversionDriver> FDriver; // last: it uses every member above
+    std::unique_ptr<TConversionDriver> FDriver; // it uses every member above
+    std::unique_ptr<TFFmpegVCL> FQorvFFmpegMerge;
+    std::unique_ptr<TConversionEngine> FMergeRun;
+    std::unique_ptr<TMergeMode> FMergeMode; // last: it uses the driver
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
