@@ -8,6 +8,7 @@
 #include "app/MainControls.h"
 #include "app/MainMenus.h"
 #include "app/Messages.h"
+#include "core/AppPaths.h"
 #include "core/FinalNames.h"
 #include "core/Language.h"
 #include "core/OutputNaming.h"
@@ -180,8 +181,10 @@ bool TMergeMode::StartMerge(TMergeSource source) {
     if (FEngine.TasksCount() > 0) FEngine.ClearTasks();
     const std::vector<std::string> files = FilesToJoin(source);
     if (files.empty()) return false; // no job of the run wrote a whole file; each was reported
-    // A part that cannot be read fails the whole merge: the file would silently miss a piece.
-    const std::vector<TInputFailure> failures = AddMergeInputs(FEngine, files);
+    // A part that cannot be read, or that lacks the sound or picture the others have, fails the
+    // whole merge: the file would silently miss a piece.
+    std::vector<TInputFailure> failures = CheckMergeParts(files, AppPath() + "bin/Qorvdll");
+    if (failures.empty()) failures = AddMergeInputs(FEngine, files);
     if (!failures.empty()) {
         QStringList lines;
         for (const TInputFailure& failure : failures)

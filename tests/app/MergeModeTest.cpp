@@ -278,26 +278,30 @@ TEST_F(MergeModeTest, PauseResumeAndStopAddressTheMerge) {
         EXPECT_NE(message.Text, "All files conversion are completed.");
 }
 
-// A part without sound or without picture: what the joined file holds at its place.
-TEST_F(MergeModeTest, APartWithoutAStream) {
+// A part without sound or without picture is refused before anything is written, by name: the
+// engine's join needs every part to bring the streams of the others.
+TEST_F(MergeModeTest, APartWithoutSoundOrPictureIsRefusedByName) {
     TMediaSpec silent = Clip(1.0);
     silent.Audio = false;
+    TMediaSpec sound;
+    sound.Container = "wav";
+    sound.Video = false;
+    sound.Duration = 1.0;
     AddClip("a.avi", Clip(1.0));
     AddClip("silent.avi", silent);
-    AddClip("c.avi", Clip(1.0));
+    AddClip("sound.wav", sound);
     Merge().SetOn(true);
 
     Window->Driver()->Start();
-    ASSERT_TRUE(WaitMergeEnded());
 
-    std::cerr << "outcome " << int(Merge().Result().Outcome) << " " << Merge().Result().Message << "\n";
-    for (const TMessageRecord& m : Messages.Messages()) std::cerr << m.Text.toStdString() << "\n";
-    for (const auto& n : OutputNames()) std::cerr << n << "\n";
-    if (fs::exists(Out.File("All.mp4"))) {
-        std::cerr << SecondsOf(Out.File("All.mp4")) << "\n";
-        for (const auto& span : test::ReadStreamSpans(Out.File("All.mp4")))
-            std::cerr << span.Type << " " << span.Start << " " << span.End << " " << span.Packets << "\n";
-    }
+    EXPECT_FALSE(Merge().Merging());
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    const QString text = Messages.Messages()[0].Text;
+    EXPECT_TRUE(text.contains("silent.avi: has no audio")) << text.toStdString();
+    EXPECT_TRUE(text.contains("sound.wav: has no video")) << text.toStdString();
+    EXPECT_FALSE(text.contains("a.avi")) << text.toStdString();
+    EXPECT_TRUE(OutputNames().empty());
+    EXPECT_TRUE(Window->Controls().btnStart->isEnabled());
 }
 
 } // namespace
