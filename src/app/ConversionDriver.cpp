@@ -44,8 +44,8 @@ TConversionDriver::TConversionDriver(QWidget* window, TMainControls& controls, T
     : FWindow(window), FControls(controls), FMenus(menus), FEnabling(enabling), FList(list),
       FEngine(engine), FActions(actions), FSession(session), FSettings(std::move(settings)),
       FShowReport([](TfrmFinished& report) { report.exec(); }) {
-    for (auto [timer, interval] : {std::pair{&FTimerReLoadList, 500}, {&FTimerFinished, 100},
-                                   {&FTimerAfterDone, 1000}}) {
+    for (auto [timer, interval] :
+         {std::pair{&FTimerReLoadList, 500}, {&FTimerFinished, 100}, {&FTimerAfterDone, 1000}}) {
         timer->setSingleShot(true);
         timer->setInterval(interval);
     }
@@ -128,11 +128,10 @@ void TConversionDriver::Start() {
 }
 
 void TConversionDriver::EnableRunControls() {
-    for (auto enable : {&TListEnabling::AddEnable, &TListEnabling::EditEnable,
-                        &TListEnabling::RemoveEnable, &TListEnabling::RenameEnable,
-                        &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
-                        &TListEnabling::StartEnable, &TListEnabling::MergeEnable,
-                        &TListEnabling::ResumeEnable})
+    for (auto enable :
+         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
+          &TListEnabling::RenameEnable, &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
+          &TListEnabling::StartEnable, &TListEnabling::MergeEnable, &TListEnabling::ResumeEnable})
         (FEnabling.*enable)(false);
     FEnabling.StopEnable(true);
     FEnabling.PauseEnable(true);
@@ -242,12 +241,16 @@ void TConversionDriver::NotifyIfInactive() {
     if (FWindow->isActiveWindow()) return;
     int converted = 0, failed = 0, stopped = 0;
     for (const TTaskResult& result : FResults) {
-        if (result.Outcome == TTaskOutcome::Finished) ++converted;
-        else if (result.Outcome == TTaskOutcome::Failed) ++failed;
-        else ++stopped;
+        if (result.Outcome == TTaskOutcome::Finished)
+            ++converted;
+        else if (result.Outcome == TTaskOutcome::Failed)
+            ++failed;
+        else
+            ++stopped;
     }
-    FSession.Notify(Text("Finished", "Caption"),
-                    QString("%1 converted, %2 failed, %3 stopped").arg(converted).arg(failed).arg(stopped));
+    FSession.Notify(
+        Text("Finished", "Caption"),
+        QString("%1 converted, %2 failed, %3 stopped").arg(converted).arg(failed).arg(stopped));
 }
 
 // ---- After the run ----------------------------------------------------------------------------
@@ -257,9 +260,9 @@ void TConversionDriver::TimerReLoadListTimer() {
     if (FState != TDriverState::Reloading) return;
     const std::vector<std::string> failures = FList.ReLoadList(FResults);
     const bool rows = FList.Count() > 0;
-    for (auto enable : {&TListEnabling::AddEnable, &TListEnabling::EditEnable,
-                        &TListEnabling::RemoveEnable, &TListEnabling::RenameEnable,
-                        &TListEnabling::UpDownEnable, &TListEnabling::MergeEnable})
+    for (auto enable :
+         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
+          &TListEnabling::RenameEnable, &TListEnabling::UpDownEnable, &TListEnabling::MergeEnable})
         (FEnabling.*enable)(true);
     FEnabling.StartEnable(rows);
     FEnabling.ClearEnable(rows);

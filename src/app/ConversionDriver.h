@@ -82,7 +82,9 @@ public:
     // The failures report of the run; null until the first Stop Selected.
     TfrmFinished* FailuresReport() const { return FReport; }
     // How the failures report is shown (modally by default); tests record it instead.
-    void SetReportShower(std::function<void(TfrmFinished&)> shower) { FShowReport = std::move(shower); }
+    void SetReportShower(std::function<void(TfrmFinished&)> shower) {
+        FShowReport = std::move(shower);
+    }
 
     // The two Stop Selected entries follow the selection while a run goes on.
     void UpdateStopSelected();
@@ -134,10 +136,10 @@ private:
     QString FTitle; // the window title outside runs
     // Per job of the run, by index.
     std::vector<TTaskResult> FResults;
-    std::vector<bool> FEnded;        // its end has been reported
-    std::vector<bool> FSeen;         // it has reported progress
+    std::vector<bool> FEnded;         // its end has been reported
+    std::vector<bool> FSeen;          // it has reported progress
     std::vector<bool> FStartedAtStop; // when the user stopped it: it had run or was running
-    std::vector<double> FDone;       // fraction converted, 0 to 1
+    std::vector<double> FDone;        // fraction converted, 0 to 1
 
     std::function<bool()> FStartOverride;
     bool FReloadHeld = false;

@@ -35,7 +35,7 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value,
-                       int role) override;
+                       int role = Qt::EditRole) override;
 
     static Qt::Alignment ColumnAlignment(int column);
     // The text of the job's cell; the caption for column 0, sub-item column - 1 otherwise.

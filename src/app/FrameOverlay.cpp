@@ -33,7 +33,8 @@ void TFrameOverlay::DrawText(TBitmap& frame, const TOutputCallerFields& fields) 
     QImage canvas(frame.Bits(), frame.Width(), frame.Height(), frame.Stride(),
                   QImage::Format_BGR888);
     QFont font(QString::fromStdString(fields.AddTextFontDalogName));
-    font.setPixelSize(std::max(1, int(std::lround(fields.AddTextFontDalogSize * FDotsPerInch / 72))));
+    font.setPixelSize(
+        std::max(1, int(std::lround(fields.AddTextFontDalogSize * FDotsPerInch / 72))));
     const TFontStyles style = fields.AddTextFontDalogStyle;
     font.setBold(style & fsBold);
     font.setItalic(style & fsItalic);

@@ -5,12 +5,12 @@
 #include "app/Artwork.h"
 #include "app/ConversionDriver.h"
 #include "app/ConversionEngine.h"
-#include "app/MergeMode.h"
-#include "app/FrameOverlay.h"
 #include "app/FilesModel.h"
+#include "app/FrameOverlay.h"
 #include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainLayout.h"
+#include "app/MergeMode.h"
 #include "app/Messages.h"
 #include "app/ProfileSelectors.h"
 #include "app/SessionServices.h"
@@ -91,6 +91,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
             &TfrmMain::UpdateEmptyListPicture);
     connect(FMenus->MainMenuExit, &QAction::triggered, this, &QWidget::close);
     connect(FMenus->AfterDoneGroup, &QActionGroup::triggered, this, &TfrmMain::menuAfterDoneClick);
+    InitShellCommands();
     UpdateEmptyListPicture();
 }
 

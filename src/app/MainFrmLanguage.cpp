@@ -90,7 +90,7 @@ void ApplyControlTexts(TMainControls& c) {
     c.gbPreview->setTitle(Main("Preview"));
     for (int column = 0; column < c.FilesModel->columnCount(); ++column)
         c.FilesModel->setHeaderData(column, Qt::Horizontal,
-                                    Main("ListTitle" + std::to_string(column)), Qt::DisplayRole);
+                                    Main("ListTitle" + std::to_string(column)));
     c.cbxMergeAll->setItemText(0, Main("MergeListItem0"));
     c.cbxMergeAll->setItemText(1, Main("MergeListItem1"));
 }

@@ -24,14 +24,13 @@ void TDBusSessionServices::HoldSleep() {
     if (FPending || FLock.isValid()) return;
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
-        "Inhibit");
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.login1", "/org/freedesktop/login1",
+                                       "org.freedesktop.login1.Manager", "Inhibit");
     call << QString("sleep:idle") << QString("Lumavid") << QString("Converting video files")
          << QString("block");
     FPending = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeout), this);
-    connect(FPending, &QDBusPendingCallWatcher::finished, this,
-            &TDBusSessionServices::LockArrived);
+    connect(FPending, &QDBusPendingCallWatcher::finished, this, &TDBusSessionServices::LockArrived);
 }
 
 // A lock that arrives after the run was released already is dropped at once.
@@ -55,9 +54,9 @@ void TDBusSessionServices::ReleaseSleep() {
 void TDBusSessionServices::Notify(const QString& summary, const QString& body) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected()) return;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-        "org.freedesktop.Notifications", "Notify");
+    QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.Notifications",
+                                                       "/org/freedesktop/Notifications",
+                                                       "org.freedesktop.Notifications", "Notify");
     call << QString("Lumavid") << 0u << QString() << summary << body << QStringList()
          << QVariantMap() << -1;
     bus.asyncCall(call, kCallTimeout); // the answer is of no interest

@@ -42,7 +42,7 @@ public:
 private:
     void LockArrived(QDBusPendingCallWatcher* watcher);
 
-    QDBusUnixFileDescriptor FLock;          // closing it releases the lock
+    QDBusUnixFileDescriptor FLock;               // closing it releases the lock
     QDBusPendingCallWatcher* FPending = nullptr; // the Inhibit call still under way
 };
 

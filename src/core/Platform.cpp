@@ -2,8 +2,21 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/vfs.h>
 
 namespace lumavid {
+
+long RaiseOpenFileLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return -1;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    return limit.rlim_cur == RLIM_INFINITY ? -1 : long(limit.rlim_cur);
+}
 
 namespace {
 
@@ -43,6 +56,17 @@ std::string DocumentsFolder() {
     const std::string folder = XdgDocumentsDir(home);
     if (!folder.empty() && folder.front() == '/') return WithoutTrailingSlash(folder);
     return WithoutTrailingSlash(home + "/Documents");
+}
+
+bool IsOpticalDiscFileSystem(long type) {
+    constexpr long kIso9660 = 0x9660; // ISOFS_SUPER_MAGIC
+    constexpr long kUdf = 0x15013346; // UDF_SUPER_MAGIC
+    return type == kIso9660 || type == kUdf;
+}
+
+bool IsOpticalDiscFolder(const std::string& folder) {
+    struct statfs info {};
+    return statfs(folder.c_str(), &info) == 0 && IsOpticalDiscFileSystem(long(info.f_type));
 }
 
 } // namespace lumavid

@@ -1,8 +1,9 @@
 // The conversion driver against a fake engine: rows, controls, stops, the report, the reload and
 // the after-done action, with the events raised by the test in the engine's order.
 
-#include "app/AfterDone.h"
 #include "app/ConversionDriver.h"
+
+#include "app/AfterDone.h"
 #include "app/ConversionEngine.h"
 #include "app/FilesModel.h"
 #include "app/FinishedFrm.h"
@@ -31,8 +32,8 @@ namespace fs = std::filesystem;
 class TFakeSource : public TJobSource {
 public:
     std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                                   const TNamePredicate& takenByRow,
-                                   const TNamePredicate& takenFile, std::string&) override {
+                              const TNamePredicate& takenByRow, const TNamePredicate& takenFile,
+                              std::string&) override {
         const auto exists = [&](const std::string& path) {
             std::error_code ec;
             return takenFile(path) || fs::exists(path, ec);
@@ -169,8 +170,9 @@ protected:
     TFakeSession Session;
     TDriverSettings Settings;
     TMessageRecorder Messages;
-    TConversionDriver Driver{&Window, Controls, Menus, Enabling, List, Engine,
-                             Actions, Session, [this] { return Settings; }};
+    TConversionDriver Driver{&Window,  Controls, Menus,
+                             Enabling, List,     Engine,
+                             Actions,  Session,  [this] { return Settings; }};
     QStringList Reported;
 };
 

@@ -6,8 +6,8 @@
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
-#include "app/ProfileSelectors.h"
 #include "app/Messages.h"
+#include "app/ProfileSelectors.h"
 #include "app/QtMainThread.h"
 #include "core/AppPaths.h"
 #include "core/OptionsFile.h"
@@ -24,8 +24,8 @@ extern "C" {
 }
 
 #include <QDir>
-#include <QImage>
 #include <QFile>
+#include <QImage>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -78,7 +78,8 @@ protected:
     }
 
     // A clip of seconds in the input folder, added as a job.
-    std::string AddClip(const std::string& name, double seconds, int width = 320, int height = 240) {
+    std::string AddClip(const std::string& name, double seconds, int width = 320,
+                        int height = 240) {
         TMediaSpec spec;
         spec.Duration = seconds;
         spec.Width = width;

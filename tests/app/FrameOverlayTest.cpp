@@ -55,12 +55,12 @@ TEST(FrameOverlayTest, OnlyThePartInsideTheFrameIsDrawn) {
     const struct {
         int Left, Top, Drawn;
     } cases[] = {
-        {300, 0, 20 * 10},   // only the first 20 columns fit a 320-wide frame
-        {0, 240, 0},         // at the frame's height: nothing
-        {320, 0, 0},         // right of the last column
-        {-35, -5, 5 * 5},    // clipped at the left and the top
-        {-40, 0, 0},         // wholly left of the frame
-        {100, 235, 40 * 5},  // the bottom rows fall outside
+        {300, 0, 20 * 10},  // only the first 20 columns fit a 320-wide frame
+        {0, 240, 0},        // at the frame's height: nothing
+        {320, 0, 0},        // right of the last column
+        {-35, -5, 5 * 5},   // clipped at the left and the top
+        {-40, 0, 0},        // wholly left of the frame
+        {100, 235, 40 * 5}, // the bottom rows fall outside
     };
     for (const auto& c : cases) {
         TBitmap frame = Filled(320, 240, kWhite);
@@ -91,11 +91,11 @@ TEST(FrameOverlayTest, TextIsDrawnOnAWhiteBoxOverTheImage) {
 
     EXPECT_TRUE(info.Update);
     EXPECT_FALSE(info.StopHook);
-    EXPECT_EQ(frame.Pixel(5, 5), kRed);                  // image, outside the text's box
+    EXPECT_EQ(frame.Pixel(5, 5), kRed);                     // image, outside the text's box
     EXPECT_EQ(frame.Pixel(150, 100), MakeColor(0, 0, 255)); // untouched frame
-    EXPECT_EQ(frame.Pixel(10, 10), kWhite);              // the box's corner
-    EXPECT_GT(CountPixels(frame, kWhite), 50);           // the box, around the glyphs
-    int dark = 0;                                        // the glyphs, in the text's colour
+    EXPECT_EQ(frame.Pixel(10, 10), kWhite);                 // the box's corner
+    EXPECT_GT(CountPixels(frame, kWhite), 50);              // the box, around the glyphs
+    int dark = 0;                                           // the glyphs, in the text's colour
     for (int y = 10; y < 40; ++y)
         for (int x = 10; x < 100; ++x)
             dark += ColorRed(frame.Pixel(x, y)) < 80 && ColorBlue(frame.Pixel(x, y)) < 80;

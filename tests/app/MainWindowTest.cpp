@@ -1,6 +1,8 @@
 // The main window's start-up, texts, layout and closing rules, in a program folder and a home
 // folder of the test's own.
 
+#include "app/FilesModel.h"
+#include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
 #include "app/Messages.h"
@@ -9,7 +11,6 @@
 #include "core/OptionsFile.h"
 #include "core/Platform.h"
 #include "core/ProfileCatalogue.h"
-#include "core/list/JobList.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 
@@ -216,13 +217,12 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     // The picture stands in for the empty list and leaves when rows arrive.
     EXPECT_TRUE(s.pnlImage1->isVisible());
     EXPECT_EQ(s.pnlImage1->geometry(), s.lvFiles->geometry());
-    test::TTempFolder media;
-    test::MakeMediaFile(media.File("clip.avi"));
-    std::string error;
-    standard->JobList()->SetOutputFolder(media.Path().string());
-    ASSERT_EQ(standard->JobList()->AddFilesToList(media.File("clip.avi"), 0, 0, error),
-              TAddOutcome::Added)
-        << error;
+    const std::string clip = (DefaultFolder("OutPut") + "/../clip.wav").toStdString();
+    test::TMediaSpec audio;
+    audio.Video = false;
+    test::MakeMediaFile(clip, audio);
+    standard->ListCommands()->AddPaths({clip}, false);
+    ASSERT_EQ(s.FilesModel->rowCount(), 1);
     EXPECT_FALSE(s.pnlImage1->isVisible());
 }
 
@@ -266,13 +266,16 @@ TEST_F(MainWindowTest, LanguageTextsAreAppliedAtTheFirstShow) {
     LoadLanguageFile(""); // the remaining tests see the defaults
 }
 
-TEST_F(MainWindowTest, OnlyExitAndTheAfterDoneEntriesWorkBeforeTheirCommandsExist) {
+// At start every list command but Add, Clear and Open waits for rows.
+TEST_F(MainWindowTest, AtStartExitAfterDoneAddClearAndOpenWork) {
     auto window = CreateWindow();
     window->show();
     const TMainMenus& m = window->Menus();
     EXPECT_TRUE(m.MainMenuExit->isEnabled());
-    EXPECT_FALSE(m.menuAddFiles->isEnabled());
-    EXPECT_FALSE(m.menuStart->isEnabled());
+    for (QAction* entry : {m.menuAddFiles, m.pupmenuAddfolder3, m.menuMainClear, m.menuOpenfolder})
+        EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+    for (QAction* entry : {m.menuStart, m.menuEdit, m.menuMainRemove, m.menuUp, m.MainMenuRename})
+        EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
     EXPECT_FALSE(m.menuSupport->isVisible());
     EXPECT_EQ(m.AfterDoneGroup->actions().size(), 6);
     for (QAction* entry : m.AfterDoneGroup->actions())

@@ -49,9 +49,7 @@ void TJobList::CheckIndex(int index) const {
 }
 
 bool TJobList::WorkingFileTaken(const std::string& path) const {
-    for (const std::string& file : FOutFiles)
-        if (file == path) return true;
-    return false;
+    return FWorkingFiles.count(path) > 0;
 }
 
 bool TJobList::FileInList(const std::string& name, int except) const {
@@ -74,6 +72,7 @@ void TJobList::InsertEntries(int index, const TJob& job) {
     FInFiles.insert(at(FInFiles), job.Record.FileName);
     FFolders.insert(at(FFolders), FolderOf(job.OutputOptions.FileName));
     FOutFiles.insert(at(FOutFiles), job.OutputOptions.FileName);
+    FWorkingFiles.insert(job.OutputOptions.FileName);
     FOutKinds.insert(at(FOutKinds), OutputKindOf(job));
 }
 
@@ -83,6 +82,8 @@ void TJobList::EraseEntries(int index) {
     FRows.erase(at(FRows));
     FInFiles.erase(at(FInFiles));
     FFolders.erase(at(FFolders));
+    if (auto it = FWorkingFiles.find(FOutFiles[std::size_t(index)]); it != FWorkingFiles.end())
+        FWorkingFiles.erase(it);
     FOutFiles.erase(at(FOutFiles));
     FOutKinds.erase(at(FOutKinds));
 }
@@ -152,6 +153,7 @@ void TJobList::Clear() {
     FInFiles.clear();
     FFolders.clear();
     FOutFiles.clear();
+    FWorkingFiles.clear();
     FOutKinds.clear();
     if (FObserver) FObserver->RowsRemoved();
     for (const std::string& file : working)
@@ -209,7 +211,8 @@ void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results) {
             result.Outcome == TTaskOutcome::Finished || result.Outcome == TTaskOutcome::Stopped;
         const std::string folder = FolderOf(working);
         std::string finalPath = JoinPath(folder, FRows[std::size_t(i)].SubItems[siOutput]);
-        if (keep && finalPath != working && PathExists(finalPath) && !FWrittenFinals.count(finalPath)) {
+        if (keep && finalPath != working && PathExists(finalPath) &&
+            !FWrittenFinals.count(finalPath)) {
             const std::string name = FreeFinalName(i, folder);
             FRecords[i].OutputFileName = name;
             FRows[std::size_t(i)].SubItems[siOutput] = name;
@@ -225,12 +228,15 @@ void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results) {
 std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& results) {
     FEngine.ClearTasks();
     GiveFinalNames(results);
+    // The old working files have taken their final names (or hold nothing); the rebuilt jobs name
+    // theirs afresh.
+    FWorkingFiles.clear();
+    for (std::string& file : FOutFiles)
+        file.clear();
     std::vector<std::string> failures;
     for (int i = 0; i < Count();) {
         std::string error;
         std::optional<TJob> job = Build(FRecords[i], i, error);
-        // Until the job is in the engine again, its old working file must not count as taken.
-        FOutFiles[std::size_t(i)].clear();
         if (job && FEngine.InsertTask(i, *job, error)) {
             // The row keeps what the run showed in it until the next run starts.
             const TJobRow shown = FRows[std::size_t(i)];

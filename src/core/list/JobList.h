@@ -10,6 +10,7 @@
 #include "core/list/JobSource.h"
 
 #include <set>
+#include <unordered_set>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,9 @@ private:
     std::vector<TJobRow> FRows;
     std::vector<std::string> FInFiles, FFolders, FOutFiles, FOutKinds;
     std::set<std::string> FWrittenFinals; // final paths this list gave to working files
+    // The entries of FOutFiles, for the naming of new working files (~temp, ~temp1 ... each
+    // candidate is tested against every job).
+    std::unordered_multiset<std::string> FWorkingFiles;
 };
 
 } // namespace lumavid
