@@ -12,8 +12,10 @@
 #include "app/MainLayout.h"
 #include "app/MergeMode.h"
 #include "app/Messages.h"
+#include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
 #include "app/SessionServices.h"
+#include "app/Settings.h"
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
@@ -152,9 +154,16 @@ void TfrmMain::LoadEngineLibraries() {
 
 bool TfrmMain::LoadProfileCatalogue() {
     try {
+        const std::string fileName = WritableDataFile("Lumavid.qrv");
         FProfileSelectors = std::make_unique<TProfileSelectors>(
-            FControls->cbxProfile1, FControls->cbxProfile2, WritableDataFile("Lumavid.qrv"),
-            StartProfile1, StartProfile2);
+            FControls->cbxProfile1, FControls->cbxProfile2, fileName, StartProfile1, StartProfile2);
+        FProfileEditing =
+            std::make_unique<TProfileEditing>(FProfileSelectors->Catalogue(), fileName);
+        // The lists show the editor's changes without taking them for a choice of the user.
+        connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, FProfileSelectors.get(),
+                [this](const TProfileChange& change) { FProfileSelectors->Follow(change, false); });
+        FControls->btnSettings->setEnabled(true);
+        connect(FControls->btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
         return true;
     } catch (...) {
         FProfileSelectors.reset();
@@ -209,6 +218,17 @@ void TfrmMain::CreateMergeMode() {
                                               *FMergeRun, std::move(settings));
     connect(FMergeMode.get(), &TMergeMode::MergingChanged, this,
             [this](bool merging) { Merging = merging; });
+    connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
+            &TMergeMode::ProfileChosen);
+}
+
+// Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
+// selected jobs as a choice of the user would be.
+void TfrmMain::btnSettingsClick() {
+    int category = FProfileSelectors->CategoryIndex(), item = FProfileSelectors->ItemIndex();
+    if (!ExecProfileEditor(this, *FProfileEditing, category, item)) return;
+    if (category != FProfileSelectors->CategoryIndex()) FProfileSelectors->SelectCategory(category);
+    FProfileSelectors->SelectItem(item);
 }
 
 void TfrmMain::Terminate() {

@@ -10,6 +10,7 @@
 namespace lumavid {
 
 class THelpCommands;
+class TProfileEditing;
 class TProfileSelectors;
 class TFFmpegVCL;
 class TProbeJobSource;
@@ -56,6 +57,9 @@ public:
     TConversionDriver* Driver() { return FDriver.get(); }
     // Joins the list into one file; nullptr when the catalogue could not be loaded.
     TMergeMode* MergeMode() { return FMergeMode.get(); }
+    // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
+    // nullptr when the catalogue could not be loaded.
+    TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -119,6 +123,7 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();
@@ -142,7 +147,8 @@ private:
     std::unique_ptr<TConversionDriver> FDriver; // it uses every member above
     std::unique_ptr<TFFmpegVCL> FQorvFFmpegMerge;
     std::unique_ptr<TConversionEngine> FMergeRun;
-    std::unique_ptr<TMergeMode> FMergeMode; // last: it uses the driver
+    std::unique_ptr<TMergeMode> FMergeMode; // after the driver, which it uses
+    std::unique_ptr<TProfileEditing> FProfileEditing;
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;

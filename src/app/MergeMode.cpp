@@ -17,6 +17,7 @@
 #include "core/list/JobList.h"
 #include "engine/component/FFmpegVCL.h"
 
+#include <QItemSelectionModel>
 #include <QSignalBlocker>
 #include <QTimer>
 
@@ -131,6 +132,12 @@ void TMergeMode::Rebuild() {
     FRow.SubItems[siOutput] =
         FileNameOf(MergeOutputFileName(FSettings.OutputFolder(), OutputEnding(), FileExists));
     UpdateMergeItem();
+}
+
+void TMergeMode::ProfileChosen() {
+    if (FOn && !FMerging &&
+        FControls.lvFiles->selectionModel()->isRowSelected(FList.Count(), {}))
+        Rebuild();
 }
 
 void TMergeMode::UpdateMergeItem() {

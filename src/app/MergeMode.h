@@ -67,6 +67,9 @@ public:
     void SetOn(bool on);
     // The totals and the estimate of the merged row, again from the rows.
     void UpdateMergeItem();
+    // A profile chosen while the merged row is selected becomes the merge profile: the merged
+    // output takes its ending (and the free "All" name for it) and the row its estimate.
+    void ProfileChosen();
     // MergeFilesToOne: false when the merge could not start (the user was told why).
     bool StartMerge(TMergeSource source);
     void Pause();

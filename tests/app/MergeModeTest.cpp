@@ -165,7 +165,15 @@ TEST_F(MergeModeTest, TheMergedRowFollowsTheListAndNeverNamesAnExistingFile) {
     EXPECT_EQ(Window->Controls().lvFiles->currentIndex().row(), 2);
     EXPECT_FALSE(Window->Controls().btnRemove->isEnabled()) << "the merged row has no job";
 
+    // A profile chosen for the merged row gives the merged output its ending; the jobs keep theirs.
+    SelectProfile("MKV", "MKV H.264 720p");
+    EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "All.mkv");
+    EXPECT_EQ(Merge().MergeProfile1(), Category);
+    EXPECT_EQ(Cell(0, TFilesModel::OutputColumn), "a.mp4");
+    SelectProfile("MP4", "MP4 H.264 640x480");
+
     AddClip("c.avi", Clip(1.0)); // a new job goes before the merged row
+
     ASSERT_EQ(Model().rowCount(), 4);
     EXPECT_EQ(Cell(2, 0), "c.avi");
     EXPECT_EQ(Cell(3, 1), "00:04");
@@ -190,6 +198,7 @@ TEST_F(MergeModeTest, InputFilesOfDifferentFormsJoinIntoTheProfileInStepAtEveryJ
     const std::string before = test::ReadBytes(a);
     Merge().SetOn(true);
     ASSERT_EQ(Merge().Source(), TMergeSource::InputFiles);
+    Window->show();
 
     Window->Driver()->Start();
     EXPECT_TRUE(Window->Merging);
