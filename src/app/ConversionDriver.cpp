@@ -104,6 +104,7 @@ void TConversionDriver::ResetRun(int jobs) {
 
 void TConversionDriver::Start() {
     if (FState != TDriverState::Idle || FList.Count() == 0) return;
+    if (FStartOverride && FStartOverride()) return;
     FUserStopedAll = false;
     emit StartRequested();
     // StartConvertList
@@ -202,7 +203,15 @@ void TConversionDriver::EndOfRun() {
     ResetTickCounters();
     FWindow->setWindowTitle(FTitle);
     NotifyIfInactive();
+    FReloadHeld = false;
     emit RunEnded(FUserStopedAll);
+    if (!FReloadHeld) FTimerReLoadList.start();
+}
+
+void TConversionDriver::ReleaseReload(bool stoppedAll) {
+    if (!FReloadHeld || FState != TDriverState::Reloading) return;
+    FReloadHeld = false;
+    FUserStopedAll = FUserStopedAll || stoppedAll;
     FTimerReLoadList.start();
 }
 

@@ -89,6 +89,14 @@ public:
     // The two Stop Selected entries follow the selection while a run goes on.
     void UpdateStopSelected();
 
+    // Merge mode's hooks. A start override that returns true has taken Start over (a merge runs
+    // instead of the conversion). HoldReload, called while RunEnded is handled, keeps the list from
+    // being reloaded until ReleaseReload (the outputs are merged first); stoppedAll says the user
+    // stopped that merge, which leaves out the completion report and the after-done action.
+    void SetStartOverride(std::function<bool()> start) { FStartOverride = std::move(start); }
+    void HoldReload() { FReloadHeld = true; }
+    void ReleaseReload(bool stoppedAll);
+
 signals:
     // Before a run starts (the preview player stops).
     void StartRequested();
@@ -132,6 +140,9 @@ private:
     std::vector<bool> FSeen;          // it has reported progress
     std::vector<bool> FStartedAtStop; // when the user stopped it: it had run or was running
     std::vector<double> FDone;        // fraction converted, 0 to 1
+
+    std::function<bool()> FStartOverride;
+    bool FReloadHeld = false;
 
     QPointer<TfrmFinished> FReport;
     std::function<void(TfrmFinished&)> FShowReport;

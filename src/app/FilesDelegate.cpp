@@ -35,9 +35,13 @@ void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                            const QModelIndex& index) const {
     const int row = index.row(), column = index.column();
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor& background = selected       ? RowColors::Selected
-                               : row % 2 == 0 ? RowColors::Even
-                                              : RowColors::Odd;
+    // The merged row of merge mode says so with its own colour and font, and is selected in yellow.
+    const QVariant foreground = index.data(Qt::ForegroundRole);
+    const QVariant font = index.data(Qt::FontRole);
+    const bool merged = foreground.isValid();
+    const QColor background = selected       ? (merged ? QColor(Qt::yellow) : RowColors::Selected)
+                              : row % 2 == 0 ? RowColors::Even
+                                             : RowColors::Odd;
     const bool first = column == 0, last = column == index.model()->columnCount() - 1;
     // The row's rectangle is its bounds less one pixel on every side.
     const QRect cell = option.rect.adjusted(first ? 1 : 0, 1, last ? -1 : 0, -1);
@@ -53,10 +57,13 @@ void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     } else {
         const QRect textRect = column == TFilesModel::OutputColumn ? cell.adjusted(4, 0, -4, 0)
                                                                    : cell.adjusted(2, 0, -2, 0);
-        painter->setPen(Qt::black);
-        painter->setFont(option.font);
-        painter->drawText(textRect, TFilesModel::ColumnAlignment(column) | Qt::TextSingleLine,
-                          option.fontMetrics.elidedText(text, Qt::ElideRight, textRect.width()));
+        QFont textFont = option.font;
+        if (font.isValid()) textFont.setBold(font.value<QFont>().bold());
+        painter->setPen(merged ? foreground.value<QColor>() : QColor(Qt::black));
+        painter->setFont(textFont);
+        painter->drawText(
+            textRect, TFilesModel::ColumnAlignment(column) | Qt::TextSingleLine,
+            QFontMetrics(textFont).elidedText(text, Qt::ElideRight, textRect.width()));
     }
     if (selected) {
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);

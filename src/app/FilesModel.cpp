@@ -1,6 +1,8 @@
 #include "app/FilesModel.h"
 
+#include <QColor>
 #include <QFile>
+#include <QFont>
 
 namespace lumavid {
 
@@ -37,8 +39,35 @@ void TFilesModel::SetJobList(TJobList* list) {
     endResetModel();
 }
 
+int TFilesModel::JobCount() const {
+    return FList ? FList->Count() : 0;
+}
+
 int TFilesModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() || !FList ? 0 : FList->Count();
+    return parent.isValid() ? 0 : JobCount() + (FMerged ? 1 : 0);
+}
+
+void TFilesModel::ShowMergedRow(const TJobRow* row) {
+    if (FMerged && row) {
+        FMerged = row;
+        MergedRowChanged();
+        return;
+    }
+    if (!FMerged && !row) return;
+    const int at = JobCount();
+    if (row) beginInsertRows({}, at, at);
+    else beginRemoveRows({}, at, at);
+    FMerged = row;
+    if (row) endInsertRows();
+    else endRemoveRows();
+}
+
+void TFilesModel::MergedRowChanged() {
+    if (FMerged) emit dataChanged(index(JobCount(), 0), index(JobCount(), ColumnCount - 1));
+}
+
+bool TFilesModel::IsMergedRow(int row) const {
+    return FMerged && row == JobCount();
 }
 
 int TFilesModel::columnCount(const QModelIndex& parent) const {
@@ -56,7 +85,19 @@ QString TFilesModel::CellText(const TJobRow& row, int column) {
 }
 
 QVariant TFilesModel::data(const QModelIndex& index, int role) const {
-    if (!FList || !index.isValid() || index.row() >= FList->Count()) return {};
+    if (!index.isValid()) return {};
+    if (IsMergedRow(index.row())) {
+        if (role == Qt::DisplayRole) return CellText(*FMerged, index.column());
+        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(index.column()));
+        if (role == Qt::ForegroundRole) return QColor(Qt::blue);
+        if (role == Qt::FontRole) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    }
+    if (index.row() >= JobCount()) return {};
     switch (role) {
     case Qt::DisplayRole:
         return CellText(FList->Row(index.row()), index.column());

@@ -24,6 +24,12 @@ public:
     void SetJobList(TJobList* list);
     TJobList* JobList() const { return FList; }
 
+    // Merge mode: row (kept by the caller, nullptr for none) is shown after the jobs, drawn in blue
+    // bold. MergedRowChanged repaints it after the caller changed it.
+    void ShowMergedRow(const TJobRow* row);
+    void MergedRowChanged();
+    bool IsMergedRow(int row) const;
+
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -42,7 +48,10 @@ private:
     void RowsRemoved() override;
     void RowsChanged(int first, int last) override;
 
+    int JobCount() const;
+
     TJobList* FList = nullptr;
+    const TJobRow* FMerged = nullptr;
     QStringList FTitles;
 };
 

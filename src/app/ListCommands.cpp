@@ -422,8 +422,10 @@ void TListCommands::SelectionChanged() {
         : current >= 0 && FControls.lvFiles->selectionModel()->isRowSelected(current, {})
             ? current
             : selected.front().row();
-    if (row >= 0) ShowRecordProfile(row);
-    emit SelectedJobChanged(row);
+    // The merged row of merge mode (after the jobs) has no record.
+    const int job = row < FList.Count() ? row : -1;
+    if (job >= 0) ShowRecordProfile(job);
+    emit SelectedJobChanged(job);
 }
 
 void TListCommands::ContextMenuShown() {
@@ -451,6 +453,7 @@ void TListCommands::ProfileChanged() {
     if (FShowingProfile || FConverting() || !FProfiles || FProfiles->ItemIndex() < 0) return;
     QStringList failures;
     for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows()) {
+        if (index.row() >= FList.Count()) continue; // the merged row
         TOutFileSet record = FList.Record(index.row());
         if (record.cbxProfile1ItemIndex == FProfiles->CategoryIndex() &&
             record.cbxProfile2ItemIndex == FProfiles->ItemIndex())

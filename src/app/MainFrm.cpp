@@ -11,6 +11,7 @@
 #include "app/ListEnabling.h"
 #include "app/MainLayout.h"
 #include "app/MainSet.h"
+#include "app/MergeMode.h"
 #include "app/Messages.h"
 #include "app/PreviewControl.h"
 #include "app/ProfileEditing.h"
@@ -59,6 +60,7 @@ TfrmMain::TfrmMain(const QString& programFolder) {
 
 // A run still going is stopped first; the model stops viewing the jobs before they go.
 TfrmMain::~TfrmMain() {
+    FMergeMode.reset();
     FDriver.reset();
     FControls->FilesModel->SetJobList(nullptr);
 }
@@ -82,6 +84,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     DeleteTempFile(FControls->edOutPath->text().toStdString());
     CreateFileList();
     CreateDriver();
+    CreateMergeMode();
     SetApplicationTitle("Lumavid");
     setWindowTitle("Lumavid");
     if (TLumavidApplication* app = TLumavidApplication::Instance())
@@ -204,6 +207,28 @@ void TfrmMain::CreateDriver() {
         [this] {
             return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
         });
+}
+
+// Merge mode has its own engine (one task whose inputs are all the files), beside the driver's.
+void TfrmMain::CreateMergeMode() {
+    FQorvFFmpegMerge = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpegMerge->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FMergeRun = std::make_unique<TEngineConversion>(*FQorvFFmpegMerge, *FOverlay);
+    TMergeSettings settings;
+    settings.ProfileCell = [this](int category, int item) {
+        return FProfileSelectors->Catalogue().Cell(category, item);
+    };
+    settings.CurrentProfile = [this] {
+        return std::pair{FProfileSelectors->CategoryIndex(), FProfileSelectors->ItemIndex()};
+    };
+    settings.OutputFolder = [this] { return FJobList->OutputFolder(); };
+    FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FListEnabling, *FJobList,
+                                              *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
+                                              *FMergeRun, std::move(settings));
+    connect(FMergeMode.get(), &TMergeMode::MergingChanged, this,
+            [this](bool merging) { Merging = merging; });
+    connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
+            &TMergeMode::ProfileChosen);
 }
 
 // Closed with OK, the editor's selection becomes the window's, and its profile is applied to the

@@ -27,6 +27,7 @@ class TConversionEngine;
 class TAfterDoneActions;
 class TSessionServices;
 class TConversionDriver;
+class TMergeMode;
 struct TMainSetValues;
 enum class TMainSetPage;
 
@@ -60,6 +61,8 @@ public:
     TConversionDriver* Driver() { return FDriver.get(); }
     // The preview player group (player, panel, buttons, slider).
     TPreviewControl& Preview() { return *FPreview; }
+    // Joins the list into one file; nullptr when the catalogue could not be loaded.
+    TMergeMode* MergeMode() { return FMergeMode.get(); }
     // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
     // nullptr when the catalogue could not be loaded.
     TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
@@ -89,7 +92,7 @@ public:
     int StartProfile2 = 0;
 
     // A conversion run is in progress (until its outputs have their final names), resp. a merge;
-    // closing is refused meanwhile.
+    // closing is refused meanwhile. Merging follows the merge mode's state.
     bool Converting() const;
     bool Merging = false;
 
@@ -122,6 +125,7 @@ private:
     bool LoadProfileCatalogue();
     void CreateFileList();
     void CreateDriver();
+    void CreateMergeMode();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
@@ -154,7 +158,10 @@ private:
     std::unique_ptr<TConversionEngine> FConversion;
     std::unique_ptr<TAfterDoneActions> FAfterDone;
     std::unique_ptr<TSessionServices> FSession;
-    std::unique_ptr<TConversionDriver> FDriver; // last: it uses every member above
+    std::unique_ptr<TConversionDriver> FDriver; // it uses every member above
+    std::unique_ptr<TFFmpegVCL> FQorvFFmpegMerge;
+    std::unique_ptr<TConversionEngine> FMergeRun;
+    std::unique_ptr<TMergeMode> FMergeMode; // after the driver, which it uses
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;

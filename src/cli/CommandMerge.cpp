@@ -26,6 +26,11 @@ int RunMerge(const TCliArguments& args) {
     std::vector<std::string> files;
     for (const std::string& given : args.Files)
         files.push_back(AbsolutePath(given));
+    // Parts that lack the picture or sound of the others cannot be joined.
+    const std::vector<TInputFailure> refused = CheckMergeParts(files, AppPath() + "bin/Qorvdll");
+    for (const TInputFailure& failure : refused)
+        ReportFailure(failure.FileName, failure.Message);
+    if (!refused.empty()) return esFailure;
     const std::vector<TInputFailure> failures = AddMergeInputs(engine, files);
     for (const TInputFailure& failure : failures)
         ReportFailure(failure.FileName, failure.Message);
