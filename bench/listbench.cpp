@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 4) {
-        std::fprintf(stderr, "usage: lumavid-listbench PROGRAM_FOLDER MEDIA_FOLDER OUTPUT_FOLDER\n");
+        std::fprintf(stderr,
+                     "usage: lumavid-listbench PROGRAM_FOLDER MEDIA_FOLDER OUTPUT_FOLDER\n");
         return 2;
     }
     SetAppPath(argv[1]);
@@ -77,7 +78,8 @@ int main(int argc, char** argv) {
     TJobList list(records, source, engineJobs);
     controls.FilesModel->SetJobList(&list);
     TListEnabling enabling(controls, menus);
-    TListCommands commands(&window, controls, menus, enabling, list, &profiles, [] { return false; });
+    TListCommands commands(&window, controls, menus, enabling, list, &profiles,
+                           [] { return false; });
     window.resize(900, 600);
     window.show();
 
@@ -85,9 +87,8 @@ int main(int argc, char** argv) {
     qint64 longestGap = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longestGap = std::max(longestGap, sinceTick.restart());
-    });
+    QObject::connect(&ticker, &QTimer::timeout,
+                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
     const std::vector<std::string> files = FindFiles(argv[2], false);
     QElapsedTimer clock;
     QTimer::singleShot(0, [&] {

@@ -35,8 +35,9 @@ void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                            const QModelIndex& index) const {
     const int row = index.row(), column = index.column();
     const bool selected = option.state & QStyle::State_Selected;
-    const QColor& background =
-        selected ? RowColors::Selected : row % 2 == 0 ? RowColors::Even : RowColors::Odd;
+    const QColor& background = selected       ? RowColors::Selected
+                               : row % 2 == 0 ? RowColors::Even
+                                              : RowColors::Odd;
     const bool first = column == 0, last = column == index.model()->columnCount() - 1;
     // The row's rectangle is its bounds less one pixel on every side.
     const QRect cell = option.rect.adjusted(first ? 1 : 0, 1, last ? -1 : 0, -1);
@@ -50,8 +51,8 @@ void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         DrawProgressBar(*painter, cell, number ? position : 0, 100, background, Qt::black,
                         RowColors::BarFrame, RowColors::Bar);
     } else {
-        const QRect textRect =
-            column == TFilesModel::OutputColumn ? cell.adjusted(4, 0, -4, 0) : cell.adjusted(2, 0, -2, 0);
+        const QRect textRect = column == TFilesModel::OutputColumn ? cell.adjusted(4, 0, -4, 0)
+                                                                   : cell.adjusted(2, 0, -2, 0);
         painter->setPen(Qt::black);
         painter->setFont(option.font);
         painter->drawText(textRect, TFilesModel::ColumnAlignment(column) | Qt::TextSingleLine,

@@ -1,6 +1,7 @@
 #include "app/ListCommands.h"
 
 #include "app/FilesModel.h"
+#include "app/FolderChooser.h"
 #include "app/ListEnabling.h"
 #include "app/MainControls.h"
 #include "app/MainLayout.h"
@@ -33,8 +34,9 @@ QString Text(std::string_view section, std::string_view key) {
     return QString::fromStdString(Lang(section, key));
 }
 
-const char kVideoMasks[] = "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.3G2;*.MP4;*.MPG;"
-                           "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.NSV;*.SWF;*.DV";
+const char kVideoMasks[] =
+    "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.3G2;*.MP4;*.MPG;"
+    "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.NSV;*.SWF;*.DV";
 const char kAudioMasks[] = "*.MP3;*.AAC;*.WAV;*.WMA;*.CDA;*.FLAC;*.M4A;*.MID;*.MKA;*.MP2;*.MPA;"
                            "*.MPC;*.APE;*.OFR;*.OGG;*.RA;*.WV;*.TTA;*.AC3;*.DTS;*.AMR;*.AIFF";
 
@@ -89,7 +91,8 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
             continue;
         }
         const qsizetype slash = line.indexOf('/', 7); // after an optional host name
-        if (slash >= 0) paths.push_back(QByteArray::fromPercentEncoding(line.mid(slash)).toStdString());
+        if (slash >= 0)
+            paths.push_back(QByteArray::fromPercentEncoding(line.mid(slash)).toStdString());
     }
     return paths;
 }
@@ -187,8 +190,8 @@ bool TListCommands::PathExists() {
 void TListCommands::AddFiles() {
     FEditor->Hide();
     if (!PathExists()) return;
-    const QStringList files = QFileDialog::getOpenFileNames(
-        FWindow, Text("Main", "AddDialogTitle"), FAddFolder, AddFilesFilter());
+    const QStringList files = QFileDialog::getOpenFileNames(FWindow, Text("Main", "AddDialogTitle"),
+                                                            FAddFolder, AddFilesFilter());
     if (files.isEmpty()) return;
     FAddFolder = QFileInfo(files.front()).absolutePath();
     std::vector<std::string> paths;
@@ -201,7 +204,8 @@ void TListCommands::AddFolder(bool recurse) {
     FEditor->Hide();
     if (!PathExists()) return;
     const QString folder = QFileDialog::getExistingDirectory(
-        FWindow, Text("Main", recurse ? "SelectDirectoryDialogTitle1" : "SelectDirectoryDialogTitle"));
+        FWindow,
+        Text("Main", recurse ? "SelectDirectoryDialogTitle1" : "SelectDirectoryDialogTitle"));
     if (folder.isEmpty()) return;
     AddPaths(FindFiles(NameBytes(folder), recurse), false);
 }
@@ -228,9 +232,12 @@ void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped
         QApplication::processEvents();
         window.ShowPath(DisplayName(path));
         const TPathKind kind = dropped ? KindOf(path) : TPathKind::File;
-        if (kind == TPathKind::Folder) FolderToList(path, window);
-        else if (kind == TPathKind::File) AddOne(path, window);
-        else window.AddFailure(DisplayName(path));
+        if (kind == TPathKind::Folder)
+            FolderToList(path, window);
+        else if (kind == TPathKind::File)
+            AddOne(path, window);
+        else
+            window.AddFailure(DisplayName(path));
         window.Step();
         FControls.lvFiles->scrollToBottom();
     }
@@ -291,9 +298,9 @@ void TListCommands::Clear() {
     FEditor->Hide();
     FList.Clear();
     FEnabling.AddEnable(true);
-    for (auto enable : {&TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
-                        &TListEnabling::RenameEnable, &TListEnabling::ClearEnable,
-                        &TListEnabling::UpDownEnable, &TListEnabling::StartEnable})
+    for (auto enable :
+         {&TListEnabling::EditEnable, &TListEnabling::RemoveEnable, &TListEnabling::RenameEnable,
+          &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable, &TListEnabling::StartEnable})
         (FEnabling.*enable)(false);
     FEnabling.MergeEnable(false);
     emit SelectedJobChanged(-1);
@@ -343,18 +350,13 @@ void TListCommands::Rename() {
 // ---- Output folder ----------------------------------------------------------------------------
 
 void TListCommands::ChooseOutputFolder() {
-    const QString folder = QFileDialog::getExistingDirectory(
-        FWindow, Text("Main", "SelectOutputDialogTitle"), FControls.edOutPath->text());
+    // The chooser refuses a folder on an optical disc with its own message.
+    const QString folder = TFolderChooser().Choose(FWindow, Text("Main", "SelectOutputDialogTitle"),
+                                                   FControls.edOutPath->text());
     if (folder.isEmpty()) return;
-    switch (CheckOutputFolder(NameBytes(folder))) {
-    case TOutputFolderCheck::Invalid:
+    if (CheckOutputFolder(NameBytes(folder)) != TOutputFolderCheck::Usable) {
         ShowError(Text("Dialog", "InvalidDir"));
         return;
-    case TOutputFolderCheck::OpticalDisc:
-        TMessages::Information("Output folder cannot be located in CD-ROM.", "Lumavid", FWindow);
-        return;
-    case TOutputFolderCheck::Usable:
-        break;
     }
     FControls.edOutPath->setText(folder);
     WriteOptionString("VideoOPP", folder.toStdString());
@@ -388,7 +390,11 @@ void TListCommands::SelectionChanged() {
     if (selected.isEmpty()) FEditor->Hide();
     AfterRowsChanged();
     const int current = FControls.lvFiles->currentIndex().row();
-    const int row = selected.isEmpty() ? -1 : current >= 0 && FControls.lvFiles->selectionModel()->isRowSelected(current, {}) ? current : selected.front().row();
+    const int row =
+        selected.isEmpty() ? -1
+        : current >= 0 && FControls.lvFiles->selectionModel()->isRowSelected(current, {})
+            ? current
+            : selected.front().row();
     if (row >= 0) ShowRecordProfile(row);
     emit SelectedJobChanged(row);
 }
@@ -433,8 +439,7 @@ void TListCommands::ProfileChanged() {
 
 bool TListCommands::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FControls.lvFiles && event->type() == QEvent::KeyRelease &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-        FControls.btnRemove->isEnabled())
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && FControls.btnRemove->isEnabled())
         Remove();
     if (watched == FControls.edOutPath && event->type() == QEvent::MouseButtonRelease &&
         FControls.edOutPathButton->isEnabled())

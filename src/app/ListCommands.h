@@ -90,8 +90,8 @@ private:
     TProfileSelectors* FProfiles;
     std::function<bool()> FConverting;
     std::unique_ptr<TRenameEditor> FEditor;
-    QString FAddFolder;            // folder of the last file chosen to add, in this run
-    bool FShowingProfile = false;  // the selectors are being set to show a record's profile
+    QString FAddFolder;           // folder of the last file chosen to add, in this run
+    bool FShowingProfile = false; // the selectors are being set to show a record's profile
     bool FAdding = false;
 };
 

@@ -10,9 +10,12 @@
 #include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainLayout.h"
+#include "app/MainSet.h"
 #include "app/Messages.h"
+#include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
 #include "app/SessionServices.h"
+#include "app/Settings.h"
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
@@ -149,9 +152,16 @@ void TfrmMain::LoadEngineLibraries() {
 
 bool TfrmMain::LoadProfileCatalogue() {
     try {
+        const std::string fileName = WritableDataFile("Lumavid.qrv");
         FProfileSelectors = std::make_unique<TProfileSelectors>(
-            FControls->cbxProfile1, FControls->cbxProfile2, WritableDataFile("Lumavid.qrv"),
-            StartProfile1, StartProfile2);
+            FControls->cbxProfile1, FControls->cbxProfile2, fileName, StartProfile1, StartProfile2);
+        FProfileEditing =
+            std::make_unique<TProfileEditing>(FProfileSelectors->Catalogue(), fileName);
+        // The lists show the editor's changes without taking them for a choice of the user.
+        connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, FProfileSelectors.get(),
+                [this](const TProfileChange& change) { FProfileSelectors->Follow(change, false); });
+        FControls->btnSettings->setEnabled(true);
+        connect(FControls->btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
         return true;
     } catch (...) {
         FProfileSelectors.reset();
@@ -173,6 +183,8 @@ void TfrmMain::CreateFileList() {
     FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
                                                     *FJobList, FProfileSelectors.get(),
                                                     [this] { return Converting() || Merging; });
+    connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
+            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
 }
 
 // The driver runs the list through the engine; the overlay draws on the frames of its tasks.
@@ -186,6 +198,15 @@ void TfrmMain::CreateDriver() {
         [this] {
             return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
         });
+}
+
+// Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
+// selected jobs as a choice of the user would be.
+void TfrmMain::btnSettingsClick() {
+    int category = FProfileSelectors->CategoryIndex(), item = FProfileSelectors->ItemIndex();
+    if (!ExecProfileEditor(this, *FProfileEditing, category, item)) return;
+    if (category != FProfileSelectors->CategoryIndex()) FProfileSelectors->SelectCategory(category);
+    FProfileSelectors->SelectItem(item);
 }
 
 void TfrmMain::Terminate() {

@@ -10,6 +10,7 @@
 namespace lumavid {
 
 class THelpCommands;
+class TProfileEditing;
 class TProfileSelectors;
 class TFFmpegVCL;
 class TProbeJobSource;
@@ -53,6 +54,9 @@ public:
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
     // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
     TConversionDriver* Driver() { return FDriver.get(); }
+    // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
+    // nullptr when the catalogue could not be loaded.
+    TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -115,6 +119,7 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();
@@ -125,6 +130,7 @@ private:
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    std::unique_ptr<TProfileEditing> FProfileEditing;
     std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
     std::unique_ptr<TProbeJobSource> FJobSource;
     std::unique_ptr<TEngineJobs> FEngineJobs;

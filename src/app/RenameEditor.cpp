@@ -66,7 +66,8 @@ void TRenameEditor::Attach(int row) {
     if (!FEditor->isHidden()) return;
     FExt = ExtensionOf(FList.FOutFileList()[std::size_t(row)]);
     const std::string& name = FList.Row(row).SubItems[siOutput];
-    FStem = name.size() >= FExt.size() && name.compare(name.size() - FExt.size(), FExt.size(), FExt) == 0
+    FStem = name.size() >= FExt.size() &&
+                    name.compare(name.size() - FExt.size(), FExt.size(), FExt) == 0
                 ? name.substr(0, name.size() - FExt.size())
                 : name;
     FEditor->setText(DisplayName(FStem));
@@ -92,8 +93,10 @@ void TRenameEditor::MousePressed(const QPoint& pos, int selectedRow) {
     const QRect cell = FEditor->geometry();
     const bool inside = pos.x() > cell.left() && pos.x() < cell.left() + cell.width() &&
                         pos.y() > cell.top() && pos.y() < cell.top() + cell.height();
-    if (inside) ShowAndFocus();
-    else Hide();
+    if (inside)
+        ShowAndFocus();
+    else
+        Hide();
 }
 
 void TRenameEditor::Hide() {

@@ -52,8 +52,8 @@ void TfrmAddFile::Step() {
 }
 
 void TfrmAddFile::ShowPath(const QString& path) {
-    FLabel->setText(FLabel->fontMetrics().elidedText(QString::fromStdString(Lang("AddFile", "File")) + path, Qt::ElideMiddle,
-                                                      FLabel->width()));
+    FLabel->setText(FLabel->fontMetrics().elidedText(
+        QString::fromStdString(Lang("AddFile", "File")) + path, Qt::ElideMiddle, FLabel->width()));
 }
 
 void TfrmAddFile::AddFailure(const QString& path) {

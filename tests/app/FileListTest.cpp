@@ -78,8 +78,8 @@ protected:
     TJobList List{Records, Source, Engine};
     TListEnabling Enabling{Controls, Menus};
     bool Converting = false;
-    TListCommands Commands{&Window, Controls, Menus, Enabling, List, nullptr,
-                           [this] { return Converting; }};
+    TListCommands Commands{
+        &Window, Controls, Menus, Enabling, List, nullptr, [this] { return Converting; }};
     TMessageRecorder Messages;
 };
 
@@ -109,8 +109,8 @@ TEST(FilesDelegateTest, BarPercentage) {
     const struct {
         double Position, Maximum;
         int Expected;
-    } cases[] = {{0, 100, 0}, {-5, 100, 0}, {45, 100, 45}, {44.5, 100, 44}, {45.5, 100, 46},
-                 {100, 100, 100}, {120, 100, 100}, {0, 0, 100}};
+    } cases[] = {{0, 100, 0},     {-5, 100, 0},    {45, 100, 45},   {44.5, 100, 44},
+                 {45.5, 100, 46}, {100, 100, 100}, {120, 100, 100}, {0, 0, 100}};
     for (const auto& c : cases)
         EXPECT_EQ(BarPercentage(c.Position, c.Maximum), c.Expected)
             << c.Position << "/" << c.Maximum;
@@ -223,7 +223,8 @@ TEST_F(FileListTest, TheRenameEditorDropsForbiddenCharactersAndReportsRefusals) 
     edit->setText("clip1");
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(Messages.Messages().size(), 2u);
-    EXPECT_TRUE(Messages.Messages()[1].Text.endsWith("This file has been in the list, can not be renamed. "));
+    EXPECT_TRUE(Messages.Messages()[1].Text.endsWith(
+        "This file has been in the list, can not be renamed. "));
     edit->setText("");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Messages.Messages().size(), 2u);

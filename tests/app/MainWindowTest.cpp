@@ -6,6 +6,8 @@
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
 #include "app/Messages.h"
+#include "app/ProfileEditing.h"
+#include "app/ProfileSelectors.h"
 #include "core/AppPaths.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
@@ -170,6 +172,24 @@ TEST_F(MainWindowTest, ClosingIsRefusedDuringARunAndStoresTheProfileEveryTime) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closing.count(), 1);
     EXPECT_EQ(ReadOptionInteger("profile2", -1), c.cbxProfile2->count() - 1);
+}
+
+// A profile saved in the editor is shown at once and is the one selected at the next start.
+TEST_F(MainWindowTest, AUserDefinedProfileIsKeptAcrossARestart) {
+    auto window = CreateWindow();
+    TMainControls& c = window->Controls();
+    ASSERT_NE(window->ProfileEditing(), nullptr);
+    EXPECT_TRUE(c.btnSettings->isEnabled());
+    TProfileStore& store = window->ProfileEditing()->Store();
+    store.SaveAs(0, 0, ReadProfileValues(store.Catalogue().Cell(0, 0), false), "Mine", "c");
+    EXPECT_EQ(c.cbxProfile1->currentText(), "User defined");
+    EXPECT_EQ(c.cbxProfile2->currentText(), "Mine");
+    window->Menus().MainMenuExit->trigger();
+
+    window = CreateWindow();
+    EXPECT_EQ(window->Controls().cbxProfile1->currentText(), "User defined");
+    EXPECT_EQ(window->Controls().cbxProfile2->currentText(), "Mine");
+    EXPECT_EQ(ProfileItemEntry(window->ProfileSelectors()->CurrentCell()).Title, "Mine");
 }
 
 TEST_F(MainWindowTest, TheWindowKeepsItsMinimumSize) {

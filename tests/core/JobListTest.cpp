@@ -1,12 +1,12 @@
-#include "core/list/FindFiles.h"
 #include "core/list/JobList.h"
+
+#include "core/list/FindFiles.h"
 #include "core/list/RenameRules.h"
 #include "support/FakeJobs.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <random>
 #include <set>
 
@@ -175,8 +175,8 @@ TEST_F(JobListTest, ReloadRemovesJobsThatCannotBeMadeAgain) {
 // Random sequences of every command keep the places in step and the names unique.
 TEST_F(JobListTest, RandomCommandsKeepEveryPlaceInStep) {
     std::mt19937 random(1234);
-    const char* inputs[] = {"/in/a.avi", "/in/a.mkv", "/in/b.avi", "/in/bad.avi", "/in/refuse.avi",
-                            "/in/C.wav"};
+    const char* inputs[] = {"/in/a.avi",   "/in/a.mkv",      "/in/b.avi",
+                            "/in/bad.avi", "/in/refuse.avi", "/in/C.wav"};
     for (int step = 0; step < 3000; ++step) {
         const int n = List.Count();
         const int pick = n ? int(random() % unsigned(n)) : 0;
@@ -229,19 +229,19 @@ TEST(FindFilesTest, SortsWithoutCaseAndListsFilesBeforeSubfolders) {
     fs::remove_all(root);
     fs::create_directories(root / "sub" / "deeper");
     fs::create_directories(root / "Alpha");
-    for (const fs::path& file : {root / "b.avi", root / "A.avi", root / "c.AVI",
-                                 root / "sub" / "x.mp3", root / "sub" / "deeper" / "y.mp3",
-                                 root / "Alpha" / "z.wav", root / "caf\xe9.avi"})
+    for (const fs::path& file :
+         {root / "b.avi", root / "A.avi", root / "c.AVI", root / "sub" / "x.mp3",
+          root / "sub" / "deeper" / "y.mp3", root / "Alpha" / "z.wav", root / "caf\xe9.avi"})
         std::ofstream(file) << "x";
     fs::create_directory_symlink(root, root / "sub" / "loop");
     const std::string r = root.string();
 
     EXPECT_EQ(FindFiles(r, false), (std::vector<std::string>{r + "/A.avi", r + "/b.avi",
-                                                              r + "/c.AVI", r + "/caf\xe9.avi"}));
-    EXPECT_EQ(FindFiles(" " + r + "/ ", true),
-              (std::vector<std::string>{r + "/A.avi", r + "/b.avi", r + "/c.AVI",
-                                        r + "/caf\xe9.avi", r + "/Alpha/z.wav", r + "/sub/x.mp3",
-                                        r + "/sub/deeper/y.mp3"}));
+                                                             r + "/c.AVI", r + "/caf\xe9.avi"}));
+    EXPECT_EQ(
+        FindFiles(" " + r + "/ ", true),
+        (std::vector<std::string>{r + "/A.avi", r + "/b.avi", r + "/c.AVI", r + "/caf\xe9.avi",
+                                  r + "/Alpha/z.wav", r + "/sub/x.mp3", r + "/sub/deeper/y.mp3"}));
     EXPECT_TRUE(FindFiles(r + "/missing", true).empty());
     fs::remove_all(root);
 }

@@ -19,8 +19,8 @@ public:
     int Builds = 0;
 
     std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                                   const TNamePredicate& takenByRow,
-                                   const TNamePredicate& takenFile, std::string& error) override {
+                              const TNamePredicate& takenByRow, const TNamePredicate& takenFile,
+                              std::string& error) override {
         ++Builds;
         if (record.FileName.find("bad") != std::string::npos) {
             error = "Unknown format";

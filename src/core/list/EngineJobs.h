@@ -8,7 +8,6 @@
 #include "engine/component/FFmpegVCL.h"
 #include "engine/probe/AVProbe.h"
 
-
 namespace lumavid {
 
 class TProbeJobSource : public TJobSource {
@@ -17,8 +16,8 @@ public:
     TProbeJobSource(const TProfileCatalogue& catalogue, const std::string& libraryFolder);
 
     std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                                   const TNamePredicate& takenByRow,
-                                   const TNamePredicate& takenFile, std::string& error) override;
+                              const TNamePredicate& takenByRow, const TNamePredicate& takenFile,
+                              std::string& error) override;
 
 private:
     const TProfileCatalogue& FCatalogue;

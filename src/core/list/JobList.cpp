@@ -58,10 +58,10 @@ bool TJobList::FileInList(const std::string& name, int except) const {
     return false;
 }
 
-std::optional<TJob> TJobList::Build(const TOutFileSet& record, int self,
-                                         std::string& error) const {
+std::optional<TJob> TJobList::Build(const TOutFileSet& record, int self, std::string& error) const {
     return FSource.Build(
-        record, FOutputFolder, [this, self](const std::string& name) { return FileInList(name, self); },
+        record, FOutputFolder,
+        [this, self](const std::string& name) { return FileInList(name, self); },
         [this](const std::string& path) { return WorkingFileTaken(path); }, error);
 }
 

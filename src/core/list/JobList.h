@@ -10,8 +10,8 @@
 #include "core/list/JobSource.h"
 
 #include <set>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace lumavid {

@@ -22,8 +22,8 @@ public:
     // another job of the list shows a final name; takenFile whether a working file of the list
     // already claims a path. Nothing, with the reason in error, when the input cannot be opened.
     virtual std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                                           const TNamePredicate& takenByRow,
-                                           const TNamePredicate& takenFile, std::string& error) = 0;
+                                      const TNamePredicate& takenByRow,
+                                      const TNamePredicate& takenFile, std::string& error) = 0;
 };
 
 // The engine's task list as the job list drives it. Task i is always the job at index i.
