@@ -12,6 +12,7 @@
 #include "app/MainLayout.h"
 #include "app/MainSet.h"
 #include "app/Messages.h"
+#include "app/PreviewControl.h"
 #include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
 #include "app/SessionServices.h"
@@ -23,6 +24,7 @@
 #include "core/list/EngineJobs.h"
 #include "core/list/JobList.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "preview/realtime/MergePreview.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -46,6 +48,9 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FControls = std::make_unique<TMainControls>(centralWidget());
     FMenus = std::make_unique<TMainMenus>(menuBar(), this);
     AttachPopupMenus();
+    FPreview = std::make_unique<TPreviewControl>(*FControls,
+                                                 [this](int row) { return PreviewSource(row); });
+    connect(this, &TfrmMain::Closing, FPreview.get(), &TPreviewControl::StopPreview);
     setMinimumSize(MinWidth, MinHeight);
     resize(960, 600);
     move(screen()->availableGeometry().center() - rect().center());
@@ -92,6 +97,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     connect(FMenus->MainMenuExit, &QAction::triggered, this, &QWidget::close);
     connect(FMenus->AfterDoneGroup, &QActionGroup::triggered, this, &TfrmMain::menuAfterDoneClick);
     InitShellCommands();
+    InitPreviews();
     UpdateEmptyListPicture();
 }
 
@@ -212,6 +218,13 @@ void TfrmMain::btnSettingsClick() {
 void TfrmMain::Terminate() {
     FTerminated = true;
     QCoreApplication::quit();
+}
+
+// The input of a list row, kept in the first column's user data.
+std::optional<TPreviewControl::TRowSource> TfrmMain::PreviewSource(int row) const {
+    const QString path = FControls->FilesModel->index(row, 0).data(Qt::UserRole).toString();
+    if (path.isEmpty()) return std::nullopt;
+    return TPreviewControl::TRowSource{path, false};
 }
 
 void TfrmMain::UpdateEmptyListPicture() {

@@ -2,6 +2,7 @@
 
 #include "app/MainControls.h"
 #include "app/MainMenus.h"
+#include "app/PreviewControl.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -10,6 +11,7 @@
 namespace lumavid {
 
 class THelpCommands;
+class TMergePreview;
 class TProfileEditing;
 class TProfileSelectors;
 class TFFmpegVCL;
@@ -23,6 +25,8 @@ class TConversionEngine;
 class TAfterDoneActions;
 class TSessionServices;
 class TConversionDriver;
+class TRealtimePreview;
+class TSnapshotCommands;
 struct TMainSetValues;
 enum class TMainSetPage;
 
@@ -54,6 +58,8 @@ public:
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
     // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
     TConversionDriver* Driver() { return FDriver.get(); }
+    // The preview player group (player, panel, buttons, slider).
+    TPreviewControl& Preview() { return *FPreview; }
     // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
     // nullptr when the catalogue could not be loaded.
     TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
@@ -66,6 +72,10 @@ public:
     void OpenProgramOptions(TMainSetPage page);
     // The Help menu's commands and the update check; nullptr when the set-up was cut short.
     THelpCommands* HelpCommands() { return FHelpCommands; }
+    // The realtime preview tabs of a conversion run, the merge picture and the snapshot controls.
+    TRealtimePreview* RealtimePreview() { return FRealtimePreview; }
+    TMergePreview& MergePreview() { return *FMergePreview; }
+    TSnapshotCommands* SnapshotCommands() { return FSnapshotCommands; }
 
     // Program settings (read from the options file at creation).
     int ThreadCount = 1;
@@ -119,6 +129,7 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
     void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
@@ -126,10 +137,12 @@ private:
     TMainSetValues ProgramOptionValues() const;
     void ApplyProgramOptionValues(const TMainSetValues& values);
     void ApplyPreviewSettings();
+    void InitPreviews();
 
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    std::unique_ptr<TPreviewControl> FPreview;
     std::unique_ptr<TProfileEditing> FProfileEditing;
     std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
     std::unique_ptr<TProbeJobSource> FJobSource;
@@ -147,6 +160,9 @@ private:
     bool FTerminated = false;
 
     THelpCommands* FHelpCommands = nullptr; // owned by the window
+    TRealtimePreview* FRealtimePreview = nullptr;   // owned by the window
+    TSnapshotCommands* FSnapshotCommands = nullptr; // owned by the window
+    std::unique_ptr<TMergePreview> FMergePreview;
 };
 
 } // namespace lumavid

@@ -163,6 +163,11 @@ void TFFmpeg::ReleaseConversionState() {
     for (auto& probe : FAVProbes)
         if (probe) probe->SetFileHandle(nullptr);
     FreeConversionState();
+    // The task's realtime previewer goes with its conversion state.
+    if (FEvents.OnPreviewClosed) {
+        const auto lock = LockPostHooks();
+        FEvents.OnPreviewClosed();
+    }
 }
 
 void TFFmpeg::NotifyTerminate() {
