@@ -23,6 +23,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> paths = ArgumentPaths(argc, argv);
     TInstanceServer instance(InstanceSocketName());
     if (instance.Start(paths) == TInstanceServer::HandedOver) return 0;
+    // Requests wait until the main window is shown (the run-mode chooser may come first).
+    TfrmMain* shown = nullptr;
+    TOpenQueue opens([&shown] { return shown && shown->ListCommands()->CanAdd(); },
+                     [&shown](const std::vector<std::string>& request) {
+                         if (!request.empty()) shown->ListCommands()->AddPaths(request, true);
+                         shown->raise();
+                         shown->activateWindow();
+                     });
+    QObject::connect(&instance, &TInstanceServer::PathsReceived, &opens, &TOpenQueue::Push);
+    if (!paths.empty()) opens.Push(paths);
     SetApplicationTitle("Welcome"); // until the main window has been set up
     app.setStyle("Fusion");
     InitArtwork();
@@ -48,13 +58,6 @@ int main(int argc, char** argv) {
         frmMain.HelpCommands()->StartAutomaticCheck();
     if (splash) // stays above the main window for the rest of its time
         splash->raise();
-    TOpenQueue opens([&frmMain] { return frmMain.ListCommands()->CanAdd(); },
-                     [&frmMain](const std::vector<std::string>& request) {
-                         if (!request.empty()) frmMain.ListCommands()->AddPaths(request, true);
-                         frmMain.raise();
-                         frmMain.activateWindow();
-                     });
-    QObject::connect(&instance, &TInstanceServer::PathsReceived, &opens, &TOpenQueue::Push);
-    if (!paths.empty()) opens.Push(paths);
+    shown = &frmMain;
     return app.exec();
 }
