@@ -35,14 +35,6 @@
 
 namespace lumavid {
 
-namespace {
-
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
-} // namespace
-
 TfrmMain::TfrmMain(const QString& programFolder) {
     setCentralWidget(new QWidget(this));
     centralWidget()->installEventFilter(this);
