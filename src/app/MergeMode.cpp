@@ -117,15 +117,32 @@ std::string TMergeMode::OutputEnding() const {
 // GetSaveMergeFN for the current profile, then the totals.
 void TMergeMode::Rebuild() {
     std::tie(FProfile1, FProfile2) = FSettings.CurrentProfile();
+    FChosenName.clear();
     FRow.SubItems[siOutput] =
         FileNameOf(MergeOutputFileName(FSettings.OutputFolder(), OutputEnding(), FileExists));
     UpdateMergeItem();
 }
 
 void TMergeMode::ProfileChosen() {
-    if (FOn && !FMerging &&
-        FControls.lvFiles->selectionModel()->isRowSelected(FList.Count(), {}))
-        Rebuild();
+    if (!FOn || FMerging || !FControls.lvFiles->selectionModel()->isRowSelected(FList.Count(), {}))
+        return;
+    if (FChosenName.empty()) return Rebuild();
+    std::tie(FProfile1, FProfile2) = FSettings.CurrentProfile();
+    const std::string ending = OutputEnding();
+    RenameMergedOutput(WithoutLastExtension(FChosenName) +
+                       ending.substr(WithoutLastExtension(ending).size()));
+    UpdateMergeItem();
+}
+
+std::string TMergeMode::MergedOutputName() const {
+    return FOn ? FRow.SubItems[siOutput] : std::string();
+}
+
+void TMergeMode::RenameMergedOutput(const std::string& name) {
+    if (!FOn || FMerging) return;
+    FChosenName = name;
+    FRow.SubItems[siOutput] = name;
+    FModel.MergedRowChanged();
 }
 
 void TMergeMode::UpdateMergeItem() {
@@ -188,7 +205,7 @@ bool TMergeMode::StartMerge(TMergeSource source) {
     }
     std::string error;
     if (!SetUpMergeOutput(FEngine, FSettings.ProfileCell(FProfile1, FProfile2),
-                          FSettings.OutputFolder(), FOutput, error))
+                          FSettings.OutputFolder(), FChosenName, FOutput, error))
         return Refuse(DisplayName(FOutput.FileName) + ": " + QString::fromStdString(error));
 
     FRow.SubItems[siOutput] = FileNameOf(FOutput.FileName);
@@ -201,9 +218,10 @@ bool TMergeMode::StartMerge(TMergeSource source) {
                         &TListEnabling::RemoveEnable, &TListEnabling::RenameEnable,
                         &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
                         &TListEnabling::StartEnable, &TListEnabling::MergeEnable,
-                        &TListEnabling::ResumeEnable, &TListEnabling::StopSelectedEnable})
+                        &TListEnabling::ResumeEnable})
         (FEnabling.*enable)(false);
     FEnabling.StopEnable(true);
+    FEnabling.StopSelectedEnable(false); // the merge is one task: only Stop All stops it
     FEnabling.PauseEnable(true);
     SetMerging(true);
     FRun.Start(1, 3);
