@@ -209,6 +209,7 @@ bool TMergeMode::StartMerge(TMergeSource source) {
         return Refuse(DisplayName(FOutput.FileName) + ": " + QString::fromStdString(error));
 
     FRow.SubItems[siOutput] = FileNameOf(FOutput.FileName);
+    FControls.gbRealtimePreview1->setTitle(DisplayName(FRow.SubItems[siOutput]));
     FRow.SubItems[siProgress] = "0";
     FRow.SubItems[siCounter] = "0";
     FModel.MergedRowChanged();

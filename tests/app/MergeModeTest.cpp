@@ -251,6 +251,7 @@ TEST_F(MergeModeTest, TheMergedOutputIsRenamedInTheListAndTheMergeWritesThatName
     // A file of that name that appears before the start is kept: the merge takes the next number.
     std::ofstream(Out.File("holiday.mp4")) << "kept";
     Window->Driver()->Start();
+    EXPECT_EQ(c.gbRealtimePreview1->title(), "holiday1.mp4");
     ASSERT_TRUE(WaitMergeEnded());
     EXPECT_EQ(Merge().Result().Outcome, TTaskOutcome::Finished) << Merge().Result().Message;
     EXPECT_EQ(OutputNames(),
@@ -321,6 +322,11 @@ TEST_F(MergeModeTest, OutputFilesAreJoinedAfterTheRunAndTheJobsStillGetTheirName
     EXPECT_EQ(OutputNames(), (std::vector<std::string>{"All.mp4", "a.mp4", "b.mp4"}));
     EXPECT_NEAR(SecondsOf(Out.File("All.mp4")), 2.0, 0.15);
     ExpectInStepAtJoins(Out.File("All.mp4"), {1.0});
+    // The reload reports the whole run once the merge is over.
+    EXPECT_TRUE(QTest::qWaitFor([this] {
+        const auto& shown = Messages.Messages();
+        return !shown.empty() && shown.back().Text == "All files conversion are completed.";
+    }, 5000));
 }
 
 TEST_F(MergeModeTest, APartThatCannotBeReadFailsTheMergeNamingItAndLeavesNoFile) {
