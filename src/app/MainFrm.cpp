@@ -368,9 +368,8 @@ void TfrmMain::AttachPopupMenus() {
     for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
         // While a run goes on the stop menu takes the place of the list's own.
-        connect(area, &QWidget::customContextMenuRequested, this, [this, area](QPoint pos) {
-            ListContextMenu()->popup(area->mapToGlobal(pos));
-        });
+        connect(area, &QWidget::customContextMenuRequested, this,
+                [this, area](QPoint pos) { ListContextMenu()->popup(area->mapToGlobal(pos)); });
     }
 }
 

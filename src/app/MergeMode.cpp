@@ -215,11 +215,10 @@ bool TMergeMode::StartMerge(TMergeSource source) {
     FModel.MergedRowChanged();
     FResult = {};
     FUserStopped = false;
-    for (auto enable : {&TListEnabling::AddEnable, &TListEnabling::EditEnable,
-                        &TListEnabling::RemoveEnable, &TListEnabling::RenameEnable,
-                        &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
-                        &TListEnabling::StartEnable, &TListEnabling::MergeEnable,
-                        &TListEnabling::ResumeEnable})
+    for (auto enable :
+         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
+          &TListEnabling::RenameEnable, &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
+          &TListEnabling::StartEnable, &TListEnabling::MergeEnable, &TListEnabling::ResumeEnable})
         (FEnabling.*enable)(false);
     FEnabling.StopEnable(true);
     FEnabling.StopSelectedEnable(false); // the merge is one task: only Stop All stops it

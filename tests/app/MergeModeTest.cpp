@@ -4,11 +4,11 @@
 
 #include "app/ConversionDriver.h"
 #include "app/FilesModel.h"
+#include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
 #include "app/MergeMode.h"
-#include "app/ListCommands.h"
 #include "app/Messages.h"
 #include "app/ProfileSelectors.h"
 #include "app/QtMainThread.h"
@@ -213,7 +213,8 @@ TEST_F(MergeModeTest, TheMergedOutputIsRenamedInTheListAndTheMergeWritesThatName
     const struct {
         const char* Typed;
         const char* Refusal; // empty: accepted
-    } names[] = {{"taken", "This file already exists"}, {"a", "This file has been in the list"},
+    } names[] = {{"taken", "This file already exists"},
+                 {"a", "This file has been in the list"},
                  {"holi:day", ""}};
     for (const auto& name : names) {
         Messages.Clear();
@@ -323,10 +324,11 @@ TEST_F(MergeModeTest, OutputFilesAreJoinedAfterTheRunAndTheJobsStillGetTheirName
     EXPECT_NEAR(SecondsOf(Out.File("All.mp4")), 2.0, 0.15);
     ExpectInStepAtJoins(Out.File("All.mp4"), {1.0});
     // The reload reports the whole run once the merge is over.
-    EXPECT_TRUE(QTest::qWaitFor([this] {
+    const auto reported = [this] {
         const auto& shown = Messages.Messages();
         return !shown.empty() && shown.back().Text == "All files conversion are completed.";
-    }, 5000));
+    };
+    EXPECT_TRUE(QTest::qWaitFor(reported, 5000));
 }
 
 TEST_F(MergeModeTest, APartThatCannotBeReadFailsTheMergeNamingItAndLeavesNoFile) {

@@ -66,9 +66,8 @@ std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files
     return failures;
 }
 
-bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell,
-                      const std::string& folder, const std::string& chosenName,
-                      TOutputOptions& output, std::string& error) {
+bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const std::string& folder,
+                      const std::string& chosenName, TOutputOptions& output, std::string& error) {
     output = GetMergeOutputOptions(ParseProfileOptions(profileCell));
     const std::string stem = WithoutLastExtension(chosenName);
     output.FileName =

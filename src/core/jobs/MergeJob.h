@@ -46,9 +46,8 @@ std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files
 // name, with a number after its stem when such a file exists (MergeOutputFileName against the
 // files present). output receives the record. False with "Cannot convert, error: ..." in error
 // when the engine refuses it.
-bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell,
-                      const std::string& folder, const std::string& chosenName,
-                      TOutputOptions& output, std::string& error);
+bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const std::string& folder,
+                      const std::string& chosenName, TOutputOptions& output, std::string& error);
 
 // After the merge task ended: the output of a failed merge is removed; any other keeps its file.
 void FinishMerge(const TOutputOptions& output, const TTaskResult& result);
