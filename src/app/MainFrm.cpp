@@ -217,6 +217,11 @@ void TfrmMain::CreateMergeMode() {
         return std::pair{FProfileSelectors->CategoryIndex(), FProfileSelectors->ItemIndex()};
     };
     settings.OutputFolder = [this] { return FJobList->OutputFolder(); };
+    settings.ShowProfile = [this](int category, int item) {
+        if (FProfileSelectors->CategoryIndex() != category)
+            FProfileSelectors->SelectCategory(category);
+        FProfileSelectors->SelectItem(item);
+    };
     FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FListEnabling, *FJobList,
                                               *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
                                               *FMergeRun, std::move(settings));

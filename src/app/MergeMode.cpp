@@ -47,6 +47,13 @@ void TMergeMode::Connect() {
     connect(FControls.chkMergeAll, &QCheckBox::clicked, this, &TMergeMode::SetOn);
     connect(FControls.cbxMergeAll, &QComboBox::currentIndexChanged, this,
             &TMergeMode::UpdateMergeItem);
+    // The merged row shows its profile in the selectors, as a job's row shows the job's.
+    connect(FControls.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (FOn && !FMerging && FSettings.ShowProfile &&
+                    FEnabling.SelectedRow() == FList.Count())
+                    FSettings.ShowProfile(FProfile1, FProfile2);
+            });
     connect(FControls.btnPause, &QPushButton::clicked, this, &TMergeMode::Pause);
     connect(FMenus.menuPause, &QAction::triggered, this, &TMergeMode::Pause);
     connect(FControls.btnResume, &QPushButton::clicked, this, &TMergeMode::Resume);

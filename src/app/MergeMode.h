@@ -39,6 +39,8 @@ struct TMergeSettings {
     std::function<std::string(int category, int item)> ProfileCell; // the catalogue's cell
     std::function<std::pair<int, int>()> CurrentProfile;           // the selectors' choice
     std::function<std::string()> OutputFolder;
+    // Shows a profile in the selectors (the merge profile, when the merged row is selected).
+    std::function<void(int category, int item)> ShowProfile;
 };
 
 class TMergeMode : public QObject, public TMergedOutputName {

@@ -173,6 +173,14 @@ TEST_F(MergeModeTest, TheMergedRowFollowsTheListAndNeverNamesAnExistingFile) {
     EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "All.mkv");
     EXPECT_EQ(Merge().MergeProfile1(), Category);
     EXPECT_EQ(Cell(0, TFilesModel::OutputColumn), "a.mp4");
+    // Selecting a job shows its profile; selecting the merged row again shows the merge profile.
+    const int mergeCategory = Category;
+    TProfileSelectors& selectors = *Window->ProfileSelectors();
+    Window->Controls().lvFiles->selectRow(0);
+    EXPECT_NE(selectors.CategoryIndex(), mergeCategory);
+    Window->Controls().lvFiles->selectRow(2);
+    EXPECT_EQ(selectors.CategoryIndex(), mergeCategory);
+    EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "All.mkv");
     SelectProfile("MP4", "MP4 H.264 640x480");
 
     AddClip("c.avi", Clip(1.0)); // a new job goes before the merged row
