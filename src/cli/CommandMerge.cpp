@@ -3,7 +3,6 @@
 #include "cli/Commands.h"
 #include "cli/EngineRun.h"
 #include "cli/HostDispatcher.h"
-#include "core/AppPaths.h"
 #include "core/OutputNaming.h"
 #include "core/jobs/MergeJob.h"
 
@@ -22,7 +21,6 @@ int RunMerge(const TCliArguments& args) {
     TProgressView view(stderr, ProgressOnTerminal());
     TEngineRun run(host.Dispatcher(), view);
     TFFmpegVCL& engine = run.Engine();
-    engine.LoadAVLib(AppPath() + "bin/Qorvdll");
     std::vector<std::string> files;
     for (const std::string& given : args.Files)
         files.push_back(AbsolutePath(given));

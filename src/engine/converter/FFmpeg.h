@@ -74,7 +74,6 @@ public:
     // Sets every field to its default and allocates fresh option contexts; the converter's
     // libraries must be bound. Opened inputs and created outputs are not touched.
     void ResetOptionState();
-    const TOptionState& OptionState() const { return *this; }
     const TFFOptions& Options() const { return FOptions; }
 
     // Dispatches one option (name without the leading dash). Raises FFmpegException on an invalid
@@ -136,10 +135,6 @@ public:
     const std::vector<TInputFile>& InputFiles() const { return Finput_files; }
     const std::vector<std::shared_ptr<TOutputFile>>& OutputFiles() const { return Foutput_files; }
     int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
-    bool JoinMode() const { return FJoinMode; }
-
-    // Installs what "vhook" uses to add a frame hook; without one "vhook" fails.
-    void SetFrameHookAdder(TFrameHookAdder adder) { FFrameHookAdder = std::move(adder); }
 
 protected:
     // ---- Option parsing helpers (OptionParser.cpp) ----
@@ -229,6 +224,7 @@ public:
 
 protected:
     friend class TTranscode;
+    friend class TFFmpeg; // the task resets the run state and switches the post hooks
     void SetPostHooksLocked(TPostHooks hooks);
 
     std::atomic<bool> FBroken{false};
