@@ -74,6 +74,7 @@ public:
     // Sets every field to its default and allocates fresh option contexts; the converter's
     // libraries must be bound. Opened inputs and created outputs are not touched.
     void ResetOptionState();
+    const TOptionState& OptionState() const { return *this; }
     const TFFOptions& Options() const { return FOptions; }
 
     // Dispatches one option (name without the leading dash). Raises FFmpegException on an invalid
@@ -135,6 +136,10 @@ public:
     const std::vector<TInputFile>& InputFiles() const { return Finput_files; }
     const std::vector<std::shared_ptr<TOutputFile>>& OutputFiles() const { return Foutput_files; }
     int64_t TotalOutputDuration() const { return FTotalOutputDuration; }
+    bool JoinMode() const { return FJoinMode; }
+
+    // Installs what "vhook" uses to add a frame hook; without one "vhook" fails.
+    void SetFrameHookAdder(TFrameHookAdder adder) { FFrameHookAdder = std::move(adder); }
 
 protected:
     // ---- Option parsing helpers (OptionParser.cpp) ----
