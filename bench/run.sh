@@ -5,6 +5,8 @@
 #                runs once through lumavid-cli and once driven directly (lumavid-benchrun)
 #   batch        four files with --jobs 2 against --jobs 1 (target <= 0.65)
 #   probe        probe over 1,000 small files (target >= 200 files/s)
+#   preview      the edit dialog's preview on 1080p H.264: next picture within a frame interval,
+#                slider jumps under 150 ms (medians and worst cases in milliseconds)
 # Usage: bench/run.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -30,7 +32,7 @@ install_reference_tools() {
 }
 
 build_tools() {
-    local targets=(lumavid-cli lumavid-benchrun)
+    local targets=(lumavid-cli lumavid-benchrun lumavid-previewbench)
     [ -n "${BENCHGEN:-}" ] || targets+=(lumavid-benchgen)
     if ! cmake --build "$BUILD" --target "${targets[@]}"; then
         echo "bench: cannot build ${targets[*]} in $BUILD" >&2
@@ -139,3 +141,4 @@ REPEAT=5 convert_row "MP3 from 60 s WAV (x5)" "MP3/MP3 128 kbps" "$WORK/tone.wav
     -vn -c:a libmp3lame -ar 44100 -ac 2 -b:a 128k
 batch_row
 probe_row
+"$BUILD/bench/lumavid-previewbench" "$WORK"

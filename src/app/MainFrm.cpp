@@ -68,6 +68,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
             &TfrmMain::UpdateEmptyListPicture);
     connect(FMenus->MainMenuExit, &QAction::triggered, this, &QWidget::close);
     connect(FMenus->AfterDoneGroup, &QActionGroup::triggered, this, &TfrmMain::menuAfterDoneClick);
+    InitShellCommands();
     UpdateEmptyListPicture();
 }
 

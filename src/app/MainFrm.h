@@ -9,7 +9,10 @@
 
 namespace lumavid {
 
+class THelpCommands;
 class TProfileSelectors;
+struct TMainSetValues;
+enum class TMainSetPage;
 
 // The main window. Its creation (FormCreate) finds the program folder, loads the language file, the
 // engine libraries, the options and the profile catalogue and prepares the folders; a failure that
@@ -35,6 +38,12 @@ public:
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
 
+    // Opens the program settings dialog on the given page and takes over, stores and applies
+    // what it hands back (btnOptions opens the first page).
+    void OpenProgramOptions(TMainSetPage page);
+    // The Help menu's commands and the update check; nullptr when the set-up was cut short.
+    THelpCommands* HelpCommands() { return FHelpCommands; }
+
     // Program settings (read from the options file at creation).
     int ThreadCount = 1;
     int ThreadPriority = 2;
@@ -57,6 +66,9 @@ signals:
     // Emitted when closing has been allowed, before the window goes: whoever attached handlers to
     // the engines or the player detaches them here, so that no event reaches a closing window.
     void Closing();
+    // The program settings dialog has been left; whoever applies a setting elsewhere (the
+    // engines' realtime preview) reads it again.
+    void ProgramSettingsChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -81,6 +93,11 @@ private:
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
     void Terminate();
+    void InitShellCommands();
+    void btnOptionsClick();
+    TMainSetValues ProgramOptionValues() const;
+    void ApplyProgramOptionValues(const TMainSetValues& values);
+    void ApplyPreviewSettings();
 
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
@@ -88,6 +105,8 @@ private:
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
+
+    THelpCommands* FHelpCommands = nullptr; // owned by the window
 };
 
 } // namespace lumavid

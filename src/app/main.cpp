@@ -2,8 +2,10 @@
 
 #include "app/Application.h"
 #include "app/Artwork.h"
+#include "app/HelpCommands.h"
 #include "app/MainFrm.h"
 #include "app/QtMainThread.h"
+#include "app/SeleteFrm.h"
 #include "app/Welcome.h"
 #include "core/OptionsFile.h"
 
@@ -19,16 +21,23 @@ int main(int argc, char** argv) {
     app.setWindowIcon(ProgramIcon());
     TMainThreadDispatcherInstallation dispatcher;
 
-    auto* splash = new TfrmWelcome(true); // deletes itself when it closes
+    // Deletes itself when it closes, which may happen in any event loop (a message box) from now.
+    QPointer<TfrmWelcome> splash = new TfrmWelcome(true);
     splash->show();
     splash->repaint();
 
     TfrmMain frmMain;
     if (frmMain.Terminated()) return 0;
-    // The run-mode chooser belongs here: when ReadRunMode() is true it takes the place of the
-    // splash and asks for the mode before the main window is shown.
-    ReadRunMode();
+    // The run-mode chooser takes the place of the splash and asks for the mode before the main
+    // window is shown.
+    if (ReadRunMode()) {
+        if (splash) splash->close();
+        AskRunMode();
+    }
     frmMain.show();
+    // The automatic update check belongs to the program's start, not to every main window made.
+    if (frmMain.AutoCheckNewVer && frmMain.HelpCommands())
+        frmMain.HelpCommands()->StartAutomaticCheck();
     if (splash) // stays above the main window for the rest of its time
         splash->raise();
     return app.exec();

@@ -403,6 +403,13 @@ std::string ResolveTarget(const std::string& path) {
     return target;
 }
 
+// An existing file without any write permission bit, or one this process may not write.
+bool IsReadOnlyFile(const std::string& target) {
+    struct stat st;
+    if (stat(target.c_str(), &st) != 0) return false;
+    return (st.st_mode & 0222) == 0 || access(target.c_str(), W_OK) != 0;
+}
+
 mode_t ModeFor(const std::string& target) {
     struct stat st;
     if (stat(target.c_str(), &st) == 0) return st.st_mode & 07777;
@@ -415,6 +422,9 @@ mode_t ModeFor(const std::string& target) {
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string target = ResolveTarget(path);
+    // Renaming over a file needs only the folder's permission; a file the user made read-only
+    // must stay as it is all the same.
+    if (IsReadOnlyFile(target)) ThrowWriteError(path, EACCES);
     TTempFile temp(target);
     int error = temp.Fill(bytes, ModeFor(target));
     if (error == 0) error = temp.RenameTo(target);

@@ -113,7 +113,8 @@ private:
 
 // Replaces the file at path with bytes: writes a temporary file in the same folder, flushes it to
 // disk and renames it over path (a symbolic link is followed and its target replaced). An existing
-// file keeps its permission bits. Throws TIniFileError; on failure path is untouched.
+// file keeps its permission bits; a read-only one (no write permission bit, or not writable by
+// this process) is refused. Throws TIniFileError; on failure path is untouched.
 void WriteFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace lumavid

@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 210> LanguageDefaults = {{
+const std::array<TLanguageDefault, 229> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder ( Not include subdirectories )..."},
@@ -91,6 +91,8 @@ const std::array<TLanguageDefault, 210> LanguageDefaults = {{
     {"Dialog", "SaveProfileCaption", "Save Profile"},
     {"Dialog", "SaveProfile", "The profile \" %s \" is Existing , do you want to overwrite it ?"},
     {"Dialog", "Finished", "All files conversion are completed."},
+    {"Dialog", "OptionsNotSaved",
+     "The settings could not be stored in %s. They apply until the program is closed."},
 
     {"Hint", "AddFilesHint", "Add file(s) to the list."},
     {"Hint", "EditHint", "Edit the selected file in the list."},
@@ -211,6 +213,31 @@ const std::array<TLanguageDefault, 210> LanguageDefaults = {{
     {"OutputSettings", "CopyTimestamp", "Copy Timestamp (decoding rm/rmvb maybe need this)"},
     {"OutputSettings", "FileInfo", "File Info"},
     {"OutputSettings", "InputFileInfo", "Input File Info:"},
+    {"OutputSettings", "PreviousKeyFrame", "Previous key frame"},
+    {"OutputSettings", "PreviousFrame", "Previous frame"},
+    {"OutputSettings", "NextFrame", "Next frame"},
+    {"OutputSettings", "NextKeyFrame", "Next key frame"},
+    {"OutputSettings", "Browse", "Browse..."},
+    {"OutputSettings", "Font", "Font"},
+    {"OutputSettings", "TextColor", "Text colour"},
+    {"OutputSettings", "NoVideo",
+     "This input has no video: the slider moves through its time, ten steps a second, without pictures."},
+    {"OutputSettings", "NoDuration",
+     "The duration of this input is unknown: no clip can be set."},
+    {"OutputSettings", "StillImage",
+     "A still image has a single picture: no clip can be set."},
+    {"OutputSettings", "InvalidClip",
+     "The end of the clip is not after its start: set the start and the end again to enable the clip."},
+    {"OutputSettings", "FontMissing",
+     "The font \"%1\" is not installed; \"%2\" is used in its place."},
+    {"OutputSettings", "ErrVolume",
+     "The audio volume must be a whole number from 1 to %1 (256 = normal)."},
+    {"OutputSettings", "ErrCrop", "The crop leaves nothing of the picture (%1)."},
+    {"OutputSettings", "ErrPad", "The pad is larger than the picture (%1)."},
+    {"OutputSettings", "ErrImage", "The overlay image cannot be read as a picture: %1"},
+    {"OutputSettings", "ErrImageSize",
+     "The overlay image (%1) is larger than the video picture (%2)."},
+    {"OutputSettings", "ErrText", "The overlay text is empty."},
 
     {"AddFile", "Title", "Add File(s) to list"},
     {"AddFile", "OK", "OK"},

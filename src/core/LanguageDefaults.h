@@ -11,6 +11,6 @@ struct TLanguageDefault {
     std::string_view Default;
 };
 
-extern const std::array<TLanguageDefault, 210> LanguageDefaults;
+extern const std::array<TLanguageDefault, 229> LanguageDefaults;
 
 } // namespace lumavid

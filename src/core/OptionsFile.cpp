@@ -71,30 +71,42 @@ void WriteOptionBool(std::string_view key, bool value) {
     Open().WriteBool(kSection, key, value);
 }
 
+TProgramSettings NormalizeProgramSettings(const TProgramSettings& s) {
+    const TProgramSettings d;
+    TProgramSettings n = s;
+    n.ThreadCount = std::clamp(s.ThreadCount, 1, 20);
+    n.ThreadPriority = Choice(s.ThreadPriority, 0, 3, d.ThreadPriority);
+    n.AfterDone = Choice(s.AfterDone, 0, 5, d.AfterDone);
+    n.ImageFormats = Choice(s.ImageFormats, 0, 5, d.ImageFormats);
+    return n;
+}
+
 TProgramSettings ReadProgramSettings() {
     const TIniFile ini = Open();
     const TProgramSettings d;
     TProgramSettings s;
-    s.ThreadCount = std::clamp(ini.ReadInteger(kSection, "ThreadCount", d.ThreadCount), 1, 20);
-    s.ThreadPriority = Choice(ini.ReadInteger(kSection, "ThreadPriority", d.ThreadPriority), 0, 3,
-                              d.ThreadPriority);
+    s.ThreadCount = ini.ReadInteger(kSection, "ThreadCount", d.ThreadCount);
+    s.ThreadPriority = ini.ReadInteger(kSection, "ThreadPriority", d.ThreadPriority);
     s.ShowRTPreview = ini.ReadBool(kSection, "ShowRTPreview", d.ShowRTPreview);
-    s.AfterDone = Choice(ini.ReadInteger(kSection, "AfterDone", d.AfterDone), 0, 5, d.AfterDone);
-    s.ImageFormats =
-        Choice(ini.ReadInteger(kSection, "ImageFormats", d.ImageFormats), 0, 5, d.ImageFormats);
+    s.AfterDone = ini.ReadInteger(kSection, "AfterDone", d.AfterDone);
+    s.ImageFormats = ini.ReadInteger(kSection, "ImageFormats", d.ImageFormats);
     s.AutoCheckNewVer = ini.ReadBool(kSection, "AutoCheckNewVer", d.AutoCheckNewVer);
-    return s;
+    return NormalizeProgramSettings(s);
 }
 
-void WriteProgramSettings(const TProgramSettings& s) {
-    TIniFile ini = Open();
-    ini.SetAutoSave(false);
+void WriteProgramSettings(TIniFile& ini, const TProgramSettings& s) {
     ini.WriteInteger(kSection, "ThreadCount", s.ThreadCount);
     ini.WriteInteger(kSection, "ThreadPriority", s.ThreadPriority);
     ini.WriteBool(kSection, "ShowRTPreview", s.ShowRTPreview);
     ini.WriteInteger(kSection, "AfterDone", s.AfterDone);
     ini.WriteInteger(kSection, "ImageFormats", s.ImageFormats);
     ini.WriteBool(kSection, "AutoCheckNewVer", s.AutoCheckNewVer);
+}
+
+void WriteProgramSettings(const TProgramSettings& s) {
+    TIniFile ini = Open();
+    ini.SetAutoSave(false);
+    WriteProgramSettings(ini, s);
     ini.UpdateFile();
 }
 

@@ -5,6 +5,8 @@
 
 namespace lumavid {
 
+class TIniFile;
+
 // The options file OptionsFile(), section "Options". Every call opens the file, does its work and
 // closes it: a write is on disk when the call returns and nothing is cached. Reads never fail (a
 // missing, unreadable or garbled file reads as the defaults); writes keep every other line of the
@@ -39,6 +41,10 @@ struct TProgramSettings {
 TProgramSettings ReadProgramSettings();
 // Writes the six keys in one opening of the file.
 void WriteProgramSettings(const TProgramSettings& settings);
+// Puts the six keys into ini (section "Options") without saving it.
+void WriteProgramSettings(TIniFile& ini, const TProgramSettings& settings);
+// The settings with every value brought into its range as ReadProgramSettings does.
+TProgramSettings NormalizeProgramSettings(const TProgramSettings& settings);
 
 // Program-wide run mode (1 standard, 2 wizard) and whether the run-mode chooser is shown at start.
 extern int RunMode;

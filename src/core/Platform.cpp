@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sys/vfs.h>
 
 namespace lumavid {
 
@@ -43,6 +44,17 @@ std::string DocumentsFolder() {
     const std::string folder = XdgDocumentsDir(home);
     if (!folder.empty() && folder.front() == '/') return WithoutTrailingSlash(folder);
     return WithoutTrailingSlash(home + "/Documents");
+}
+
+bool IsOpticalDiscFileSystem(long type) {
+    constexpr long kIso9660 = 0x9660; // ISOFS_SUPER_MAGIC
+    constexpr long kUdf = 0x15013346; // UDF_SUPER_MAGIC
+    return type == kIso9660 || type == kUdf;
+}
+
+bool IsOpticalDiscFolder(const std::string& folder) {
+    struct statfs info {};
+    return statfs(folder.c_str(), &info) == 0 && IsOpticalDiscFileSystem(long(info.f_type));
 }
 
 } // namespace lumavid

@@ -10,4 +10,11 @@ namespace lumavid {
 // documents location, so that every front end agrees.
 std::string DocumentsFolder();
 
+// True when folder lies on an optical disc: its file system (statfs) is ISO 9660 or UDF. A folder
+// that cannot be examined is not taken for one.
+bool IsOpticalDiscFolder(const std::string& folder);
+
+// The statfs file-system types of optical discs.
+bool IsOpticalDiscFileSystem(long type);
+
 } // namespace lumavid

@@ -9,6 +9,10 @@ namespace lumavid {
 // the hours unpadded. Negative durations show as 00:00.
 std::string SecondsToTimeStr(std::int64_t seconds);
 
+// A position of the edit dialog's preview, "hh:mm:ss.zzz" from microseconds: the hours are not
+// limited to 24 and take more digits when needed. Negative times show as 00:00:00.000.
+std::string PTSTimeText(std::int64_t microseconds);
+
 // The inverse: "m:s" gives m * 60 + s, "h:m:s" gives h * 3600 + m * 60 + s whatever the number of
 // digits. Any other text gives 0.
 std::int64_t TimeStrToSeconds(const std::string& text);

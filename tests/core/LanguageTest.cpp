@@ -36,11 +36,11 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
         EXPECT_EQ(e.Text, e.Default) << e.Section << "/" << e.Key;
     }
     EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 58},
-                                                           {"Dialog", 21},
+                                                           {"Dialog", 22},
                                                            {"Hint", 21},
                                                            {"Settings", 16},
                                                            {"Options", 24},
-                                                           {"OutputSettings", 53},
+                                                           {"OutputSettings", 71},
                                                            {"AddFile", 4},
                                                            {"RunningMode", 4},
                                                            {"Saveas", 5},

@@ -14,6 +14,21 @@ TEST(TimeText, SecondsToTimeStrSwitchesToHoursAtOneHour) {
         EXPECT_EQ(SecondsToTimeStr(seconds), text) << seconds;
 }
 
+TEST(TimeText, PTSTimeTextShowsMillisecondsAndUnlimitedHours) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "00:00:00.000"},
+        {999, "00:00:00.000"},
+        {1'234'567, "00:00:01.234"},
+        {3'599'999'999, "00:59:59.999"},
+        {90'000'000'000, "25:00:00.000"},
+        {360'000'000'000 + 61'001'000, "100:01:01.001"},
+        {-40'000, "00:00:00.000"},
+        {INT64_MIN, "00:00:00.000"},
+    };
+    for (const auto& [microseconds, text] : cases)
+        EXPECT_EQ(PTSTimeText(microseconds), text) << microseconds;
+}
+
 TEST(TimeText, TimeStrToSecondsReadsBothFormsBack) {
     for (std::int64_t seconds : {0, 9, 3599, 3600, 36061, 400000})
         EXPECT_EQ(TimeStrToSeconds(SecondsToTimeStr(seconds)), seconds);

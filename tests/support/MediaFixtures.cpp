@@ -73,12 +73,12 @@ TEncoder AddVideo(AVFormatContext* oc, const TMediaSpec& spec, AVCodecID fallbac
     c->height = spec.Height;
     c->time_base = AVRational{spec.FrameRate.den, spec.FrameRate.num};
     c->framerate = spec.FrameRate;
-    c->gop_size = 12;
+    c->gop_size = spec.KeyFrameInterval;
     c->pix_fmt = spec.PixelFormat != AV_PIX_FMT_NONE ? spec.PixelFormat
                  : codec->pix_fmts != nullptr        ? codec->pix_fmts[0]
                                                      : AV_PIX_FMT_YUV420P;
     if (std::string(codec->name) == "libx264")
-        FF.av_opt_set(c->priv_data, "preset", "ultrafast", 0);
+        FF.av_opt_set(c->priv_data, "preset", spec.X264Preset.c_str(), 0);
     OpenEncoder(oc, enc, codec, spec.TimestampJump);
     enc.Total = std::max<std::int64_t>(
         1, std::llround(spec.Duration * spec.FrameRate.num / spec.FrameRate.den));

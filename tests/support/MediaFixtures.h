@@ -45,6 +45,8 @@ struct TMediaSpec {
     int Width = 160;
     int Height = 120;
     AVRational FrameRate{25, 1};
+    int KeyFrameInterval = 12; // pictures from one key frame to the next
+    std::string X264Preset = "ultrafast";
     AVPixelFormat PixelFormat = AV_PIX_FMT_NONE; // none: the encoder's first format
     int SampleRate = 44100;                      // the encoder's first rate when it lacks this one
     int Channels = 2;

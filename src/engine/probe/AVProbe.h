@@ -229,6 +229,8 @@ public:
     bool CopyToBitmap(TBitmap& ABitmap);
 
     const TFrameInfo& FrameInfo() const { return FPicture; }
+    // The file is a single picture (an image demuxer): it has one picture and cannot be seeked.
+    bool IsStillImage() const;
     // The end of the file was reached (named Eof: EOF is the C library's macro).
     bool Eof() const { return FEOF; }
     // The file reader's byte position; -1 with "cannot get position" without a byte reader.
@@ -246,7 +248,6 @@ private:
     void ResetPicture();
     std::int64_t ReaderPosition() const;
     std::int64_t FrameDuration() const;
-    bool IsStillImage() const;
 
     struct TDecoder; // the decoder, its frame and packet, the picture buffer, the RGB scaler
     std::unique_ptr<TDecoder> FDecoder;

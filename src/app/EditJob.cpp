@@ -1,0 +1,17 @@
+#include "app/EditJob.h"
+
+namespace lumavid {
+
+bool EditJob(QWidget* parent, TOutFileSet& record, TAVProbe& probe, TProfileCatalogue& catalogue,
+             const TEditJobOptions& options) {
+    TfrmOption dialog(catalogue, options.WizardMode, parent);
+    dialog.SetOutputFolder(options.OutputFolder);
+    dialog.SetOutputFolderChooser(options.ChooseOutputFolder);
+    dialog.SetAVProbe(&probe);
+    dialog.InitOptions(record);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    record = dialog.SaveOptions();
+    return true;
+}
+
+} // namespace lumavid

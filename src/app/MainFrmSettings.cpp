@@ -1,0 +1,69 @@
+// The main window's program settings, Help menu and update check.
+
+#include "app/HelpCommands.h"
+#include "app/MainFrm.h"
+#include "app/MainSet.h"
+#include "app/OptionsWrite.h"
+#include "core/MainSetValues.h"
+#include "core/OptionsFile.h"
+
+namespace lumavid {
+
+void TfrmMain::InitShellCommands() {
+    FHelpCommands = new THelpCommands(*FMenus, this);
+    connect(FHelpCommands, &THelpCommands::TerminateRequested, this, &QWidget::close);
+    connect(FControls->btnOptions, &QToolButton::clicked, this, &TfrmMain::btnOptionsClick);
+    FControls->btnOptions->setEnabled(true);
+}
+
+void TfrmMain::btnOptionsClick() {
+    OpenProgramOptions(TMainSetPage::Cpu);
+}
+
+// What the dialog hands back applies to this run even when the options file cannot take it.
+void TfrmMain::OpenProgramOptions(TMainSetPage page) {
+    TfrmMainSet dialog(ProgramOptionValues(), page, this);
+    dialog.exec();
+    const TMainSetValues values = dialog.Values();
+    ApplyProgramOptionValues(values);
+    WriteOptionsOrWarn([&] { StoreMainSetValues(values, dialog.WasAccepted()); }, this);
+    ApplyPreviewSettings();
+    emit ProgramSettingsChanged();
+}
+
+TMainSetValues TfrmMain::ProgramOptionValues() const {
+    TMainSetValues v;
+    v.Settings.ThreadCount = ThreadCount;
+    v.Settings.ThreadPriority = ThreadPriority;
+    v.Settings.AfterDone = AfterConversionDoneMode;
+    v.Settings.ImageFormats = ImageFormats;
+    v.Settings.ShowRTPreview = ShowRTPreview;
+    v.Settings.AutoCheckNewVer = AutoCheckNewVer;
+    v.ShowRunMode = ShowRunMode;
+    v.OutputFolder = FControls->edOutPath->text().toStdString();
+    v.SnapshotFolder = SnapshotFolder;
+    return v;
+}
+
+void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
+    ThreadCount = v.Settings.ThreadCount;
+    ThreadPriority = v.Settings.ThreadPriority;
+    AfterConversionDoneMode = v.Settings.AfterDone;
+    if (QAction* entry = FMenus->AfterDoneEntry(AfterConversionDoneMode)) entry->setChecked(true);
+    ImageFormats = v.Settings.ImageFormats;
+    ShowRTPreview = v.Settings.ShowRTPreview;
+    AutoCheckNewVer = v.Settings.AutoCheckNewVer;
+    ShowRunMode = v.ShowRunMode;
+    FControls->edOutPath->setText(QString::fromStdString(v.OutputFolder));
+    SnapshotFolder = v.SnapshotFolder;
+}
+
+// The realtime previews are switched on again; their groups show only during a run.
+void TfrmMain::ApplyPreviewSettings() {
+    FControls->chbRealtimePreview->setChecked(true);
+    FControls->chbRealtimePreview1->setChecked(true);
+    FControls->gbFramePreview->setVisible(Converting && ShowRTPreview);
+    FControls->gbFramePreview1->setVisible(Merging && ShowRTPreview);
+}
+
+} // namespace lumavid

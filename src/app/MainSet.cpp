@@ -1,0 +1,208 @@
+#include "app/MainSet.h"
+
+#include "app/Messages.h"
+#include "core/Language.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace lumavid {
+
+namespace {
+
+QString Text(std::string_view section, std::string_view key) {
+    return QString::fromStdString(Lang(section, key));
+}
+
+QString Options(std::string_view key) {
+    return Text("Options", key);
+}
+
+// A group of radio buttons whose ids are their positions, laid out in columns.
+QGroupBox* RadioGroup(const QString& caption, const QStringList& items, int columns,
+                      QButtonGroup*& buttons, QWidget* parent) {
+    auto* box = new QGroupBox(caption, parent);
+    auto* grid = new QGridLayout(box);
+    buttons = new QButtonGroup(box);
+    for (int i = 0; i < items.size(); ++i) {
+        auto* button = new QRadioButton(items[i], box);
+        buttons->addButton(button, i);
+        grid->addWidget(button, i / columns, i % columns);
+    }
+    return box;
+}
+
+// A read-only folder edit with its "..." button.
+QHBoxLayout* FolderRow(QLineEdit*& edit, QPushButton*& button, QWidget* parent) {
+    auto* row = new QHBoxLayout;
+    edit = new QLineEdit(parent);
+    edit->setReadOnly(true);
+    button = new QPushButton("...", parent);
+    button->setFixedWidth(32);
+    row->addWidget(edit);
+    row->addWidget(button);
+    return row;
+}
+
+} // namespace
+
+TfrmMainSet::TfrmMainSet(const TMainSetValues& values, TMainSetPage page, QWidget* parent,
+                         TFolderChooser folderChooser)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), FGiven(values),
+      FFolderChooser(std::move(folderChooser)) {
+    setWindowTitle(Options("Title"));
+    auto* layout = new QVBoxLayout(this);
+    PageControl = new QTabWidget(this);
+    PageControl->addTab(BuildCpuPage(), "CPU");
+    PageControl->addTab(BuildGeneralPage(), Options("General"));
+    layout->addWidget(PageControl);
+    auto* buttons = new QHBoxLayout;
+    btnOK = new QPushButton(Options("OK"), this);
+    btnCancel = new QPushButton(Options("Cancel"), this);
+    btnOK->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    setFixedSize(425, 446);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmMainSet::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmMainSet::btnCancelClick);
+    connect(edOutPathButton, &QPushButton::clicked, this, &TfrmMainSet::edOutPathButtonClick);
+    connect(edSnapshotButton, &QPushButton::clicked, this, &TfrmMainSet::edSnapshotButtonClick);
+    FormCreate(values);
+    PageControl->setCurrentIndex(int(page));
+}
+
+QWidget* TfrmMainSet::BuildCpuPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(
+        RadioGroup(Options("Priority"),
+                   {Options("idle"), Options("Lowest"), Options("Lower"), Options("Normal")}, 1,
+                   rgThreadPriority, page));
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(Options("Processes"), page));
+    ThreadMode = new QComboBox(page);
+    for (int count = 1; count <= 20; ++count)
+        ThreadMode->addItem(QString::number(count));
+    row->addWidget(ThreadMode);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* TfrmMainSet::BuildGeneralPage() {
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    chbwizardstyle = new QCheckBox(Options("ShowRunningMode"), page);
+    chbRealTimePreview = new QCheckBox(Options("ShowRealtimePreview"), page);
+    layout->addWidget(chbwizardstyle);
+    layout->addWidget(chbRealTimePreview);
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(Options("AfterConDone"), page));
+    cmbAfterConversionDone = new QComboBox(page);
+    cmbAfterConversionDone->addItems({Options("NoAction"), Options("OpenFolder"), Options("Exit"),
+                                      Options("Shutdown"), Options("Hibernate"),
+                                      Options("Standby")});
+    row->addWidget(cmbAfterConversionDone, 1);
+    layout->addLayout(row);
+    layout->addWidget(BuildOutputGroup());
+    chbCheckNewVer = new QCheckBox(Options("CheckNewVer"), page);
+    layout->addWidget(chbCheckNewVer);
+    layout->addStretch();
+    return page;
+}
+
+QGroupBox* TfrmMainSet::BuildOutputGroup() {
+    auto* gbOutput = new QGroupBox(Options("Output"), this);
+    auto* layout = new QVBoxLayout(gbOutput);
+    layout->addWidget(new QLabel(Options("OutputAVFolder"), gbOutput));
+    layout->addLayout(FolderRow(edOutPath, edOutPathButton, gbOutput));
+    layout->addWidget(new QLabel(Options("SnapshotFolder"), gbOutput));
+    layout->addLayout(FolderRow(edSnapshot, edSnapshotButton, gbOutput));
+    layout->addWidget(RadioGroup(Options("SnapshotFormats"),
+                                 {"BMP", "JPEG", "GIF", "PNG", "TIFF", "HDP"}, 6, rgImageFormats,
+                                 gbOutput));
+    return gbOutput;
+}
+
+// Values found out of range (a hand-edited options file) show as they are taken at start-up.
+void TfrmMainSet::FormCreate(const TMainSetValues& values) {
+    const TProgramSettings s = NormalizeProgramSettings(values.Settings);
+    rgThreadPriority->button(s.ThreadPriority)->setChecked(true);
+    ThreadMode->setCurrentIndex(s.ThreadCount - 1);
+    chbwizardstyle->setChecked(values.ShowRunMode);
+    chbRealTimePreview->setChecked(s.ShowRTPreview);
+    cmbAfterConversionDone->setCurrentIndex(s.AfterDone);
+    edOutPath->setText(QString::fromStdString(values.OutputFolder));
+    edSnapshot->setText(QString::fromStdString(values.SnapshotFolder));
+    rgImageFormats->button(s.ImageFormats)->setChecked(true);
+    chbCheckNewVer->setChecked(s.AutoCheckNewVer);
+}
+
+TMainSetValues TfrmMainSet::Edited() const {
+    TMainSetValues v;
+    v.Settings.ThreadCount = ThreadMode->currentIndex() + 1;
+    v.Settings.ThreadPriority = rgThreadPriority->checkedId();
+    v.Settings.AfterDone = cmbAfterConversionDone->currentIndex();
+    v.Settings.ImageFormats = rgImageFormats->checkedId();
+    v.Settings.ShowRTPreview = chbRealTimePreview->isChecked();
+    v.Settings.AutoCheckNewVer = chbCheckNewVer->isChecked();
+    v.ShowRunMode = chbwizardstyle->isChecked();
+    v.OutputFolder = edOutPath->text().toStdString();
+    v.SnapshotFolder = edSnapshot->text().toStdString();
+    return v;
+}
+
+TMainSetValues TfrmMainSet::Values() const {
+    return LeftMainSetValues(FGiven, Edited(), WasAccepted());
+}
+
+void TfrmMainSet::edOutPathButtonClick() {
+    const QString folder =
+        FFolderChooser.Choose(this, Text("Main", "SelectOutputDialogTitle"), edOutPath->text());
+    if (!folder.isEmpty()) edOutPath->setText(folder);
+}
+
+void TfrmMainSet::edSnapshotButtonClick() {
+    const QString folder =
+        FFolderChooser.Choose(this, Text("Main", "SelectSnapShotDialogTitle"), edSnapshot->text());
+    if (!folder.isEmpty()) edSnapshot->setText(folder);
+}
+
+void TfrmMainSet::btnOKClick() {
+    done(QDialog::Accepted);
+}
+
+void TfrmMainSet::btnCancelClick() {
+    done(QDialog::Rejected);
+}
+
+void TfrmMainSet::done(int result) {
+    if (FormCloseQuery()) QDialog::done(result);
+}
+
+bool TfrmMainSet::FormCloseQuery() {
+    switch (CheckMainSetFolders(Edited())) {
+    case TMainSetLeave::Leave:
+        return true;
+    case TMainSetLeave::InvalidOutputFolder:
+        TMessages::Error(Text("Dialog", "InvalidDir"), Text("Dialog", "CaptionError"), this);
+        PageControl->setCurrentIndex(int(TMainSetPage::General));
+        edOutPath->setFocus();
+        return false;
+    case TMainSetLeave::InvalidSnapshotFolder:
+        TMessages::Error(Text("Dialog", "InvalidSnapshotDir"), Text("Dialog", "CaptionError"),
+                         this);
+        PageControl->setCurrentIndex(int(TMainSetPage::General));
+        edSnapshot->setFocus();
+        return false;
+    }
+    return true;
+}
+
+} // namespace lumavid

@@ -1,0 +1,109 @@
+// TfrmOption: the interface texts (section OutputSettings) and the messages of its checks.
+
+#include "app/OptionControls.h"
+#include "app/OptionFrm.h"
+#include "core/Language.h"
+#include "engine/picture/ImageReader.h"
+
+namespace lumavid {
+
+namespace {
+
+QString Text(std::string_view key) {
+    return QString::fromStdString(Lang("OutputSettings", key));
+}
+
+void SetTexts(const QList<QLabel*>& labels, const QString& text) {
+    for (QLabel* label : labels)
+        label->setText(text);
+}
+
+} // namespace
+
+void TfrmOption::UpdateLanguage() {
+    TOptionControls& c = *FControls;
+    setWindowTitle(Text("Title"));
+    c.lblInputfile->setText(Text("Inputfile"));
+    c.lblProfile->setText(Text("Profile"));
+    c.btnSettings->setText(Text("Settings"));
+    c.lblOutput->setText(Text("Output"));
+    const char* const pages[] = {"Trim",         "Norm",  "CropPad", "Filter",
+                                 "AddTextImage", "Other", "FileInfo"};
+    for (int i = 0; i < c.PageControl->count(); ++i)
+        c.PageControl->setTabText(i, Text(pages[i]));
+    c.gbTrim->setTitle(Text("Trimclip"));
+    c.btnStartTime->setText(Text("SeStartTime"));
+    c.btnEndTime->setText(Text("SetEndTime"));
+    c.chkCutClip->setText(Text("EnableTrim"));
+    c.btnPreviousKeyFrame->setToolTip(Text("PreviousKeyFrame"));
+    c.btnPreviousFrame->setToolTip(Text("PreviousFrame"));
+    c.btnNextFrame->setToolTip(Text("NextFrame"));
+    c.btnNextKeyFrame->setToolTip(Text("NextKeyFrame"));
+    c.grpNorm->setTitle(Text("VideoNorm"));
+    c.grpAspectRatio->setTitle(Text("VideoAspectRatio"));
+    c.gbAudioVolume->setTitle(Text("AdjustAudioVolume"));
+    c.chkAudioVolume->setText(Text("EnabledAdjustAudioVolume"));
+    c.gbCrop->setTitle(Text("Crop"));
+    c.chkCrop->setText(Text("EnableCrop"));
+    c.gbPad->setTitle(Text("Pad"));
+    c.chkPad->setText(Text("EnablePad"));
+    SetTexts(c.lblTop, Text("Top"));
+    SetTexts(c.lblBottom, Text("Bottom"));
+    SetTexts(c.lblLeft, Text("Left"));
+    SetTexts(c.lblRight, Text("Right"));
+    c.gbFilter->setTitle(Text("VideoFilter"));
+    c.chkVertFlip->setText(Text("VerticallyFlip"));
+    c.chkHoriFlip->setText(Text("HorizontallyFlip"));
+    c.chkNegate->setText(Text("Negate"));
+    c.chkScale->setText(Text("Scale"));
+    c.chkRotate->setText(Text("Rotate"));
+    c.gbImage->setTitle(Text("Image"));
+    c.chkAddImage->setText(Text("EnableImage"));
+    c.lblImageFile->setText(Text("ImageFile"));
+    c.btnAddImageBrower->setText(Text("Browse"));
+    c.lblTransparentColor->setText(Text("TransparentColor"));
+    c.lblAlphaBlendValue->setText(Text("AlphaBlendValue"));
+    c.lblAlphaBendDescription->setText(Text("AlphaBendDescription"));
+    c.gbText->setTitle(Text("Text"));
+    c.chkAddTxt->setText(Text("EnableText"));
+    c.btnAddTextFont->setToolTip(Text("Font"));
+    c.btnTextColor->setToolTip(Text("TextColor"));
+    c.gbOther->setTitle(Text("Other"));
+    c.chkCopyTimestamp->setText(Text("CopyTimestamp"));
+    c.lblInputFileInfo->setText(Text("InputFileInfo"));
+    c.btnSaveAsDefault->setText(Text("SaveAsDefault"));
+    c.btnSaveAsDefault->setToolTip(Text("DefaultHint"));
+    c.btnBack->setText(Text("Back"));
+    c.btnNext->setText(Text("Next"));
+    c.btnOk->setText(Text("Finish"));
+    c.btnCancel->setText(Text("Cancel"));
+}
+
+QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& settings) const {
+    const int width = FStepper ? FStepper->Facts().Width : 0;
+    const int height = FStepper ? FStepper->Facts().Height : 0;
+    const QString picture = QStringLiteral("%1x%2").arg(width).arg(height);
+    switch (problem) {
+    case TEditProblem::None:
+        return {};
+    case TEditProblem::Volume:
+        return Text("ErrVolume").arg(kMaxAudioVolume);
+    case TEditProblem::CropTooLarge:
+        return Text("ErrCrop").arg(picture);
+    case TEditProblem::PadTooLarge:
+        return Text("ErrPad").arg(picture);
+    case TEditProblem::ImageUnreadable:
+        return Text("ErrImage").arg(QString::fromStdString(settings.edtImageFileText));
+    case TEditProblem::ImageTooLarge: {
+        const auto image = ReadOverlayImage(settings.edtImageFileText);
+        const QString size =
+            image ? QStringLiteral("%1x%2").arg(image->Width()).arg(image->Height()) : QString();
+        return Text("ErrImageSize").arg(size, picture);
+    }
+    case TEditProblem::EmptyText:
+        return Text("ErrText");
+    }
+    return {};
+}
+
+} // namespace lumavid

@@ -1,0 +1,149 @@
+// The edit dialog's value mapping and the checks a form passes before it is saved.
+
+#include "core/EditForm.h"
+
+#include <gtest/gtest.h>
+
+namespace lumavid {
+namespace {
+
+TOutFileSet SampleRecord() {
+    TOutFileSet r{TEditSettings{}};
+    r.FileName = "/in/movie.avi";
+    r.OutputFileName = "movie.mp4";
+    r.cbxProfile1ItemIndex = 3;
+    r.cbxProfile2ItemIndex = 1;
+    r.trcPreviewSelStart = 2'000'000;
+    r.trcPreviewSelEnd = 5'000'000;
+    r.StartPositionFrames = 50;
+    r.chkCutClipChecked = true;
+    r.chkCropChecked = true;
+    r.edtCropTopText = "8";
+    r.chkAddImageChecked = true;
+    r.edtImageFileText = "/pics/logo.png";
+    r.TextFontDalog = {MakeColor(1, 2, 3), "Serif", 20, fsItalic};
+    return r;
+}
+
+TEST(EditForm, RecordSurvivesTheRoundTripWithItsOutputName) {
+    const TOutFileSet record = SampleRecord();
+    const TEditForm form = FormOfRecord(record);
+    EXPECT_TRUE(form.CutClipEnabled);
+    EXPECT_TRUE(form.CutClipChecked);
+    EXPECT_EQ(form.StartPositionFrames, 50);
+    TOutFileSet base{TEditSettings{}};
+    base.OutputFileName = "movie.mp4";
+    const TOutFileSet back = RecordOfForm(form, base);
+    EXPECT_EQ(static_cast<const TEditSettings&>(back), static_cast<const TEditSettings&>(record));
+    EXPECT_EQ(back.FileName, record.FileName);
+    EXPECT_EQ(back.OutputFileName, "movie.mp4");
+    EXPECT_EQ(back.cbxProfile1ItemIndex, 3);
+    EXPECT_EQ(back.cbxProfile2ItemIndex, 1);
+    EXPECT_EQ(back.trcPreviewSelStart, 2'000'000);
+    EXPECT_EQ(back.trcPreviewSelEnd, 5'000'000);
+    EXPECT_EQ(back.StartPositionFrames, 50);
+    EXPECT_TRUE(back.chkCutClipChecked);
+}
+
+TEST(EditForm, InvalidClipRangeClearsTheTickBothWays) {
+    struct Case {
+        std::int64_t start, end;
+        bool valid;
+    };
+    const Case cases[] = {{5'000'000, 2'000'000, false}, // end before start
+                          {0, 0, false},                 // no end set
+                          {INT64_MAX, INT64_MIN, false}, // nothing set in the dialog yet
+                          {3, 3, false},
+                          {0, 1, true}};
+    for (const Case& c : cases) {
+        TOutFileSet record = SampleRecord();
+        record.trcPreviewSelStart = c.start;
+        record.trcPreviewSelEnd = c.end;
+        const TEditForm form = FormOfRecord(record);
+        EXPECT_EQ(form.CutClipEnabled, c.valid) << c.start << ".." << c.end;
+        EXPECT_EQ(form.CutClipChecked, c.valid);
+        TEditForm ticked = form;
+        ticked.CutClipChecked = true;
+        EXPECT_EQ(RecordOfForm(ticked, record).chkCutClipChecked, c.valid);
+    }
+}
+
+TEST(EditForm, CropAndPadKeepDigitsAndOpacityStaysInRange) {
+    TEditForm form = FormOfRecord(SampleRecord());
+    form.Settings.edtCropTopText = "-3";
+    form.Settings.edtCropLeftText = "1a2";
+    form.Settings.edtCropRightText = "";
+    form.Settings.edtPadBottomText = " 16 ";
+    form.Settings.edtAlphaBlendValue = 300;
+    TOutFileSet record = RecordOfForm(form, SampleRecord());
+    EXPECT_EQ(record.edtCropTopText, "3");
+    EXPECT_EQ(record.edtCropLeftText, "12");
+    EXPECT_EQ(record.edtCropRightText, "0");
+    EXPECT_EQ(record.edtPadBottomText, "16");
+    EXPECT_EQ(record.edtAlphaBlendValue, 255);
+    form.Settings.edtAlphaBlendValue = -1;
+    EXPECT_EQ(RecordOfForm(form, SampleRecord()).edtAlphaBlendValue, 0);
+}
+
+TEST(EditForm, ChecksFindTheFirstProblem) {
+    const TEditCheckFacts video{320, 240, 64, 48};
+    struct Case {
+        const char* name;
+        void (*change)(TEditSettings&);
+        TEditCheckFacts facts;
+        TEditProblem problem;
+    };
+    const Case cases[] = {
+        {"defaults", [](TEditSettings&) {}, video, TEditProblem::None},
+        {"volume 0",
+         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "0"; },
+         video, TEditProblem::Volume},
+        {"volume text",
+         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "loud"; },
+         video, TEditProblem::Volume},
+        {"volume limit",
+         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "65536"; },
+         video, TEditProblem::None},
+        {"volume above",
+         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "65537"; },
+         video, TEditProblem::Volume},
+        {"volume off", [](TEditSettings& s) { s.edtAudioVolumeText = "0"; }, video,
+         TEditProblem::None},
+        {"crop width",
+         [](TEditSettings& s) {
+             s.chkCropChecked = true, s.edtCropLeftText = "160", s.edtCropRightText = "160";
+         },
+         video, TEditProblem::CropTooLarge},
+        {"crop height",
+         [](TEditSettings& s) { s.chkCropChecked = true, s.edtCropTopText = "99999999999999"; },
+         video, TEditProblem::CropTooLarge},
+        {"crop fits", [](TEditSettings& s) { s.chkCropChecked = true, s.edtCropTopText = "238"; },
+         video, TEditProblem::None},
+        {"crop audio", [](TEditSettings& s) { s.chkCropChecked = true, s.edtCropTopText = "999"; },
+         TEditCheckFacts{}, TEditProblem::None},
+        {"pad",
+         [](TEditSettings& s) {
+             s.chkPadChecked = true, s.edtPadTopText = "200", s.edtPadBottomText = "41";
+         },
+         video, TEditProblem::PadTooLarge},
+        {"image unreadable", [](TEditSettings& s) { s.chkAddImageChecked = true; },
+         TEditCheckFacts{320, 240, -1, -1}, TEditProblem::ImageUnreadable},
+        {"image too wide", [](TEditSettings& s) { s.chkAddImageChecked = true; },
+         TEditCheckFacts{320, 240, 321, 10}, TEditProblem::ImageTooLarge},
+        {"image fits", [](TEditSettings& s) { s.chkAddImageChecked = true; }, video,
+         TEditProblem::None},
+        {"text blank",
+         [](TEditSettings& s) { s.chkDelphiHookTxtChecked = true, s.edtDelphiHookTxtText = "  "; },
+         video, TEditProblem::EmptyText},
+        {"text off", [](TEditSettings& s) { s.edtDelphiHookTxtText.clear(); }, video,
+         TEditProblem::None},
+    };
+    for (const Case& c : cases) {
+        TEditSettings settings;
+        c.change(settings);
+        EXPECT_EQ(CheckEditSettings(settings, c.facts), c.problem) << c.name;
+    }
+}
+
+} // namespace
+} // namespace lumavid
