@@ -40,7 +40,7 @@ test: build
 test-san: deps
 	@[ -f $(SAN_BUILD)/build.ninja ] || cmake $(CMAKE_GEN) -S . -B $(SAN_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Debug -DLUMAVID_SANITIZE=ON -DLUMAVID_WITH_GUI=OFF
-	cmake --build $(SAN_BUILD) -j $(JOBS) --target engine_tests core_tests
+	cmake --build $(SAN_BUILD) -j $(JOBS) --target engine_tests core_tests playback_tests
 	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
@@ -48,9 +48,10 @@ test-san: deps
 test-tsan: deps
 	@[ -f $(TSAN_BUILD)/build.ninja ] || cmake $(CMAKE_GEN) -S . -B $(TSAN_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Debug -DLUMAVID_TSAN=ON -DLUMAVID_WITH_GUI=OFF
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target engine_tests playback_tests
 	TSAN_OPTIONS="suppressions=$(CURDIR)/tests/tsan.supp halt_on_error=1" \
-	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) -R 'FFmpegVCL|Dispatcher|Logger'
+	  ctest --test-dir $(TSAN_BUILD) --output-on-failure -j $(JOBS) \
+	  -R 'FFmpegVCL|Dispatcher|Logger|PlayerPipeline|BoundedQueue'
 
 bench: build
 	./bench/run.sh $(BUILD)

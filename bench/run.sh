@@ -5,6 +5,8 @@
 #                runs once through lumavid-cli and once driven directly (lumavid-benchrun)
 #   batch        four files with --jobs 2 against --jobs 1 (target <= 0.65)
 #   probe        probe over 1,000 small files (target >= 200 files/s)
+#   list         adding the same 1,000 files to the desktop program's file list, offscreen
+#                (target >= 200 files/s, longest gap in event processing <= 100 ms)
 #   preview      the edit dialog's preview on 1080p H.264: next picture within a frame interval,
 #                slider jumps under 150 ms (medians and worst cases in milliseconds)
 # Usage: bench/run.sh [BUILD_DIR]
@@ -122,6 +124,25 @@ probe_row() {
         "target >= 200"
 }
 
+# Adding a folder to the file list: files/s and the longest event-loop gap, medians of $PAIRS runs.
+list_row() {
+    local bench=$BUILD/bench/lumavid-listbench out=$WORK/listout rates=() gaps=() n probes
+    if ! cmake --build "$BUILD" --target lumavid-listbench >/dev/null; then
+        row "list add 1000 files" - - - - "skipped: lumavid-listbench cannot be built"
+        return
+    fi
+    for _ in $(seq "$PAIRS"); do
+        rm -rf "$out" && mkdir -p "$out"
+        read -r n rate gap probes < <("$bench" "$BUILD/Lumavid" "$WORK/small" "$out" 2>/dev/null)
+        rates+=("$rate")
+        gaps+=("$gap")
+    done
+    row "list add $n files (files/s)" "$(printf '%s\n' "${rates[@]}" | median)" - - - \
+        "target >= 200; probes per file $probes"
+    row "list add: longest gap (ms)" "$(printf '%s\n' "${gaps[@]}" | median)" - - - \
+        "target <= 100"
+}
+
 install_reference_tools
 build_tools
 make_media
@@ -141,4 +162,5 @@ REPEAT=5 convert_row "MP3 from 60 s WAV (x5)" "MP3/MP3 128 kbps" "$WORK/tone.wav
     -vn -c:a libmp3lame -ar 44100 -ac 2 -b:a 128k
 batch_row
 probe_row
+list_row
 "$BUILD/bench/lumavid-previewbench" "$WORK"

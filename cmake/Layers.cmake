@@ -1,4 +1,4 @@
-# Layer rules: engine and core never link Qt; nothing links the media libraries or SDL.
+# Layer rules: engine, core and the player pipeline never link Qt; nothing links the media libraries or SDL.
 
 # Every source of a layer's folder and its sub-folders.
 function(lumavid_layer_sources out dir)
@@ -7,7 +7,11 @@ function(lumavid_layer_sources out dir)
 endfunction()
 
 function(lumavid_check_layers)
-    foreach(target lumavid_base lumavid_engine lumavid_core)
+    set(qt_free lumavid_base lumavid_engine lumavid_core)
+    if(TARGET lumavid_playback)
+        list(APPEND qt_free lumavid_playback)
+    endif()
+    foreach(target IN LISTS qt_free)
         get_target_property(libs ${target} LINK_LIBRARIES)
         if(libs MATCHES "Qt")
             message(FATAL_ERROR "${target} must not link Qt (links: ${libs})")

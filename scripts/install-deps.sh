@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth
   # GUI
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
+  # snapshot formats: GIF and HD Photo (JPEG XR); the tests read HD Photo back with JxrDecApp
+  libgif-dev libjxr-dev libjxr-tools
   # media libraries: headers at build time, shared objects loaded at run time
   libavcodec-dev libavformat-dev libavutil-dev libavfilter-dev libswscale-dev
   libswresample-dev libsdl2-dev

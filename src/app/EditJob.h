@@ -13,6 +13,7 @@ namespace lumavid {
 
 class TAVProbe;
 class TProfileCatalogue;
+class TProfileEditing;
 
 struct TEditJobOptions {
     bool WizardMode = false;  // run mode 2: the first step, then Back/Next
@@ -20,6 +21,8 @@ struct TEditJobOptions {
     // Wizard mode: chooses, checks, stores and applies a new output folder (see
     // TOutputFolderChooser); without one the folder is shown only.
     TOutputFolderChooser ChooseOutputFolder;
+    // The profile editor behind the Settings button (over the same catalogue); none hides it.
+    TProfileEditing* ProfileEditing = nullptr;
 };
 
 // Shows the dialog modally over parent for record, whose input probe has open (it must stay open

@@ -1,6 +1,8 @@
 #include "app/MainControls.h"
 
 #include "app/Artwork.h"
+#include "app/FilesDelegate.h"
+#include "app/FilesModel.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,18 +16,8 @@ namespace {
 
 const QColor kBannerEdge(0x16, 0x3a, 0x6b);
 
-// Column titles, widths and alignments of the file list.
-struct TColumn {
-    const char* Title;
-    int Width;
-    Qt::Alignment Align;
-};
-const TColumn kColumns[] = {
-    {"Input File", 103, Qt::AlignLeft},  {"Duration", 65, Qt::AlignHCenter},
-    {"File Size", 55, Qt::AlignHCenter}, {"Output File", 103, Qt::AlignLeft},
-    {"Progress", 95, Qt::AlignHCenter},  {"Time Elapsed/Remaining", 85, Qt::AlignHCenter},
-    {"File Size", 55, Qt::AlignHCenter},
-};
+// Column widths of the file list.
+const int kColumnWidths[TFilesModel::ColumnCount] = {103, 65, 55, 103, 95, 85, 55};
 
 template <class T> T* Disabled(T* widget) {
     widget->setEnabled(false);
@@ -87,9 +79,13 @@ void TMainControls::BuildHeader(QWidget* central) {
 
 void TMainControls::BuildList(QWidget* central) {
     pnlList = new QWidget(central);
-    FilesModel = new QStandardItemModel(0, std::size(kColumns), pnlList);
+    FilesModel = new TFilesModel(pnlList);
     lvFiles = new QTableView(pnlList);
     lvFiles->setModel(FilesModel);
+    lvFiles->setItemDelegate(new TFilesDelegate(lvFiles));
+    QFont listFont("Tahoma");
+    listFont.setPixelSize(11);
+    lvFiles->setFont(listFont);
     lvFiles->setSelectionBehavior(QAbstractItemView::SelectRows);
     lvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -100,11 +96,8 @@ void TMainControls::BuildList(QWidget* central) {
     lvFiles->horizontalHeader()->setSectionsClickable(false);
     lvFiles->horizontalHeader()->setHighlightSections(false);
     lvFiles->setStyleSheet("QTableView { background: #F2F2F2; gridline-color: #d6dde5; }");
-    for (int i = 0; i < int(std::size(kColumns)); ++i) {
-        FilesModel->setHorizontalHeaderItem(i, new QStandardItem(kColumns[i].Title));
-        FilesModel->horizontalHeaderItem(i)->setTextAlignment(kColumns[i].Align | Qt::AlignVCenter);
-        lvFiles->setColumnWidth(i, kColumns[i].Width);
-    }
+    for (int i = 0; i < TFilesModel::ColumnCount; ++i)
+        lvFiles->setColumnWidth(i, kColumnWidths[i]);
 
     pnlImage1 = new QWidget(pnlList);
     pnlImage1->setAutoFillBackground(true);

@@ -7,12 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
-#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
 #include <QToolButton>
 
 namespace lumavid {
+
+class TFilesModel;
 
 // The header strip: the banner "HFimage" at its designed size against the right edge, the rest
 // filled with the banner's left-edge colour. The Add, Edit and Options buttons sit on it.
@@ -44,7 +45,7 @@ struct TMainControls {
     // the merge controls.
     QWidget* pnlList;
     QTableView* lvFiles;
-    QStandardItemModel* FilesModel; // column titles; rows come with the list commands
+    TFilesModel* FilesModel; // views the job list
     QWidget* pnlImage1;
     QLabel* Image1;
     QPushButton* btnRemove;

@@ -1,15 +1,31 @@
 #include "app/MainFrm.h"
 
+#include "app/AfterDone.h"
 #include "app/Application.h"
 #include "app/Artwork.h"
+#include "app/ConversionDriver.h"
+#include "app/ConversionEngine.h"
+#include "app/FilesModel.h"
+#include "app/FrameOverlay.h"
+#include "app/ListCommands.h"
+#include "app/ListEnabling.h"
 #include "app/MainLayout.h"
+#include "app/MainSet.h"
+#include "app/MergeMode.h"
 #include "app/Messages.h"
+#include "app/PreviewControl.h"
+#include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
+#include "app/SessionServices.h"
+#include "app/Settings.h"
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
+#include "core/list/EngineJobs.h"
+#include "core/list/JobList.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "preview/realtime/MergePreview.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -33,13 +49,25 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FControls = std::make_unique<TMainControls>(centralWidget());
     FMenus = std::make_unique<TMainMenus>(menuBar(), this);
     AttachPopupMenus();
+    FPreview = std::make_unique<TPreviewControl>(*FControls,
+                                                 [this](int row) { return PreviewSource(row); });
+    connect(this, &TfrmMain::Closing, FPreview.get(), &TPreviewControl::StopPreview);
     setMinimumSize(MinWidth, MinHeight);
     resize(960, 600);
     move(screen()->availableGeometry().center() - rect().center());
     FormCreate(programFolder);
 }
 
-TfrmMain::~TfrmMain() = default;
+// A run still going is stopped first; the model stops viewing the jobs before they go.
+TfrmMain::~TfrmMain() {
+    FMergeMode.reset();
+    FDriver.reset();
+    FControls->FilesModel->SetJobList(nullptr);
+}
+
+bool TfrmMain::Converting() const {
+    return FDriver && FDriver->Busy();
+}
 
 // Steps of the window's creation, in order. A catalogue that cannot be loaded ends the set-up.
 void TfrmMain::FormCreate(const QString& programFolder) {
@@ -54,6 +82,9 @@ void TfrmMain::FormCreate(const QString& programFolder) {
         return;
     }
     DeleteTempFile(FControls->edOutPath->text().toStdString());
+    CreateFileList();
+    CreateDriver();
+    CreateMergeMode();
     SetApplicationTitle("Lumavid");
     setWindowTitle("Lumavid");
     if (TLumavidApplication* app = TLumavidApplication::Instance())
@@ -69,6 +100,7 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     connect(FMenus->MainMenuExit, &QAction::triggered, this, &QWidget::close);
     connect(FMenus->AfterDoneGroup, &QActionGroup::triggered, this, &TfrmMain::menuAfterDoneClick);
     InitShellCommands();
+    InitPreviews();
     UpdateEmptyListPicture();
 }
 
@@ -94,7 +126,6 @@ void TfrmMain::Initialize() {
     EnsureOptionsFile();
     ThreadCount = 1;
     ThreadPriority = 2;
-    Converting = false;
     AfterConversionDoneMode = 0;
     ImageFormats = 0;
     ShowRTPreview = true;
@@ -130,9 +161,16 @@ void TfrmMain::LoadEngineLibraries() {
 
 bool TfrmMain::LoadProfileCatalogue() {
     try {
+        const std::string fileName = WritableDataFile("Lumavid.qrv");
         FProfileSelectors = std::make_unique<TProfileSelectors>(
-            FControls->cbxProfile1, FControls->cbxProfile2, WritableDataFile("Lumavid.qrv"),
-            StartProfile1, StartProfile2);
+            FControls->cbxProfile1, FControls->cbxProfile2, fileName, StartProfile1, StartProfile2);
+        FProfileEditing =
+            std::make_unique<TProfileEditing>(FProfileSelectors->Catalogue(), fileName);
+        // The lists show the editor's changes without taking them for a choice of the user.
+        connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, FProfileSelectors.get(),
+                [this](const TProfileChange& change) { FProfileSelectors->Follow(change, false); });
+        FControls->btnSettings->setEnabled(true);
+        connect(FControls->btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
         return true;
     } catch (...) {
         FProfileSelectors.reset();
@@ -140,9 +178,78 @@ bool TfrmMain::LoadProfileCatalogue() {
     }
 }
 
+// The jobs (records, rows, lists and engine tasks in one owner), the table that shows them and the
+// commands that change them.
+void TfrmMain::CreateFileList() {
+    FQorvFFmpeg = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpeg->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FJobSource =
+        std::make_unique<TProbeJobSource>(FProfileSelectors->Catalogue(), AppPath() + "bin/Qorvdll");
+    FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
+    FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
+    FControls->FilesModel->SetJobList(FJobList.get());
+    FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
+    FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
+                                                    *FJobList, FProfileSelectors.get(),
+                                                    [this] { return Converting() || Merging; });
+    connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
+            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
+}
+
+// The driver runs the list through the engine; the overlay draws on the frames of its tasks.
+void TfrmMain::CreateDriver() {
+    FOverlay = std::make_unique<TFrameOverlay>(screen()->logicalDotsPerInchY());
+    FConversion = std::make_unique<TEngineConversion>(*FQorvFFmpeg, *FOverlay);
+    FAfterDone = std::make_unique<TWindowAfterDone>(this);
+    FSession = std::make_unique<TDBusSessionServices>();
+    FDriver = std::make_unique<TConversionDriver>(
+        this, *FControls, *FMenus, *FListEnabling, *FJobList, *FConversion, *FAfterDone, *FSession,
+        [this] {
+            return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
+        });
+}
+
+// Merge mode has its own engine (one task whose inputs are all the files), beside the driver's.
+void TfrmMain::CreateMergeMode() {
+    FQorvFFmpegMerge = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpegMerge->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FMergeRun = std::make_unique<TEngineConversion>(*FQorvFFmpegMerge, *FOverlay);
+    TMergeSettings settings;
+    settings.ProfileCell = [this](int category, int item) {
+        return FProfileSelectors->Catalogue().Cell(category, item);
+    };
+    settings.CurrentProfile = [this] {
+        return std::pair{FProfileSelectors->CategoryIndex(), FProfileSelectors->ItemIndex()};
+    };
+    settings.OutputFolder = [this] { return FJobList->OutputFolder(); };
+    FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FListEnabling, *FJobList,
+                                              *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
+                                              *FMergeRun, std::move(settings));
+    connect(FMergeMode.get(), &TMergeMode::MergingChanged, this,
+            [this](bool merging) { Merging = merging; });
+    connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
+            &TMergeMode::ProfileChosen);
+}
+
+// Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
+// selected jobs as a choice of the user would be.
+void TfrmMain::btnSettingsClick() {
+    int category = FProfileSelectors->CategoryIndex(), item = FProfileSelectors->ItemIndex();
+    if (!ExecProfileEditor(this, *FProfileEditing, category, item)) return;
+    if (category != FProfileSelectors->CategoryIndex()) FProfileSelectors->SelectCategory(category);
+    FProfileSelectors->SelectItem(item);
+}
+
 void TfrmMain::Terminate() {
     FTerminated = true;
     QCoreApplication::quit();
+}
+
+// The input of a list row, kept in the first column's user data.
+std::optional<TPreviewControl::TRowSource> TfrmMain::PreviewSource(int row) const {
+    if (!FJobList || row < 0 || row >= FJobList->Count()) return std::nullopt;
+    return TPreviewControl::TRowSource{DisplayName(FJobList->Record(row).FileName),
+                                       FJobList->FOutFileAorV()[std::size_t(row)] == "2"};
 }
 
 void TfrmMain::UpdateEmptyListPicture() {
@@ -196,7 +303,7 @@ bool TfrmMain::FormCloseQuery() {
         // open.
         ApplicationException(std::current_exception());
     }
-    if (Converting || Merging) {
+    if (Converting() || Merging) {
         TMessages::Warning(Text("Dialog", "BeforeExit"), Text("Dialog", "Exit"), this);
         return false;
     }
@@ -221,7 +328,14 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && FListCommands && !Converting() && !Merging)
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    if (!FListCommands) return;
+    event->acceptProposedAction();
+    FListCommands->Drop(*event->mimeData());
 }
 
 // The drop-down menus of the Add, Stop and snapshot-folder buttons, and the list's context menu
@@ -235,8 +349,11 @@ void TfrmMain::AttachPopupMenus() {
     c.btnSnapshotFolder->setPopupMode(QToolButton::InstantPopup);
     for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(area, &QWidget::customContextMenuRequested, this,
-                [this, area](QPoint pos) { FMenus->popupMenuList->popup(area->mapToGlobal(pos)); });
+        // While a run goes on the stop menu takes the place of the list's own.
+        connect(area, &QWidget::customContextMenuRequested, this, [this, area](QPoint pos) {
+            QMenu* menu = Converting() ? FMenus->popupMenuStop : FMenus->popupMenuList;
+            menu->popup(area->mapToGlobal(pos));
+        });
     }
 }
 

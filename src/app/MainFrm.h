@@ -2,6 +2,7 @@
 
 #include "app/MainControls.h"
 #include "app/MainMenus.h"
+#include "app/PreviewControl.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -10,7 +11,23 @@
 namespace lumavid {
 
 class THelpCommands;
+class TMergePreview;
+class TProfileEditing;
 class TProfileSelectors;
+class TRealtimePreview;
+class TSnapshotCommands;
+class TFFmpegVCL;
+class TProbeJobSource;
+class TEngineJobs;
+class TJobList;
+class TListEnabling;
+class TListCommands;
+class TFrameOverlay;
+class TConversionEngine;
+class TAfterDoneActions;
+class TSessionServices;
+class TConversionDriver;
+class TMergeMode;
 struct TMainSetValues;
 enum class TMainSetPage;
 
@@ -34,6 +51,21 @@ public:
     // The profile selectors over cbxProfile1/cbxProfile2; nullptr when the catalogue could not be
     // loaded.
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
+    // The file list and its commands; nullptr when the catalogue could not be loaded.
+    TJobList* JobList() { return FJobList.get(); }
+    TListEnabling* ListEnabling() { return FListEnabling.get(); }
+    TListCommands* ListCommands() { return FListCommands.get(); }
+    // The conversion engine; its tasks are the jobs of the list.
+    TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
+    // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
+    TConversionDriver* Driver() { return FDriver.get(); }
+    // The preview player group (player, panel, buttons, slider).
+    TPreviewControl& Preview() { return *FPreview; }
+    // Joins the list into one file; nullptr when the catalogue could not be loaded.
+    TMergeMode* MergeMode() { return FMergeMode.get(); }
+    // The changes of the catalogue made by the profile editor (ExecProfileEditor, Settings.h);
+    // nullptr when the catalogue could not be loaded.
+    TProfileEditing* ProfileEditing() { return FProfileEditing.get(); }
 
     // Shows the empty-list picture exactly when the file list has no rows.
     void UpdateEmptyListPicture();
@@ -43,6 +75,10 @@ public:
     void OpenProgramOptions(TMainSetPage page);
     // The Help menu's commands and the update check; nullptr when the set-up was cut short.
     THelpCommands* HelpCommands() { return FHelpCommands; }
+    // The realtime preview tabs of a conversion run, the merge picture and the snapshot controls.
+    TRealtimePreview* RealtimePreview() { return FRealtimePreview; }
+    TMergePreview& MergePreview() { return *FMergePreview; }
+    TSnapshotCommands* SnapshotCommands() { return FSnapshotCommands; }
 
     // Program settings (read from the options file at creation).
     int ThreadCount = 1;
@@ -55,8 +91,9 @@ public:
     int StartProfile1 = 0;
     int StartProfile2 = 0;
 
-    // A conversion run (resp. a merge) is in progress; closing is refused meanwhile.
-    bool Converting = false;
+    // A conversion run is in progress (until its outputs have their final names), resp. a merge;
+    // closing is refused meanwhile. Merging follows the merge mode's state.
+    bool Converting() const;
     bool Merging = false;
 
     static constexpr int MinWidth = 791;
@@ -76,6 +113,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,6 +123,9 @@ private:
     void Initialize();
     void LoadEngineLibraries();
     bool LoadProfileCatalogue();
+    void CreateFileList();
+    void CreateDriver();
+    void CreateMergeMode();
     void FormShow();
     void FormActivate();
     bool FormCloseQuery();
@@ -92,21 +133,43 @@ private:
     void UpdateLanguage();
     void ApplyRunModeLayout();
     void menuAfterDoneClick(QAction* entry);
+    std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
+    void btnSettingsClick();
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();
     TMainSetValues ProgramOptionValues() const;
     void ApplyProgramOptionValues(const TMainSetValues& values);
     void ApplyPreviewSettings();
+    void InitPreviews();
 
     std::unique_ptr<TMainControls> FControls;
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
+    std::unique_ptr<TProbeJobSource> FJobSource;
+    std::unique_ptr<TEngineJobs> FEngineJobs;
+    std::unique_ptr<TJobList> FJobList;
+    std::unique_ptr<TListEnabling> FListEnabling;
+    std::unique_ptr<TListCommands> FListCommands;
+    std::unique_ptr<TPreviewControl> FPreview;
+    std::unique_ptr<TProfileEditing> FProfileEditing;
+    std::unique_ptr<TFrameOverlay> FOverlay;
+    std::unique_ptr<TConversionEngine> FConversion;
+    std::unique_ptr<TAfterDoneActions> FAfterDone;
+    std::unique_ptr<TSessionServices> FSession;
+    std::unique_ptr<TConversionDriver> FDriver; // it uses every member above
+    std::unique_ptr<TFFmpegVCL> FQorvFFmpegMerge;
+    std::unique_ptr<TConversionEngine> FMergeRun;
+    std::unique_ptr<TMergeMode> FMergeMode; // after the driver, which it uses
     bool FShown = false;     // FormShow has run
     bool FActivated = false; // FormActivate has run
     bool FTerminated = false;
 
     THelpCommands* FHelpCommands = nullptr; // owned by the window
+    TRealtimePreview* FRealtimePreview = nullptr;   // owned by the window
+    TSnapshotCommands* FSnapshotCommands = nullptr; // owned by the window
+    std::unique_ptr<TMergePreview> FMergePreview;
 };
 
 } // namespace lumavid

@@ -1,5 +1,6 @@
 // The main window's interface texts.
 
+#include "app/FilesModel.h"
 #include "app/MainFrm.h"
 #include "core/Language.h"
 
@@ -88,8 +89,8 @@ void ApplyControlTexts(TMainControls& c) {
     c.chbRealtimePreview1->setText(Main("EnableRealtimePreview"));
     c.gbPreview->setTitle(Main("Preview"));
     for (int column = 0; column < c.FilesModel->columnCount(); ++column)
-        c.FilesModel->horizontalHeaderItem(column)->setText(
-            Main("ListTitle" + std::to_string(column)));
+        c.FilesModel->setHeaderData(column, Qt::Horizontal,
+                                    Main("ListTitle" + std::to_string(column)));
     c.cbxMergeAll->setItemText(0, Main("MergeListItem0"));
     c.cbxMergeAll->setItemText(1, Main("MergeListItem1"));
 }

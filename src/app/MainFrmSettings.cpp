@@ -62,7 +62,7 @@ void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
 void TfrmMain::ApplyPreviewSettings() {
     FControls->chbRealtimePreview->setChecked(true);
     FControls->chbRealtimePreview1->setChecked(true);
-    FControls->gbFramePreview->setVisible(Converting && ShowRTPreview);
+    FControls->gbFramePreview->setVisible(Converting() && ShowRTPreview);
     FControls->gbFramePreview1->setVisible(Merging && ShowRTPreview);
 }
 

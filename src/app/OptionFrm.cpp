@@ -5,7 +5,9 @@
 
 #include "app/Messages.h"
 #include "app/OptionControls.h"
+#include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
+#include "app/Settings.h"
 #include "core/Language.h"
 #include "engine/picture/ImageReader.h"
 #include "engine/probe/AVProbe.h"
@@ -127,6 +129,19 @@ void TfrmOption::SetOutputFolder(const std::string& folder) {
 void TfrmOption::SetOutputFolderChooser(TOutputFolderChooser chooser) {
     FChooseFolder = std::move(chooser);
     FControls->edOutPathButton->setVisible(static_cast<bool>(FChooseFolder));
+}
+
+void TfrmOption::SetProfileEditing(TProfileEditing& editing) {
+    FControls->btnSettings->show();
+    connect(&editing, &TProfileEditing::ProfileChanged, this,
+            [this](const TProfileChange& change) { FProfileSelectors->Follow(change, true); });
+    connect(FControls->btnSettings, &QPushButton::clicked, this, [this, &editing] {
+        int category = FProfileSelectors->CategoryIndex(), item = FProfileSelectors->ItemIndex();
+        if (!ExecProfileEditor(this, editing, category, item)) return;
+        if (category != FProfileSelectors->CategoryIndex())
+            FProfileSelectors->SelectCategory(category);
+        FProfileSelectors->SelectItem(item);
+    });
 }
 
 std::string TfrmOption::OutputFolder() const {

@@ -21,6 +21,7 @@ namespace lumavid {
 
 class TAVProbe;
 class TProfileCatalogue;
+class TProfileEditing;
 class TProfileSelectors;
 struct TOptionControls;
 
@@ -75,6 +76,11 @@ public:
     // The picture shown in the previews (the frame with the overlays); null without one.
     const QImage& PreviewPicture() const { return FPreviewPicture; }
     std::int64_t CurrentPTS() const { return FStepper ? FStepper->CurrentPTS() : 0; }
+
+    // Shows the Settings button, which opens the profile editor at the dialog's profile (its
+    // choice on OK becomes the dialog's), and keeps the profile lists in step with every change
+    // the editor makes. editing works on the dialog's catalogue and must outlive the dialog.
+    void SetProfileEditing(TProfileEditing& editing);
 
     // Where the edit defaults go (EditDefaults() unless a test sets its own).
     void SetDefaultsTarget(TEditSettings* target) { FDefaults = target; }

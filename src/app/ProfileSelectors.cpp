@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <optional>
 
 // Resources of a static library must be registered explicitly; Q_INIT_RESOURCE only works from the
 // global namespace.
@@ -83,14 +84,14 @@ void TProfileSelectors::Connect() {
             FCategoryBox->setCurrentIndex(FSelection.CategoryIndex());
             FillItems();
         }
-        emit CategoryChanged(FSelection.CategoryIndex());
+        if (!FQuiet) emit CategoryChanged(FSelection.CategoryIndex());
     };
     FSelection.OnItemChange = [this] {
         {
             TUpdateGuard guard(FUpdating);
             FItemBox->setCurrentIndex(FSelection.ItemIndex());
         }
-        emit ItemChanged(FSelection.ItemIndex());
+        if (!FQuiet) emit ItemChanged(FSelection.ItemIndex());
     };
     connect(FCategoryBox, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!FUpdating) FSelection.SelectCategory(index);
@@ -113,6 +114,14 @@ void TProfileSelectors::Reset(int start1, int start2) {
         FillItems();
     }
     FSelection.Reset(start1, start2);
+}
+
+void TProfileSelectors::Follow(const TProfileChange& change, bool notify) {
+    const TProfileListSelection after =
+        SelectionAfterChange(change, FCatalogue, {CategoryIndex(), ItemIndex()});
+    std::optional<TUpdateGuard> quiet;
+    if (!notify) quiet.emplace(FQuiet);
+    Reset(after.Category, after.Item);
 }
 
 void TProfileSelectors::FillCategories() {

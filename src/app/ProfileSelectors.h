@@ -5,6 +5,7 @@
 // pictures they show.
 
 #include "core/ProfileCatalogue.h"
+#include "core/ProfileChange.h"
 #include "core/ProfileSelection.h"
 
 #include <QIcon>
@@ -50,6 +51,11 @@ public:
     // item start2, each only when inside its list; a negative index selects nothing.
     void Reset(int start1, int start2);
 
+    // Follows a change of the catalogue made by the profile editor: refills both boxes and selects
+    // as SelectionAfterChange says. With notify off the selection changes without the signals,
+    // so that nothing downstream takes it for a choice of the user.
+    void Follow(const TProfileChange& change, bool notify);
+
     int CategoryIndex() const { return FSelection.CategoryIndex(); }
     int ItemIndex() const { return FSelection.ItemIndex(); }
     // The sgProfile cell of the selection (the profile the option builder parses); empty without
@@ -78,6 +84,7 @@ private:
     QComboBox* FCategoryBox;
     QComboBox* FItemBox;
     bool FUpdating = false; // the boxes are being changed to show the selection
+    bool FQuiet = false;    // selections are made without the signals
 };
 
 } // namespace lumavid

@@ -8,12 +8,14 @@
 #include "app/SeleteFrm.h"
 #include "app/Welcome.h"
 #include "core/OptionsFile.h"
+#include "core/Platform.h"
 
 #include <QPointer>
 
 using namespace lumavid;
 
 int main(int argc, char** argv) {
+    RaiseOpenFileLimit();
     TLumavidApplication app(argc, argv);
     SetApplicationTitle("Welcome"); // until the main window has been set up
     app.setStyle("Fusion");

@@ -52,8 +52,10 @@ std::string ResolveOutputFolder(const std::string& given) {
         CreateDefaultFolders();
         folder = ReadVideoOPP();
     }
-    if (!FolderExists(folder)) throw std::runtime_error("output folder does not exist: " + folder);
-    return folder;
+    if (FolderExists(folder)) return folder;
+    if (!given.empty() && FileExists(folder))
+        throw std::runtime_error("--output is not a folder: " + folder);
+    throw std::runtime_error("output folder does not exist: " + folder);
 }
 
 std::string AbsolutePath(const std::string& path) {

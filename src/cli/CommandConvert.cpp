@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/EngineRun.h"
 #include "cli/HostDispatcher.h"
+#include "cli/Interrupt.h"
 #include "cli/RecordText.h"
 #include "core/OutputNaming.h"
 #include "core/jobs/EngineJob.h"
@@ -79,6 +80,7 @@ bool ReportEnds(const std::vector<TJob>& jobs, const std::vector<TTaskResult>& r
         allFinished = allFinished && result.Outcome == TTaskOutcome::Finished;
         if (result.Outcome == TTaskOutcome::Failed)
             ReportFailure(jobs[i].Record.FileName, result.Message);
+        if (!result.Warning.empty()) ReportFailure(jobs[i].Record.FileName, result.Warning);
         if (!finishes[i].Error.empty()) {
             ReportFailure(jobs[i].OutputOptions.FinalFileName, finishes[i].Error);
             allFinished = false;
@@ -104,6 +106,7 @@ int RunConvert(const TCliArguments& args) {
     bool allAdded = true;
     std::vector<TJob> jobs;
     for (const std::string& file : args.Files) {
+        if (TInterruptWatch::Raised()) break; // the jobs set up so far do not start
         std::optional<TJob> job = AddJob(builder, run.Engine(), file);
         if (!job) {
             allAdded = false;

@@ -24,6 +24,11 @@ int RunMerge(const TCliArguments& args) {
     std::vector<std::string> files;
     for (const std::string& given : args.Files)
         files.push_back(AbsolutePath(given));
+    // Parts that lack the picture or sound of the others cannot be joined.
+    const std::vector<TInputFailure> refused = CheckMergeParts(files, AppPath() + "bin/Qorvdll");
+    for (const TInputFailure& failure : refused)
+        ReportFailure(failure.FileName, failure.Message);
+    if (!refused.empty()) return esFailure;
     const std::vector<TInputFailure> failures = AddMergeInputs(engine, files);
     for (const TInputFailure& failure : failures)
         ReportFailure(failure.FileName, failure.Message);
@@ -43,6 +48,7 @@ int RunMerge(const TCliArguments& args) {
         ReportFailure(output.FileName, result.Message);
         return esFailure;
     }
+    if (!result.Warning.empty()) ReportFailure(output.FileName, result.Warning);
     std::printf("%s\n", output.FileName.c_str());
     return failures.empty() && result.Outcome == TTaskOutcome::Finished ? esSuccess : esFailure;
 }

@@ -43,8 +43,33 @@ bool LoadLibrariesOrReport() {
     return false;
 }
 
+namespace {
+
+// The message as the terminal line shows it: without the subject, which the line names first
+// (the engine's messages name the file they are about, also by a longer path), and with line
+// feeds alone as line ends.
+std::string TerminalText(const std::string& subject, std::string message) {
+    const std::string named = subject + ": ";
+    for (std::size_t from = 0, at; !subject.empty() &&
+                                    (at = message.find(named, from)) != std::string::npos;) {
+        const std::size_t space = at == 0 ? std::string::npos : message.rfind(' ', at - 1);
+        const std::size_t start = space == std::string::npos ? 0 : space + 1;
+        // The subject itself, or a path that ends with it.
+        if (start == at || message[at - 1] == '/')
+            message.erase(start, at + named.size() - start);
+        else
+            from = at + 1;
+    }
+    for (std::size_t at; (at = message.find('\r')) != std::string::npos;)
+        message.erase(at, 1);
+    return message;
+}
+
+} // namespace
+
 void ReportFailure(const std::string& subject, const std::string& message) {
-    std::fprintf(stderr, "lumavid-cli: %s: %s\n", subject.c_str(), message.c_str());
+    std::fprintf(stderr, "lumavid-cli: %s: %s\n", subject.c_str(),
+                 TerminalText(subject, message).c_str());
 }
 
 bool ProgressOnTerminal() {

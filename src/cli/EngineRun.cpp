@@ -72,13 +72,14 @@ bool TEngineRun::TakeEnded(std::vector<TTaskResult>& results, const TStopState& 
 
 std::vector<TTaskResult> TEngineRun::Run(int threadCount) {
     std::vector<TTaskResult> results(FEngine.TasksCount());
+    // Interrupted while the jobs were set up: none starts.
+    if (TInterruptWatch::Raised()) return results;
     TStopState stop;
-    TInterruptWatch interrupt;
     FEngine.Start(threadCount);
     for (;;) {
         FDispatcher.WaitForMessages(kPoll);
         FDispatcher.ProcessPendingMessages();
-        if (interrupt.Raised() && !stop.Requested) {
+        if (TInterruptWatch::Raised() && !stop.Requested) {
             stop.Started = StartedTasks();
             stop.Requested = true;
             FEngine.Stop(true);

@@ -7,7 +7,8 @@ namespace lumavid {
 namespace {
 
 volatile std::sig_atomic_t gInterrupted = 0;
-struct sigaction gPrevious {};
+constexpr int kSignals[] = {SIGINT, SIGTERM};
+struct sigaction gPrevious[2] {};
 
 extern "C" void OnInterrupt(int) {
     gInterrupted = 1;
@@ -21,14 +22,17 @@ TInterruptWatch::TInterruptWatch() {
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART | SA_RESETHAND;
-    sigaction(SIGINT, &action, &gPrevious);
+    for (int i = 0; i < 2; ++i)
+        sigaction(kSignals[i], &action, &gPrevious[i]);
 }
 
 TInterruptWatch::~TInterruptWatch() {
-    sigaction(SIGINT, &gPrevious, nullptr);
+    for (int i = 0; i < 2; ++i)
+        sigaction(kSignals[i], &gPrevious[i], nullptr);
+    gInterrupted = 0;
 }
 
-bool TInterruptWatch::Raised() const {
+bool TInterruptWatch::Raised() {
     return gInterrupted != 0;
 }
 

@@ -2,9 +2,10 @@
 
 namespace lumavid {
 
-// Ctrl-C while the watch lives: the handler only raises a flag, which the main loop polls. The
-// handler is installed for one delivery, so a second Ctrl-C ends the program at once. The previous
-// disposition is restored when the watch ends.
+// Ctrl-C (SIGINT) and SIGTERM while the watch lives: the handler only raises a flag, which the
+// job set-up and the main loop poll. Each handler is installed for one delivery, so a second
+// signal of a kind ends the program at once. The previous dispositions are restored when the
+// watch ends.
 class TInterruptWatch {
 public:
     TInterruptWatch();
@@ -12,7 +13,8 @@ public:
     TInterruptWatch(const TInterruptWatch&) = delete;
     TInterruptWatch& operator=(const TInterruptWatch&) = delete;
 
-    bool Raised() const;
+    // Whether a signal came while a watch lived (false when none lives).
+    static bool Raised();
 };
 
 } // namespace lumavid

@@ -5,6 +5,7 @@
 #include "cli/CliArgs.h"
 #include "cli/CliProgram.h"
 #include "cli/Commands.h"
+#include "cli/Interrupt.h"
 
 #include <clocale>
 #include <cstdio>
@@ -22,10 +23,15 @@ int RunCommand(const TCliArguments& args) {
         return RunProfiles();
     case TCliCommand::Probe:
         return RunProbe(args);
-    case TCliCommand::Convert:
+    case TCliCommand::Convert: {
+        // From the start: an interrupt while the jobs are set up leaves no working file either.
+        const TInterruptWatch interrupt;
         return RunConvert(args);
-    case TCliCommand::Merge:
+    }
+    case TCliCommand::Merge: {
+        const TInterruptWatch interrupt;
         return RunMerge(args);
+    }
     case TCliCommand::Help:
         break;
     }

@@ -8,6 +8,7 @@ TInputFacts InputFactsOf(TCustomAVProbe& probe) {
     TInputFacts facts;
     facts.FileName = probe.FileName();
     facts.ForceFormat = probe.ForceFormat();
+    facts.FormatName = probe.FormatName();
     const TFileStreamInfo file = probe.FileStreamInfo();
     facts.Duration = file.Duration;
     facts.FileSize = probe.FileSize();

@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 229> LanguageDefaults = {{
+const std::array<TLanguageDefault, 236> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder ( Not include subdirectories )..."},
@@ -90,6 +90,10 @@ const std::array<TLanguageDefault, 229> LanguageDefaults = {{
     {"Dialog", "DeleteProfile", "Are you sure to delete this profile ?"},
     {"Dialog", "SaveProfileCaption", "Save Profile"},
     {"Dialog", "SaveProfile", "The profile \" %s \" is Existing , do you want to overwrite it ?"},
+    {"Dialog", "ProfileFileChanged",
+     "The profile file was changed by another program since Lumavid started, so it was not "
+     "overwritten. Restart Lumavid to save profiles."},
+    {"Dialog", "SaveProfileErr", "The profile file could not be saved: %s"},
     {"Dialog", "Finished", "All files conversion are completed."},
     {"Dialog", "OptionsNotSaved",
      "The settings could not be stored in %s. They apply until the program is closed."},
@@ -254,6 +258,13 @@ const std::array<TLanguageDefault, 229> LanguageDefaults = {{
     {"Saveas", "Caption", "Caption: "},
     {"Saveas", "OK", "OK"},
     {"Saveas", "Cancel", "Cancel"},
+    {"Saveas", "EmptyTitle", "Please enter a title."},
+    {"Saveas", "EmptyCaption", "Please enter a caption."},
+    {"Saveas", "BadTitle",
+     "A title cannot hold line breaks or the characters | @ + =, cannot begin with [ ; or #, and "
+     "cannot be \"ii\"."},
+    {"Saveas", "BadCaption", "A caption cannot hold line breaks or the characters | @ +."},
+    {"Saveas", "TitleExists", "Another profile is already named \" %s \"."},
 
     {"Finished", "Caption", "Conversion complete"},
     {"Finished", "Title", "The following file conversion process is stopped abnormally:"},

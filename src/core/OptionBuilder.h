@@ -25,6 +25,7 @@ struct TInputFacts {
     bool HasAudio = false;
     int Width = 0, Height = 0; // first video stream
     double FrameRate = 0;      // first video stream, frames per second; 0 when unknown
+    std::string FormatName;    // the input format ("image2" for a picture sequence)
 };
 
 // Reads an overlay picture file; returns nothing when the file cannot be read or converted. The

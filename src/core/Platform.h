@@ -10,6 +10,11 @@ namespace lumavid {
 // documents location, so that every front end agrees.
 std::string DocumentsFolder();
 
+// Every job of the file list keeps its input and its working file open (two descriptors), so a
+// list of a thousand files needs more than the usual soft limit of open files: the soft limit is
+// raised to the hard one. Returns the limit in force.
+long RaiseOpenFileLimit();
+
 // True when folder lies on an optical disc: its file system (statfs) is ISO 9660 or UDF. A folder
 // that cannot be examined is not taken for one.
 bool IsOpticalDiscFolder(const std::string& folder);

@@ -1,21 +1,31 @@
 // The main window's start-up, texts, layout and closing rules, in a program folder and a home
 // folder of the test's own.
 
+#include "app/FilesModel.h"
+#include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
+#include "app/OptionControls.h"
+#include "app/OptionFrm.h"
+#include "core/list/JobList.h"
 #include "app/Messages.h"
+#include "app/ProfileEditing.h"
+#include "app/ProfileSelectors.h"
 #include "core/AppPaths.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
 #include "core/Platform.h"
 #include "core/ProfileCatalogue.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "support/MediaFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace lumavid {
@@ -151,14 +161,13 @@ TEST_F(MainWindowTest, ClosingIsRefusedDuringARunAndStoresTheProfileEveryTime) {
     c.cbxProfile2->setCurrentIndex(c.cbxProfile2->count() - 1);
     QSignalSpy closing(window.get(), &TfrmMain::Closing);
 
-    for (bool* flag : {&window->Converting, &window->Merging}) {
-        *flag = true;
-        WriteOptionInteger("profile1", -7);
-        EXPECT_FALSE(window->close());
-        EXPECT_EQ(ReadOptionInteger("profile1", 0), 1);
-        *flag = false;
-    }
-    ASSERT_EQ(FMessages.Messages().size(), 2u);
+    // Closing during a conversion is covered with the driver's runs.
+    window->Merging = true;
+    WriteOptionInteger("profile1", -7);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(ReadOptionInteger("profile1", 0), 1);
+    window->Merging = false;
+    ASSERT_EQ(FMessages.Messages().size(), 1u);
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Warning);
     EXPECT_EQ(FMessages.Messages()[0].Text, " Before exiting ,you need to stop converting! ");
     EXPECT_EQ(FMessages.Messages()[0].Caption, "Exit");
@@ -168,6 +177,24 @@ TEST_F(MainWindowTest, ClosingIsRefusedDuringARunAndStoresTheProfileEveryTime) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(closing.count(), 1);
     EXPECT_EQ(ReadOptionInteger("profile2", -1), c.cbxProfile2->count() - 1);
+}
+
+// A profile saved in the editor is shown at once and is the one selected at the next start.
+TEST_F(MainWindowTest, AUserDefinedProfileIsKeptAcrossARestart) {
+    auto window = CreateWindow();
+    TMainControls& c = window->Controls();
+    ASSERT_NE(window->ProfileEditing(), nullptr);
+    EXPECT_TRUE(c.btnSettings->isEnabled());
+    TProfileStore& store = window->ProfileEditing()->Store();
+    store.SaveAs(0, 0, ReadProfileValues(store.Catalogue().Cell(0, 0), false), "Mine", "c");
+    EXPECT_EQ(c.cbxProfile1->currentText(), "User defined");
+    EXPECT_EQ(c.cbxProfile2->currentText(), "Mine");
+    window->Menus().MainMenuExit->trigger();
+
+    window = CreateWindow();
+    EXPECT_EQ(window->Controls().cbxProfile1->currentText(), "User defined");
+    EXPECT_EQ(window->Controls().cbxProfile2->currentText(), "Mine");
+    EXPECT_EQ(ProfileItemEntry(window->ProfileSelectors()->CurrentCell()).Title, "Mine");
 }
 
 TEST_F(MainWindowTest, TheWindowKeepsItsMinimumSize) {
@@ -215,7 +242,12 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     // The picture stands in for the empty list and leaves when rows arrive.
     EXPECT_TRUE(s.pnlImage1->isVisible());
     EXPECT_EQ(s.pnlImage1->geometry(), s.lvFiles->geometry());
-    s.FilesModel->appendRow(new QStandardItem("clip.avi"));
+    const std::string clip = (DefaultFolder("OutPut") + "/../clip.wav").toStdString();
+    test::TMediaSpec audio;
+    audio.Video = false;
+    test::MakeMediaFile(clip, audio);
+    standard->ListCommands()->AddPaths({clip}, false);
+    ASSERT_EQ(s.FilesModel->rowCount(), 1);
     EXPECT_FALSE(s.pnlImage1->isVisible());
 }
 
@@ -259,13 +291,41 @@ TEST_F(MainWindowTest, LanguageTextsAreAppliedAtTheFirstShow) {
     LoadLanguageFile(""); // the remaining tests see the defaults
 }
 
-TEST_F(MainWindowTest, OnlyExitAndTheAfterDoneEntriesWorkBeforeTheirCommandsExist) {
+// Edit shows the job in the edit dialog; what OK hands back makes the job again.
+TEST_F(MainWindowTest, EditRebuildsTheJobFromWhatTheDialogHandsBack) {
+    auto window = CreateWindow();
+    window->show();
+    QDir().mkpath(DefaultFolder("OutPut"));
+    const std::string clip = (DefaultFolder("OutPut") + "/../clip.mp4").toStdString();
+    test::MakeMediaFile(clip);
+    window->ListCommands()->AddPaths({clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    window->Controls().lvFiles->selectRow(0);
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<TfrmOption*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->Controls().chkNegate->setChecked(true);
+        EXPECT_TRUE(dialog->btnOkClick());
+        if (dialog->isVisible()) dialog->reject(); // never leave the test waiting
+    });
+    window->ListCommands()->Edit();
+    EXPECT_TRUE(window->JobList()->Record(0).chkNegateChecked);
+    EXPECT_EQ(window->JobList()->Row(0).SubItems[siOutput], "clip_ipod.mp4");
+    std::string why;
+    EXPECT_TRUE(window->JobList()->InStep(&why)) << why;
+}
+
+// At start every list command but Add, Clear and Open waits for rows.
+TEST_F(MainWindowTest, AtStartExitAfterDoneAddClearAndOpenWork) {
     auto window = CreateWindow();
     window->show();
     const TMainMenus& m = window->Menus();
     EXPECT_TRUE(m.MainMenuExit->isEnabled());
-    EXPECT_FALSE(m.menuAddFiles->isEnabled());
-    EXPECT_FALSE(m.menuStart->isEnabled());
+    for (QAction* entry : {m.menuAddFiles, m.pupmenuAddfolder3, m.menuMainClear, m.menuOpenfolder})
+        EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
+    for (QAction* entry : {m.menuStart, m.menuEdit, m.menuMainRemove, m.menuUp, m.MainMenuRename})
+        EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();
     EXPECT_FALSE(m.menuSupport->isVisible());
     EXPECT_EQ(m.AfterDoneGroup->actions().size(), 6);
     for (QAction* entry : m.AfterDoneGroup->actions())

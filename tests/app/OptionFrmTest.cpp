@@ -6,6 +6,7 @@
 #include "app/EditJob.h"
 #include "app/Messages.h"
 #include "app/OptionControls.h"
+#include "app/ProfileEditing.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileScrambler.h"
 #include "engine/probe/AVProbe.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 
@@ -301,6 +303,23 @@ TEST_F(OptionFrm, SaveAsDefaultKeepsTheSettings) {
     EXPECT_EQ(Defaults.grpNormItemIndex, 2);
     EXPECT_TRUE(Defaults.chkNegateChecked);
     EXPECT_EQ(Defaults.edtAlphaBlendValue, 42);
+}
+
+// The Settings button comes with the profile editor, and the lists follow what the editor changes.
+TEST_F(OptionFrm, SettingsButtonOpensTheProfileEditorWhoseChangesTheListsFollow) {
+    const std::string file = Folder->File("editing.qrv");
+    std::filesystem::copy_file(Folder->File("Lumavid.qrv"), file,
+                               std::filesystem::copy_options::overwrite_existing);
+    Catalogue.Load(file);
+    TProfileEditing editing(Catalogue, file);
+    auto dialog = Open("clip.mp4", Record("clip.mp4"));
+    EXPECT_TRUE(dialog->Controls().btnSettings->isHidden());
+    dialog->SetProfileEditing(editing);
+    EXPECT_FALSE(dialog->Controls().btnSettings->isHidden());
+    editing.Store().SaveAs(0, 0, ReadProfileValues(Catalogue.Cell(0, 0), false), "Mine", "c");
+    EXPECT_EQ(dialog->Controls().cbxProfile1->currentText(), "User defined");
+    EXPECT_EQ(dialog->Controls().cbxProfile2->currentText(), "Mine");
+    EXPECT_EQ(dialog->SaveOptions().cbxProfile1ItemIndex, 1);
 }
 
 TEST_F(OptionFrm, WizardModeStartsOnTheFirstStep) {

@@ -21,6 +21,17 @@ TEST(JobOutcomeTest, ResultFollowsTheTerminateNotification) {
     EXPECT_EQ(ResultOf(stopped, false).Outcome, TTaskOutcome::NotStarted);
 }
 
+// A run that went on past data its decoders refused converts, with a warning.
+TEST(JobOutcomeTest, DecodeErrorsOfAConvertedRunBecomeAWarning) {
+    const TTerminateInfo finished{0, true, false, {}, 5571};
+    const TTerminateInfo failed{0, false, true, "Cannot write", 3};
+    const TTaskResult result = ResultOf(finished, true);
+    EXPECT_EQ(result.Outcome, TTaskOutcome::Finished);
+    EXPECT_EQ(result.Warning, "5571 decode errors: the output may be damaged");
+    EXPECT_TRUE(ResultOf(failed, true).Warning.empty());
+    EXPECT_TRUE(ResultOf(TTerminateInfo{0, true, false, {}}, true).Warning.empty());
+}
+
 class FinishJobTest : public ::testing::Test {
 protected:
     void SetUp() override {

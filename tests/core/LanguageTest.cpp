@@ -36,14 +36,14 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
         EXPECT_EQ(e.Text, e.Default) << e.Section << "/" << e.Key;
     }
     EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 58},
-                                                           {"Dialog", 22},
+                                                           {"Dialog", 24},
                                                            {"Hint", 21},
                                                            {"Settings", 16},
                                                            {"Options", 24},
                                                            {"OutputSettings", 71},
                                                            {"AddFile", 4},
                                                            {"RunningMode", 4},
-                                                           {"Saveas", 5},
+                                                           {"Saveas", 10},
                                                            {"Finished", 4}}));
     EXPECT_EQ(Lang("Options", "Priority"), "  Priority in converting background   ");
     EXPECT_EQ(Lang("Dialog", "DirectXVer"),

@@ -4,6 +4,7 @@
 #include "core/EncoderTables.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileOptions.h"
+#include "core/ProfileValues.h"
 #include "engine/runtime/AVResources.h"
 #include "engine/options/CodecNames.h"
 #include "engine/runtime/FFmpegLoader.h"
@@ -60,6 +61,16 @@ TEST_F(ShippedCatalogue, ItemsFollowTheGrammarAndShowKnownPictures) {
         EXPECT_EQ(CheckProfileString(plain), "") << cell;
         TProfileListEntry item = ProfileItemEntry(cell);
         EXPECT_TRUE(item.ImageIndex >= 0 && item.ImageIndex < pictures) << cell;
+    });
+}
+
+// Opening an item in the profile editor and confirming it changes nothing the option builder reads.
+TEST_F(ShippedCatalogue, TheEditorKeepsEveryItemAsItIs) {
+    ForEachItem([](const std::string& cell) {
+        const TProfileEditValues values = ReadProfileValues(cell, false);
+        EXPECT_EQ(CheckProfileValues(values), TProfileValueFault::None) << cell;
+        EXPECT_EQ(ParseProfileOptions(WriteProfileValues(cell, values)), ParseProfileOptions(cell))
+            << cell;
     });
 }
 

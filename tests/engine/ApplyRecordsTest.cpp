@@ -85,7 +85,7 @@ TEST_F(ApplyRecords, PresetsComeAfterTheCodecsAndTargetsFirst) {
     C.ResetOptionState();
     TOutputOptions dvd;
     dvd.TargetType = ttDVD;
-    EXPECT_EQ(ErrorOf([&] { C.ApplyOutputRecord(dvd); }), "frame_rate is invalid.");
+    EXPECT_EQ(ErrorOf([&] { C.ApplyOutputRecord(dvd); }), ""); // no video rate: the default norm
     dvd.NormType = ntPAL;
     dvd.VideoBitrate = 4000000;
     C.ApplyOutputRecord(dvd);

@@ -68,7 +68,9 @@ TEST_F(Targets, VcdAndSvcdFigures) {
 }
 
 TEST_F(Targets, AutomaticNormFollowsTheFrameRate) {
-    EXPECT_EQ(ErrorOf([&] { C.ParseOption("target", "dvd"); }), "frame_rate is invalid.");
+    // No rate at all (an audio-only input): the default norm.
+    EXPECT_EQ(ErrorOf([&] { C.ParseOption("target", "dvd"); }), "");
+    EXPECT_EQ(S().Fframe_height, 480);
 
     struct Case {
         const char* rate;

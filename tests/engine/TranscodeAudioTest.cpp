@@ -190,5 +190,23 @@ TEST_F(TranscodeAudioTest, DriftBelowTheThresholdIsStretchedOnlyAboveMethodOne) 
     EXPECT_FALSE(LoggedPrefix(llVerbose, "adding 2")); // no silence for the gap (about 2205)
 }
 
+// Timestamps that disagree with the sample count: 1 s of samples stamped over 0.6 s. Without a
+// sync method the output still ends where the timestamps put each stream; a gap stays a gap.
+TEST_F(TranscodeAudioTest, AudioFollowsTimestampsThatSayItIsShorterThanItsSamples) {
+    TMediaSpec spec;
+    spec.Container = "matroska";
+    spec.AudioCodec = "pcm_s16le";
+    spec.AudioTimeScale = 0.6;
+    const std::string in = MakeInput("squeezed.mkv", spec);
+    const std::string out = Dir.File("out.mkv");
+    ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"acodec", "libvorbis"}}));
+    const std::vector<TStreamSpan> spans = ReadStreamSpans(out);
+    const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
+    const TStreamSpan* a = FindSpan(spans, AVMEDIA_TYPE_AUDIO);
+    ASSERT_TRUE(v && a);
+    EXPECT_NEAR(v->End, 1.0, 0.05);
+    EXPECT_NEAR(a->End, 0.6, 0.2);
+}
+
 } // namespace
 } // namespace lumavid::test

@@ -2,6 +2,7 @@
 // file size, frame count, the shortest input), timestamp discontinuities and damaged inputs.
 
 #include "engine/TranscodeTestDriver.h"
+#include "support/FileBytes.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -336,6 +337,103 @@ TEST_F(TranscodeLoopTest, Mp4CutBeforeItsIndexCannotBeOpened) {
     const std::string in = MakeInput("cut.mp4", spec);
     EXPECT_FALSE(C.OpenInputFile(in));
     EXPECT_FALSE(C.LastErrMsg().empty());
+}
+
+// ---- Damaged inputs: what the run must still do right -------------------------------------------
+
+// A WAV file cut three bytes into its samples: it opens, but its one packet holds less than a
+// sample of each channel, so not one packet reaches the output.
+TEST_F(TranscodeLoopTest, InputWithoutDecodablePacketsFailsAndLeavesNoOutput) {
+    TMediaSpec spec;
+    spec.Video = false;
+    const std::string whole = MakeInput("whole.wav", spec);
+    const std::string bytes = ReadBytes(whole);
+    const size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    const std::string in = Dir.File("cut.wav");
+    WriteBytes(in, bytes.substr(0, data + 8 + 3));
+    const std::string out = Dir.File("out.mka");
+    ASSERT_NO_FATAL_FAILURE(Prepare(in, out, {}));
+    try {
+        C.Transcode();
+        ADD_FAILURE() << "a run without packets counts as converted";
+    } catch (const FFmpegException& e) {
+        EXPECT_EQ(std::string(e.what()), "no stream could be decoded from " + in);
+    }
+    C.CloseCodecs();
+    C.FreeConversionState();
+    EXPECT_FALSE(C.Finished());
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The last picture of a PNG stream is garbage: a threaded decoder reports it while it is drained,
+// and the encoders (x264 holds its look-ahead) must be drained all the same.
+TEST_F(TranscodeLoopTest, DecodeErrorWhileDrainingStillDrainsTheEncoders) {
+    TMediaSpec spec;
+    spec.Container = "matroska";
+    spec.Audio = false;
+    spec.VideoCodec = "png";
+    spec.PixelFormat = AV_PIX_FMT_RGB24;
+    spec.DamagedVideoPacket = 24;
+    const std::string in = MakeInput("damaged-end.mkv", spec);
+    const std::string out = Dir.File("out.mkv");
+    ASSERT_TRUE(Convert(in, out, {{"vcodec", "libx264"}}));
+    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_GE(v->Packets, 24);
+}
+
+// The second half of the clip is a day later. A container without timestamp discontinuities
+// (Matroska) into one of constant rate (AVI): the output resyncs instead of filling the day.
+TEST_F(TranscodeLoopTest, TimestampJumpOfADayIsResyncedNotFilled) {
+    TMediaSpec spec;
+    spec.Container = "matroska";
+    spec.TimestampJump = 86400;
+    const std::string in = Clip("jump.mkv", 1.0, spec);
+    const std::string out = Dir.File("out.avi");
+    ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"acodec", "mp2"}}));
+    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_NEAR(v->Packets, 25, 2);
+    EXPECT_EQ(S().Fnb_frames_dup, 0);
+}
+
+// A jump of 3 s (below the resync distance) is filled with duplicates; the recording time ends
+// the filling itself, not only the next packet.
+TEST_F(TranscodeLoopTest, DuplicatesStopAtTheRecordingTime) {
+    TMediaSpec spec;
+    spec.Container = "matroska";
+    spec.Audio = false;
+    spec.TimestampJump = 3;
+    const std::string in = Clip("gap.mkv", 1.0, spec);
+    const std::string out = Dir.File("out.avi");
+    ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"t", "2"}}));
+    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_LE(v->End, 2.05);
+    EXPECT_GE(v->End, 1.9);
+}
+
+// A stop that comes while the last pictures are drained (all input read; B-frames hold the last
+// one back) lets the output complete: the run counts as finished.
+TEST_F(TranscodeLoopTest, StopDuringTheFinalFlushCountsAsFinished) {
+    TMediaSpec spec;
+    spec.Container = "matroska";
+    spec.Audio = false;
+    spec.VideoCodec = "mpeg4";
+    spec.MaxBFrames = 2;
+    const std::string in = MakeInput("bframes.mkv", spec);
+    const std::string out = Dir.File("out.mkv");
+    int pictures = 0;
+    C.Events().OnCustomHook = [&](THookInfo& info) {
+        info.Update = false;
+        if (++pictures == 25) C.RequestStop(); // the last picture
+    };
+    ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}}));
+    EXPECT_EQ(pictures, 25);
+    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->Packets, 25);
 }
 
 } // namespace

@@ -394,12 +394,22 @@ TEST_F(TranscodeOutputTest, FullDeviceEndsTheRunWithTheWriteErrorAndLeavesTheCon
     // Large pictures: the output buffer (256 KiB here) overflows long before the trailer.
     Prepare(in, "/dev/full",
             {{"f", "mpegts"}, {"vcodec", "mpeg2video"}, {"qscale", "1"}, {"s", "1280x720"}});
-    EXPECT_EQ(FailedRun(), "av_interleaved_write_frame(): Error while opening file");
+    EXPECT_EQ(FailedRun(), "av_interleaved_write_frame(): No space left on device");
     EXPECT_TRUE(std::filesystem::exists("/dev/full")) << "not a file of ours to delete";
 
     C.ResetOptionState();
     EXPECT_TRUE(Convert(in, Dir.File("after.avi"), {{"vcodec", "mpeg4"}}));
     EXPECT_EQ(FindSpan(ReadStreamSpans(Dir.File("after.avi")), AVMEDIA_TYPE_VIDEO)->Packets, 25);
+}
+
+// The muxer's own check refuses the header; its logged reason reaches the message.
+TEST_F(TranscodeOutputTest, HeaderRefusedByTheMuxerNamesItsReason) {
+    TMediaSpec spec;
+    spec.Video = false;
+    const std::string in = MakeInput("a.mka", spec);
+    Prepare(in, Dir.File("out.mp4"), {{"f", "psp"}, {"acodec", "aac"}});
+    EXPECT_EQ(FailedRun(), "Could not write header for output file #0 (incorrect codec parameters "
+                           "?): Invalid argument (PSP mode need one video and one audio stream)");
 }
 
 // ---- Per-frame statistics ----

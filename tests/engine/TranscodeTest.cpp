@@ -138,7 +138,7 @@ TEST_F(TranscodeTest, AudioOnlyToPcmWritesEveryDecodedSample) {
 TEST_F(TranscodeTest, EncoderThatCannotOpenFailsAndLeavesNoEmptyFile) {
     const std::string in = MakeInput("in.mkv");
     const std::string out = Dir.File("out.avi");
-    Prepare(in, out, {{"vcodec", "mpeg4"}, {"r", "100000"}});
+    Prepare(in, out, {{"vcodec", "h263"}}); // H.263 takes only its own picture sizes
     EXPECT_EQ(ErrorOf([&] { C.Transcode(); }),
               "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect "
               "parameters such as bit_rate, rate, width or height");

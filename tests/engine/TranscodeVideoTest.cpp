@@ -4,6 +4,7 @@
 #include "engine/TranscodeTestDriver.h"
 #include "engine/transcode/VideoFilters.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace lumavid::test {
@@ -153,6 +154,53 @@ TEST_F(TranscodeVideoTest, DeinterlacesPlanarPictures) {
     ASSERT_TRUE(Convert(In, Dir.File("out.avi"), {{"vcodec", "mpeg4"}}));
     EXPECT_FALSE(Logged(llError, "Deinterlacing failed."));
 }
+
+// ---- Frame rates with large terms ---------------------------------------------------------------
+
+struct TRateCase {
+    const char* Encoder;
+    const char* Extension;
+    TOptionList Options;
+};
+
+class TranscodeRateTest : public TranscodeTest, public ::testing::WithParamInterface<TRateCase> {};
+
+// A phone's 90000/2999 and 78125/417: every video encoder of the catalogue opens, at the input's
+// rate or the nearest one it supports.
+TEST_P(TranscodeRateTest, LargeRateTermsAreReducedToWhatTheEncoderTakes) {
+    const TRateCase& c = GetParam();
+    for (const AVRational rate : {AVRational{90000, 2999}, AVRational{78125, 417}}) {
+        SCOPED_TRACE(std::to_string(rate.num) + "/" + std::to_string(rate.den));
+        TMediaSpec spec;
+        spec.Audio = false;
+        spec.FrameRate = rate;
+        spec.Duration = 0.2;
+        const std::string in = MakeInput("rate.mkv", spec);
+        const std::string out = Dir.File(std::string("out.") + c.Extension);
+        TOptionList options{{"vcodec", c.Encoder}};
+        options.insert(options.end(), c.Options.begin(), c.Options.end());
+        EXPECT_TRUE(Convert(in, out, options)) << C.LastErrMsg();
+        const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+        ASSERT_NE(v, nullptr);
+        EXPECT_GE(v->Packets, 4);
+        C.ResetOptionState();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CatalogueEncoders, TranscodeRateTest,
+    ::testing::Values(TRateCase{"mpeg4", "mp4", {}}, TRateCase{"libxvid", "avi", {}},
+                      TRateCase{"libx264", "mp4", {}},
+                      TRateCase{"libx265", "mkv", {}}, TRateCase{"libvpx-vp9", "webm", {}},
+                      TRateCase{"mpeg1video", "mpg", {}}, TRateCase{"mpeg2video", "vob", {}},
+                      TRateCase{"h263", "3gp", {{"s", "176x144"}}},
+                      TRateCase{"msmpeg4", "avi", {}}, TRateCase{"flv", "flv", {}},
+                      TRateCase{"wmv2", "wmv", {}}, TRateCase{"rv10", "rm", {{"s", "320x240"}}}),
+    [](const auto& info) {
+        std::string name = info.param.Encoder;
+        std::replace(name.begin(), name.end(), '-', '_');
+        return name;
+    });
 
 } // namespace
 } // namespace lumavid::test

@@ -17,6 +17,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kH264Profile = "MP4/MP4 H.264 640x480";
 
@@ -89,6 +90,10 @@ TEST_F(CliTest, AFailingInputIsReportedAndTheOthersAreConverted) {
                               in + "/broken.mp4", in + "/good.mp4"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_THAT(r.Err, HasSubstr("lumavid-cli: " + in + "/broken.mp4: "));
+    // The path once, and no carriage return on the terminal.
+    const std::string named = in + "/broken.mp4";
+    EXPECT_EQ(r.Err.find(named, r.Err.find(named) + 1), std::string::npos) << r.Err;
+    EXPECT_THAT(r.Err, Not(HasSubstr("\r")));
     EXPECT_EQ(r.Out, out + "/good.mp4\n");
     EXPECT_THAT(Names(out), ElementsAre("good.mp4"));
     ExpectH264Output(out + "/good.mp4", 1.0);
@@ -116,6 +121,25 @@ TEST_F(CliTest, InterruptStopsAllAndKeepsTheRunningOutput) {
     ASSERT_NE(facts.Find(AVMEDIA_TYPE_VIDEO), nullptr);
     EXPECT_GT(facts.Duration, 0);
     EXPECT_LT(facts.Duration, 29'000'000);
+}
+
+// SIGTERM while the jobs are being set up (their working files appear one by one): nothing
+// starts, and no working file stays behind.
+TEST_F(CliTest, TerminateDuringSetUpLeavesNoWorkingFile) {
+    const std::string in = Folder("in"), out = Folder("out");
+    MakeMediaFile(in + "/clip.mp4");
+    const std::vector<std::string> args{"convert", "--profile", kH264Profile, "--output", out};
+    std::vector<std::string> all = args;
+    all.insert(all.end(), 40, in + "/clip.mp4");
+    const pid_t pid = Start(all);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (Names(out).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    const TCliResult r = Wait(pid);
+    EXPECT_EQ(r.Status, 1);
+    for (const std::string& name : Names(out))
+        EXPECT_NE(name.rfind("~temp", 0), 0u) << name;
 }
 
 } // namespace

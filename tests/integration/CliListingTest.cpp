@@ -87,6 +87,7 @@ TEST_F(CliTest, PrintOptionsNamesJobsUniquelyAgainstFilesAndEachOther) {
 
 TEST_F(CliTest, UnusableCommandLinesAreUsageErrors) {
     const std::string out = Folder("out");
+    Touch(out + "/file.txt");
     struct TCase {
         std::vector<std::string> Args;
         std::string Message;
@@ -104,6 +105,8 @@ TEST_F(CliTest, UnusableCommandLinesAreUsageErrors) {
         {{"merge", "--profile", "PSP/PSP 320x240", "--jobs", "2", "a.mp4"}, "unknown option"},
         {{"convert", "--profile", "PSP/PSP 320x240", "--output", out + "/missing", "a.mp4"},
          "output folder does not exist"},
+        {{"convert", "--profile", "PSP/PSP 320x240", "--output", out + "/file.txt", "a.mp4"},
+         "--output is not a folder: " + out + "/file.txt\n"},
         {{"convert", "--profile", "psp 320", "--output", out, "a.mp4"},
          "unknown profile \"psp 320\"; the closest are:\n    PSP/PSP 320x240\n"},
         {{"convert", "--profile", "iPod/Video", "--output", out, "a.mp4"},

@@ -39,6 +39,9 @@ struct TEncoder {
     std::int64_t Next = 0;  // next frame (video) or sample (audio) to encode
     std::int64_t Total = 0; // frames or samples in all
     std::int64_t Jump = 0;  // added to packets from pts Total / 2 on, in Ctx->time_base
+    double TimeScale = 1;   // applied to every packet's times
+    int Damaged = -1;       // index of the packet to overwrite with garbage
+    int Packets = 0;        // packets written so far
     bool Done = false;
 };
 
@@ -74,12 +77,14 @@ TEncoder AddVideo(AVFormatContext* oc, const TMediaSpec& spec, AVCodecID fallbac
     c->time_base = AVRational{spec.FrameRate.den, spec.FrameRate.num};
     c->framerate = spec.FrameRate;
     c->gop_size = spec.KeyFrameInterval;
+    c->max_b_frames = spec.MaxBFrames;
     c->pix_fmt = spec.PixelFormat != AV_PIX_FMT_NONE ? spec.PixelFormat
                  : codec->pix_fmts != nullptr        ? codec->pix_fmts[0]
                                                      : AV_PIX_FMT_YUV420P;
     if (std::string(codec->name) == "libx264")
         FF.av_opt_set(c->priv_data, "preset", spec.X264Preset.c_str(), 0);
     OpenEncoder(oc, enc, codec, spec.TimestampJump);
+    enc.Damaged = spec.DamagedVideoPacket;
     enc.Total = std::max<std::int64_t>(
         1, std::llround(spec.Duration * spec.FrameRate.num / spec.FrameRate.den));
     return enc;
@@ -102,6 +107,7 @@ TEncoder AddAudio(AVFormatContext* oc, const TMediaSpec& spec, AVCodecID fallbac
     c->bit_rate = 128000;
     FF.av_channel_layout_default(&c->ch_layout, spec.Channels);
     OpenEncoder(oc, enc, codec, spec.TimestampJump);
+    enc.TimeScale = spec.AudioTimeScale;
     enc.Total = std::llround(spec.Duration * c->sample_rate);
     return enc;
 }
@@ -176,6 +182,19 @@ void Drain(AVFormatContext* oc, TEncoder& enc, AVPacket* pkt) {
         if (enc.Jump != 0 && pkt->pts != AV_NOPTS_VALUE && pkt->pts >= enc.Total / 2) {
             pkt->pts += enc.Jump;
             if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += enc.Jump;
+        }
+        if (enc.TimeScale != 1) {
+            const auto scale = [&](std::int64_t t) {
+                return t == AV_NOPTS_VALUE ? t : std::llround(double(t) * enc.TimeScale);
+            };
+            pkt->pts = scale(pkt->pts);
+            pkt->dts = scale(pkt->dts);
+            pkt->duration = scale(pkt->duration);
+        }
+        if (enc.Packets++ == enc.Damaged) {
+            Check(FF.av_packet_make_writable(pkt), "damage packet");
+            for (int i = 0; i < pkt->size; ++i)
+                pkt->data[i] = static_cast<uint8_t>(i * 37 + 11);
         }
         FF.av_packet_rescale_ts(pkt, enc.Ctx->time_base, enc.Stream->time_base);
         pkt->stream_index = enc.Stream->index;

@@ -54,6 +54,14 @@ struct TMediaSpec {
     double Duration = 1.0; // seconds
     // Seconds added to the timestamps of the second half of every stream (a forward jump).
     double TimestampJump = 0;
+    // The audio packets' timestamps are multiplied by this: below 1 they say the audio is
+    // shorter than its samples are.
+    double AudioTimeScale = 1;
+    // B-frames the video encoder may use (the decoder then holds the last picture until the
+    // end of input).
+    int MaxBFrames = 0;
+    // Index of a video packet whose payload is overwritten with garbage; negative: none.
+    int DamagedVideoPacket = -1;
     // Bytes kept of the written file; negative keeps all.
     std::int64_t TruncateTo = -1;
     // Encoder of a subtitle stream with two cues, at 0.2-0.5 s and 0.6-0.9 s; empty: none.

@@ -4,8 +4,11 @@
 
 namespace lumavid {
 
-bool AddToEngine(TFFmpegVCL& engine, TJob& job, std::string& error) {
-    const int task = engine.AddTask(job.InputOptions.FileName, &job.InputOptions);
+bool AddToEngine(TFFmpegVCL& engine, TJob& job, std::string& error, int index) {
+    const std::string& input = job.InputOptions.FileName;
+    const int task = index >= 0 && index < engine.TasksCount()
+                         ? engine.InsertInputFile(index, input, &job.InputOptions)
+                         : engine.AddTask(input, &job.InputOptions);
     if (task < 0) {
         error = "File open error! " + engine.LastErrMsg();
         return false;

@@ -44,20 +44,17 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
     return record;
 }
 
-std::optional<TJob> TJobBuilder::Build(const std::string& fileName, std::string& error) {
-    if (!FProbe.LoadFile(fileName)) {
-        error = FProbe.LastErrMsg();
-        return std::nullopt;
-    }
-    TProbeFile open(FProbe);
+TJob BuildJob(TAVProbe& probe, const TOutFileSet& record, const TOutputProfileOptions& profile,
+              const std::string& outputFolder, const TNamePredicate& takenByRow,
+              const TNamePredicate& takenFile) {
     OptionBuildInput input;
-    input.Job = NewRecord(fileName);
-    input.Profile = FProfile;
-    input.Input = InputFactsOf(FProbe);
-    input.OutputFolder = FSettings.OutputFolder;
-    input.NameTakenByRow = [this](const std::string& name) { return FFinalNames.count(name) > 0; };
-    input.FileExists = [this](const std::string& path) {
-        return FWorkingFiles.count(path) > 0 || FileExists(path);
+    input.Job = record;
+    input.Profile = profile;
+    input.Input = InputFactsOf(probe);
+    input.OutputFolder = outputFolder;
+    input.NameTakenByRow = takenByRow;
+    input.FileExists = [&takenFile](const std::string& path) {
+        return takenFile(path) || FileExists(path);
     };
     input.ReadImage = ReadOverlayImage;
 
@@ -68,6 +65,19 @@ std::optional<TJob> TJobBuilder::Build(const std::string& fileName, std::string&
     job.Record.OutputFileName = output.OutputFileName;
     job.Input = input.Input;
     job.OutputOptions = std::move(output.Options);
+    return job;
+}
+
+std::optional<TJob> TJobBuilder::Build(const std::string& fileName, std::string& error) {
+    if (!FProbe.LoadFile(fileName)) {
+        error = FProbe.LastErrMsg();
+        return std::nullopt;
+    }
+    TProbeFile open(FProbe);
+    TJob job = BuildJob(
+        FProbe, NewRecord(fileName), FProfile, FSettings.OutputFolder,
+        [this](const std::string& name) { return FFinalNames.count(name) > 0; },
+        [this](const std::string& path) { return FWorkingFiles.count(path) > 0; });
     AppendExtOptions(job.OutputOptions.ExtOptions, FSettings.Ext);
     return job;
 }

@@ -2,6 +2,7 @@
 
 #include "core/JobRecord.h"
 #include "core/OptionBuilder.h"
+#include "core/OutputNaming.h"
 #include "engine/probe/AVProbe.h"
 
 #include <cstdint>
@@ -26,6 +27,13 @@ struct TJobProfile {
     int Item = -1;     // cbxProfile2ItemIndex
     std::string Cell;  // the sgProfile cell
 };
+
+// The job of record (its input, profile and settings; an OutputFileName that is set keeps its base
+// name) with the input open in probe. takenByRow answers whether another job shows a final name,
+// takenFile whether another job's working file claims a path; files on disk count as well.
+TJob BuildJob(TAVProbe& probe, const TOutFileSet& record, const TOutputProfileOptions& profile,
+              const std::string& outputFolder, const TNamePredicate& takenByRow,
+              const TNamePredicate& takenFile);
 
 // What every job of one list shares.
 struct TJobSettings {

@@ -5,9 +5,14 @@
 namespace lumavid {
 
 TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
-    if (info.Finished) return {TTaskOutcome::Finished, {}};
-    if (info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg};
-    return {started ? TTaskOutcome::Stopped : TTaskOutcome::NotStarted, {}};
+    if (!info.Finished && info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg};
+    TTaskResult result{info.Finished ? TTaskOutcome::Finished
+                       : started     ? TTaskOutcome::Stopped
+                                     : TTaskOutcome::NotStarted};
+    if (info.DecodeErrors > 0 && result.Outcome != TTaskOutcome::NotStarted)
+        result.Warning = std::to_string(info.DecodeErrors) +
+                         " decode errors: the output may be damaged";
+    return result;
 }
 
 TJobFinish FinishJob(const TJob& job, const TTaskResult& result) {

@@ -2,6 +2,7 @@
 
 #include "core/EncoderTables.h"
 #include "core/FinalNames.h"
+#include "engine/probe/AVProbe.h"
 
 namespace lumavid {
 
@@ -36,6 +37,31 @@ std::vector<TInputFailure> AddMergeInputs(TFFmpegVCL& engine,
         const bool added = engine.TasksCount() == 0 ? engine.AddTask(file, &options) >= 0
                                                     : engine.AddInputFile(0, file, &options);
         if (!added) failures.push_back({file, "File open error! " + engine.LastErrMsg()});
+    }
+    return failures;
+}
+
+std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files,
+                                           const std::string& libraryFolder) {
+    struct TKinds {
+        std::string FileName;
+        bool Video, Audio;
+    };
+    std::vector<TKinds> parts;
+    bool anyVideo = false, anyAudio = false;
+    TAVProbe probe;
+    probe.LoadAVLib(libraryFolder);
+    for (const std::string& file : files) {
+        if (!probe.LoadFile(file)) continue;
+        parts.push_back({file, probe.VideoStreamCount() > 0, probe.AudioStreamCount() > 0});
+        probe.CloseFile();
+        anyVideo = anyVideo || parts.back().Video;
+        anyAudio = anyAudio || parts.back().Audio;
+    }
+    std::vector<TInputFailure> failures;
+    for (const TKinds& part : parts) {
+        if (anyVideo && !part.Video) failures.push_back({part.FileName, "has no video"});
+        if (anyAudio && !part.Audio) failures.push_back({part.FileName, "has no audio"});
     }
     return failures;
 }

@@ -34,6 +34,13 @@ struct TInputFailure {
 // error! ...").
 std::vector<TInputFailure> AddMergeInputs(TFFmpegVCL& engine, const std::vector<std::string>& files);
 
+// The files that lack a kind of stream (picture or sound) that another file has, each with
+// "has no video" or "has no audio": the join needs every part to bring the same streams, so such a
+// merge is refused instead of failing midway. Files the probe cannot read are left to
+// AddMergeInputs. libraryFolder is where the probe's libraries are looked for first.
+std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files,
+                                           const std::string& libraryFolder);
+
 // Sets the output of merge task 0: the merge record of the profile (the sgProfile cell) named
 // "All" + n + ending in folder (MergeOutputFileName against the files present). output receives
 // the record. False with "Cannot convert, error: ..." in error when the engine refuses it.

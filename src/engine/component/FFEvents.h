@@ -30,6 +30,7 @@ struct TTerminateInfo {
     bool Finished = false;  // ran to its end
     bool Exception = false; // ended with an error
     std::string ExceptionMsg;
+    long long DecodeErrors = 0; // data the decoders refused; the output may be damaged
 };
 
 // One preview frame; Bitmap belongs to the converter and is valid only during the call.
@@ -69,7 +70,8 @@ struct TConvertEvents {
     // phPreview: paints a preview frame into the realtime preview; false when the preview was
     // closed (the kind is then switched off for the task).
     std::function<bool(const TPreviewInfo& info)> OnPreviewPaint;
-    // phPreview switched off: the host frees its previewer. Called under the post-hook lock.
+    // The host frees its previewer: phPreview was switched off, or the task's run is over (its
+    // conversion state freed, whatever the outcome). Called under the post-hook lock; any thread.
     std::function<void()> OnPreviewClosed;
     // Blocks while the task is paused; called once per packet and once per duplicated frame.
     std::function<void()> PauseGate;

@@ -172,6 +172,11 @@ void TFFmpeg::ReleaseConversionState() {
     for (auto& probe : FAVProbes)
         if (probe) probe->SetFileHandle(nullptr);
     FConverter->FreeConversionState();
+    // The task's realtime previewer goes with its conversion state.
+    if (FConverter->Events().OnPreviewClosed) {
+        const auto lock = LockPostHooks();
+        FConverter->Events().OnPreviewClosed();
+    }
 }
 
 void TFFmpeg::NotifyTerminate() {

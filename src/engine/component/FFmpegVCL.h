@@ -154,7 +154,8 @@ private:
     void DoTerminate(TFFmpeg& sender);
     void TaskTerminated(TFFmpeg& sender);
     void NotifyAllTasksDone();
-    void DeliverTerminate(int taskIndex, bool finished, bool exception, const std::string& message);
+    void DeliverTerminate(int taskIndex, bool finished, bool exception, const std::string& message,
+                          long long decodeErrors = 0);
     void DoProgress(TFFmpeg& sender, const TProgressInfo& info);
     void DoPreviewBitmap(TFFmpeg& sender, const TPreviewInfo& info);
     void DoCustomHook(TFFmpeg& sender, THookInfo& info);

@@ -103,7 +103,7 @@ void TCustomFFmpegVCL::DoTerminate(TFFmpeg& sender) {
 
 void TCustomFFmpegVCL::TaskTerminated(TFFmpeg& sender) {
     DeliverTerminate(IndexOf(sender), sender.Finished(), sender.FatalException(),
-                     sender.FatalMessage());
+                     sender.FatalMessage(), sender.DecodeErrors());
     bool allDone = false;
     {
         std::lock_guard lock(FRunLock);
@@ -126,13 +126,14 @@ void TCustomFFmpegVCL::NotifyAllTasksDone() {
 }
 
 void TCustomFFmpegVCL::DeliverTerminate(int taskIndex, bool finished, bool exception,
-                                        const std::string& message) {
+                                        const std::string& message, long long decodeErrors) {
     std::lock_guard lock(FTerminateLock);
     if (!FOnTerminate) return;
     FTerminateInfo.TaskIndex = taskIndex;
     FTerminateInfo.Finished = finished;
     FTerminateInfo.Exception = exception;
     FTerminateInfo.ExceptionMsg = message;
+    FTerminateInfo.DecodeErrors = decodeErrors;
     CallHandler(this, "OnTerminate", [this] { FOnTerminate(this, FTerminateInfo); });
 }
 

@@ -181,6 +181,7 @@ protected:
     void SetupVideoEncoder(TOutputStreamSetup& stream, const std::vector<RcOverride>& overrides);
     void SetupAudioEncoder(TOutputStreamSetup& stream);
     AVRational CopyAspect() const;
+    void FitPictureToChroma(AVPixelFormat format);
 
     TFFOptions FOptions;
 
@@ -204,7 +205,7 @@ public:
     // Runs one conversion over the opened inputs and created outputs on the calling thread:
     // set-up, packet loop, closing sequence. Raises FFmpegException on failure (the codecs it
     // opened then stay registered until CloseCodecs). Finished() tells whether it reached its end
-    // without a stop request.
+    // without a stop request; a stop that comes once all input is read lets the output complete.
     void Transcode();
     // Closes every codec a run left open; safe at any time on the converting thread.
     void CloseCodecs();
@@ -217,6 +218,8 @@ public:
     void RequestStop() { FBroken = true; }
     bool Broken() const { return FBroken; }
     bool Finished() const { return FFinished; }
+    // Packets and frames the decoders refused during the last run (the run went on without them).
+    int64_t DecodeErrors() const { return FDecodeErrors; }
 
     // The host's callbacks; set while filling, read by the run.
     TConvertEvents& Events() { return FEvents; }
@@ -234,6 +237,10 @@ protected:
 
     std::atomic<bool> FBroken{false};
     bool FFinished = false;
+    // The run failed with outputs that must not be kept (header only): FreeConversionState
+    // deletes their files.
+    bool FDiscardOutputs = false;
+    int64_t FDecodeErrors = 0;
     TConvertEvents FEvents;
     // Written under PostHookLock; the run also reads it without the lock, once per frame.
     std::atomic<TPostHooks> FPostHooks{0};

@@ -59,6 +59,20 @@ uint16_t* CopyMatrix(const TQuantMatrix& matrix) {
     return copy;
 }
 
+// The rate the encoder works at: the nearest of its list, when it has one (unless the rate is
+// forced); an encoder that stores the rate in 16-bit fields (MPEG-4 Part 2) gets the nearest
+// rate whose terms fit them. 25 when no rate is known.
+AVRational EncoderFrameRate(const AVCodec* codec, AVRational rate, bool forced) {
+    if (rate.num <= 0 || rate.den <= 0) rate = AVRational{25, 1};
+    if (codec->supported_framerates != nullptr && !forced)
+        return codec->supported_framerates[FF.av_find_nearest_q_idx(rate,
+                                                                    codec->supported_framerates)];
+    constexpr int kMpeg4MaxTerm = 65535;
+    if (codec->id == AV_CODEC_ID_MPEG4 && (rate.num > kMpeg4MaxTerm || rate.den > kMpeg4MaxTerm))
+        FF.av_reduce(&rate.num, &rate.den, rate.num, rate.den, kMpeg4MaxTerm);
+    return rate;
+}
+
 template <typename T> bool ListContains(const T* list, T value, T end) {
     for (; *list != end; ++list)
         if (*list == value) return true;
@@ -110,6 +124,16 @@ TOutputStreamSetup& TCustomFFmpeg::AddOutputStream(TOutputFile& output, AVMediaT
     return output.streams.back();
 }
 
+// Encoders of subsampled chroma take only whole chroma samples: a picture size that is not
+// (odd sizes for 4:2:0) is rounded down to one that is. The display aspect stays as it was.
+void TCustomFFmpeg::FitPictureToChroma(AVPixelFormat format) {
+    const AVPixFmtDescriptor* desc = FF.av_pix_fmt_desc_get(format);
+    if (desc == nullptr) return;
+    const int stepW = 1 << desc->log2_chroma_w, stepH = 1 << desc->log2_chroma_h;
+    if (Fframe_width >= stepW) Fframe_width -= Fframe_width % stepW;
+    if (Fframe_height >= stepH) Fframe_height -= Fframe_height % stepH;
+}
+
 // The sample aspect ratio that shows the picture with the display aspect of the option state.
 AVRational TCustomFFmpeg::CopyAspect() const {
     const double sar = Fframe_width != 0 && Fframe_height != 0
@@ -150,20 +174,13 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStreamSetup& stream,
                                       const std::vector<RcOverride>& overrides) {
     AVCodecContext* enc = stream.codec.get();
     const AVCodec* codec = stream.encoder;
-    AVRational rate = Fframe_rate.num > 0 && Fframe_rate.den > 0 ? Fframe_rate : AVRational{25, 1};
     ApplyRememberedOptions(enc, AVMEDIA_TYPE_VIDEO,
                            AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
-    if (codec->supported_framerates != nullptr && !Fforce_fps)
-        rate =
-            codec
-                ->supported_framerates[FF.av_find_nearest_q_idx(rate, codec->supported_framerates)];
+    const AVRational rate = EncoderFrameRate(codec, Fframe_rate, Fforce_fps);
     enc->framerate = rate;
     enc->time_base = AVRational{rate.den, rate.num};
     stream.st->time_base = enc->time_base;
 
-    enc->width = Fframe_width + Fframe_padleft + Fframe_padright;
-    enc->height = Fframe_height + Fframe_padtop + Fframe_padbottom;
-    enc->sample_aspect_ratio = stream.st->sample_aspect_ratio = CopyAspect();
     enc->pix_fmt = Fframe_pix_fmt;
     if (codec->pix_fmts != nullptr &&
         (enc->pix_fmt == AV_PIX_FMT_NONE ||
@@ -171,6 +188,10 @@ void TCustomFFmpeg::SetupVideoEncoder(TOutputStreamSetup& stream,
         enc->pix_fmt = codec->pix_fmts[0];
     else if (enc->pix_fmt == AV_PIX_FMT_NONE)
         enc->pix_fmt = AV_PIX_FMT_YUV420P;
+    FitPictureToChroma(enc->pix_fmt);
+    enc->width = Fframe_width + Fframe_padleft + Fframe_padright;
+    enc->height = Fframe_height + Fframe_padtop + Fframe_padbottom;
+    enc->sample_aspect_ratio = stream.st->sample_aspect_ratio = CopyAspect();
 
     if (Fintra_only) enc->gop_size = 0;
     if (Fvideo_qscale != 0 || Fsame_quality) {

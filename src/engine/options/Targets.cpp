@@ -44,9 +44,10 @@ void TCustomFFmpeg::ApplyTarget(const std::string& target, const std::string& no
     if (norm == "pal" || norm == "ntsc" || norm == "film") {
         n = norm == "pal" ? PAL : norm == "ntsc" ? NTSC : FILM;
     } else {
-        if (Fframe_rate.den == 0) throw FFmpegException("frame_rate is invalid.");
+        // Without video (an audio-only input) no rate decides; the default norm then does.
         bool decided = false;
-        n = NormOfRate(MilliRate(Fframe_rate.num, Fframe_rate.den), decided);
+        if (Fframe_rate.num > 0 && Fframe_rate.den > 0)
+            n = NormOfRate(MilliRate(Fframe_rate.num, Fframe_rate.den), decided);
         // The video streams of the opened inputs, in order; the first with a norm rate decides.
         for (size_t i = 0; i < Finput_files.size() && !decided; ++i) {
             const AVFormatContext* ctx = Finput_files[i].ctx.get();

@@ -8,6 +8,7 @@
 #include <array>
 #include <cassert>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -50,6 +51,18 @@ private:
     std::unordered_map<TThreadID, std::string> FItems;
 };
 
+thread_local TLibraryErrorCapture* gErrorCapture = nullptr;
+
+// Hands an error message to the thread's capture, without trailing line feeds or spaces.
+void CaptureError(const char* fmt, va_list vl) {
+    std::array<char, LogBufferSize> text{};
+    std::vsnprintf(text.data(), text.size(), fmt, vl);
+    std::string line(text.data());
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    if (!line.empty()) gErrorCapture->Take(std::move(line));
+}
+
 TLogList& LogList() {
     static TLogList list;
     return list;
@@ -77,7 +90,14 @@ void FormatLibraryMessage(char* buf, void* avcl, bool withPrefix, const char* fm
 
 void AVLogCallback(void* avcl, int level, const char* fmt, va_list vl) {
     try {
-        if (level > gLibraryThreshold || fmt == nullptr) return;
+        if (fmt == nullptr) return;
+        if (level <= AV_LOG_ERROR && gErrorCapture != nullptr) {
+            va_list copy;
+            va_copy(copy, vl);
+            CaptureError(fmt, copy);
+            va_end(copy);
+        }
+        if (level > gLibraryThreshold) return;
         const TThreadID thread = CurrentThreadID();
         std::array<char, LogBufferSize> buf{};
         FormatLibraryMessage(buf.data(), avcl, LogList().PendingEmpty(thread), fmt, vl);
@@ -102,6 +122,14 @@ constexpr std::array<TLevelName, 8> LevelNames{{{"quiet", AV_LOG_QUIET},
                                                 {"debug", AV_LOG_DEBUG}}};
 
 } // namespace
+
+TLibraryErrorCapture::TLibraryErrorCapture() : FOuter(gErrorCapture) {
+    gErrorCapture = this;
+}
+
+TLibraryErrorCapture::~TLibraryErrorCapture() {
+    gErrorCapture = FOuter;
+}
 
 int LogLevelToAV(TLogLevel level) {
     return static_cast<int>(level) * 8 - 8;

@@ -26,6 +26,25 @@ TThreadID CurrentThreadID();
 // longer text is cut.
 inline constexpr int LogBufferSize = 2048;
 
+// While alive, keeps the last error line (without its "[name @ address]" prefix) that the
+// libraries log on the thread that made it, whatever the log level: the reason a library call
+// gives for its failure, for the message the user sees. Captures nest; the innermost one takes
+// the lines.
+class TLibraryErrorCapture {
+public:
+    TLibraryErrorCapture();
+    ~TLibraryErrorCapture();
+    TLibraryErrorCapture(const TLibraryErrorCapture&) = delete;
+    TLibraryErrorCapture& operator=(const TLibraryErrorCapture&) = delete;
+
+    const std::string& LastError() const { return FText; }
+    void Take(std::string text) { FText = std::move(text); }
+
+private:
+    std::string FText;
+    TLibraryErrorCapture* FOuter;
+};
+
 using TLogEvent = std::function<void(const void* Sender, TThreadID AThreadID, TLogLevel ALogLevel,
                                      const std::string& ALogMsg)>;
 

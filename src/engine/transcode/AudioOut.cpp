@@ -111,6 +111,32 @@ bool TTranscode::SyncAudio(TAVOutputStream& ost, TAVInputStream& ist, const AVFr
     return true;
 }
 
+// Without sync correction the samples pass as they come, gaps in the timestamps included, except
+// those the timestamps leave no room for: a stream whose timestamps advance slower than its
+// samples would otherwise run on past where the input puts its end. The first audio sets how far
+// the output may be ahead of the input clock; samples that put it further ahead than the drift
+// threshold are dropped. A distance of more than kMaxSyncGap seconds is a jump of the
+// timestamps, not drift: it becomes the new reference. skip and the result as for SyncAudio.
+bool TTranscode::DropSamplesAhead(TAVOutputStream& ost, const AVFrame* frame, double syncIpts,
+                                  int64_t queued, int& skip) {
+    const double rate = ost.enc->sample_rate;
+    const double ahead = double(ost.audio_next_pts + queued) - syncIpts * rate;
+    if (!ost.audio_clock_set || std::fabs(ahead - ost.audio_clock_base) > kMaxSyncGap * rate) {
+        ost.audio_clock_set = true;
+        ost.audio_clock_base = ahead;
+        return true;
+    }
+    const double excess = ahead - ost.audio_clock_base;
+    if (excess <= S.Faudio_drift_threshold * rate) return true;
+    const int64_t drop = std::min<int64_t>(
+        static_cast<int64_t>(excess * frame->sample_rate / rate), frame->nb_samples);
+    if (S.Fverbose > 2)
+        GlobalLogger().Log(&C, llVerbose, "discarding %d audio samples", static_cast<int>(drop));
+    if (drop == frame->nb_samples) return false;
+    skip = static_cast<int>(drop);
+    return true;
+}
+
 void TTranscode::EncodeAudio(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* frame) {
     const AVCodecContext* enc = ost.enc;
     MakeResampler(ost, frame);
@@ -122,6 +148,7 @@ void TTranscode::EncodeAudio(TAVOutputStream& ost, TAVInputStream& ist, const AV
         const int64_t queued = FF.av_audio_fifo_size(ost.fifo.get()) +
                                FF.swr_get_delay(ost.resample.get(), enc->sample_rate);
         ost.sync_opts = std::llrint(syncIpts * enc->sample_rate) - queued;
+        if (!DropSamplesAhead(ost, frame, syncIpts, queued, skip)) return;
     }
 
     const auto format = static_cast<AVSampleFormat>(frame->format);

@@ -56,12 +56,12 @@ void TTranscode::Run() {
     FLastReportTime = FTimerStart = FF.av_gettime();
     FNoPacket.fill(false);
     FNoPacketCount = 0;
-    PacketLoop();
-    CloseRun();
+    CloseRun(PacketLoop());
 }
 
 void TCustomFFmpeg::Transcode() {
     FFinished = false;
+    FDecodeErrors = 0;
     TTranscode run(*this);
     run.Run();
 }
@@ -107,9 +107,10 @@ void TCustomFFmpeg::FreeConversionState() {
     for (const auto& path : written) {
         std::error_code error;
         if (std::filesystem::is_regular_file(path, error) &&
-            std::filesystem::file_size(path, error) == 0 && !error)
+            (FDiscardOutputs || (std::filesystem::file_size(path, error) == 0 && !error)))
             std::filesystem::remove(path, error);
     }
+    FDiscardOutputs = false;
     Finput_files.clear();
     Finput_codecs.clear();
     FJoinMode = false;

@@ -31,6 +31,12 @@ class TCustomFFmpeg;
 // "Unknown".
 const char* KindName(AVMediaType type);
 
+class TLibraryErrorCapture;
+
+// The message of a failed muxer call: what failed, the library's text for the code and, when the
+// muxer logged why (its own checks do), that reason.
+std::string MuxerErrorText(const std::string& what, int code, const TLibraryErrorCapture& reason);
+
 class TTranscode {
 public:
     explicit TTranscode(TCustomFFmpeg& converter);
@@ -66,7 +72,8 @@ private:
     int ConfigureFilters(TAVInputStream& ist, TAVOutputStream& ost);
 
     // ---- Packet loop and closing ----
-    void PacketLoop();
+    // True when the loop ended by itself (all input read, a limit reached), false on a stop.
+    bool PacketLoop();
     int ChooseInputFile(double& smallestOut, double& largestOut, int& currentFile);
     void CorrectTimestamps(AVPacket* pkt, TAVInputStream& ist);
     bool EndOfJoinedFile(int k, int& currentFile);
@@ -80,8 +87,9 @@ private:
     void DrainEncoders(TAVInputStream& ist);
     void ApplyVolume(AVFrame* frame) const;
     void EmulateRate(const TAVInputStream& ist) const;
-    void CloseRun();
+    void CloseRun(bool complete);
     double OutputTime(const TAVOutputStream& ost) const;
+    bool PastLimits(const TAVOutputStream& ost) const;
     bool Broken() const;
 
     // ---- Output ----
@@ -108,6 +116,8 @@ private:
     void EncodeAudio(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* frame);
     void MakeResampler(TAVOutputStream& ost, const AVFrame* frame);
     bool SyncAudio(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* frame, int& skip);
+    bool DropSamplesAhead(TAVOutputStream& ost, const AVFrame* frame, double syncIpts,
+                          int64_t queued, int& skip);
     void EncodeAudioFrames(TAVOutputStream& ost, bool flush);
     void EncodeSubtitle(TAVOutputStream& ost, TAVInputStream& ist, int64_t pts, AVSubtitle* sub);
 
@@ -127,6 +137,8 @@ private:
     int64_t FTimerStart = 0;     // µs of wall clock when the loop started
     int64_t FLastReportTime = 0; // µs of wall clock of the last report
     TPacketPtr FOutPacket;       // reused for every packet an output writes
+    int64_t FPacketsWritten = 0; // packets handed to the muxers, all outputs
+    bool FFlushing = false;      // the closing sequence of a complete run is under way
     std::array<int, 52> FQpHistogram{};
     bool FShowDupOrDrop = false; // a frame was duplicated or dropped since the last logged line
     std::vector<uint8_t> FSubtitleBuffer;

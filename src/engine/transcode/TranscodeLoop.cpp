@@ -6,6 +6,7 @@
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
 #include "engine/transcode/Transcode.h"
+#include "engine/io/UnicodeProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,8 +37,10 @@ struct TSubtitleFree {
 
 } // namespace
 
+// A stop request counts until the closing sequence of a run that read all its input: that output
+// is complete, and its flush runs to the end.
 bool TTranscode::Broken() const {
-    return C.FBroken;
+    return C.FBroken && !FFlushing;
 }
 
 // Position reached by an output stream, in seconds: what was handed to its encoder, or for
@@ -58,6 +61,12 @@ static double RecordingLimit(const TOptionState& s) {
 // Output file 0 has been written past the size limit (0: none).
 static bool SizeLimitPassed(const AVFormatContext* oc, int64_t limit) {
     return limit != 0 && oc->pb != nullptr && FF.avio_seek(oc->pb, 0, SEEK_CUR) > limit;
+}
+
+// The stream has reached the recording time, or output file 0 the size limit.
+bool TTranscode::PastLimits(const TAVOutputStream& ost) const {
+    return OutputTime(ost) >= RecordingLimit(S) ||
+           SizeLimitPassed(C.Foutput_files[0]->ctx.get(), S.Flimit_filesize);
 }
 
 static bool FrameLimitReached(const TAVOutputStream& ost, const TOptionState& s) {
@@ -103,13 +112,14 @@ int TTranscode::ChooseInputFile(double& smallestOut, double& largestOut, int& cu
     return file;
 }
 
-void TTranscode::PacketLoop() {
+bool TTranscode::PacketLoop() {
     TPacketPtr pkt(FF.av_packet_alloc());
     FOutPacket.reset(FF.av_packet_alloc());
     if (!pkt || !FOutPacket) throw FFmpegException("av_mallocz fail");
     const double recordingTime = RecordingLimit(S);
     int current = C.FJoinMode ? 0 : -1;
-    while (!Broken()) {
+    for (;;) {
+        if (Broken()) return false;
         if (C.FEvents.PauseGate) C.FEvents.PauseGate();
         double smallestOut = 0, largestOut = 0;
         const int file = ChooseInputFile(smallestOut, largestOut, current);
@@ -175,6 +185,7 @@ void TTranscode::PacketLoop() {
             ReportProgress(false, current);
         }
     }
+    return true;
 }
 
 void TTranscode::CorrectTimestamps(AVPacket* pkt, TAVInputStream& ist) {
@@ -273,7 +284,8 @@ int TTranscode::ProcessInputPacket(TAVInputStream& ist, const AVPacket* pkt, boo
         if (type == AVMEDIA_TYPE_SUBTITLE)
             ProcessSubtitle(ist, pkt);
         else if (type == AVMEDIA_TYPE_AUDIO || type == AVMEDIA_TYPE_VIDEO) {
-            if (DecodePacket(ist, pkt) < 0) return -1;
+            // At the end of input a failing decoder still leaves its encoders to drain.
+            if (DecodePacket(ist, pkt) < 0 && pkt != nullptr) return -1;
         } else
             return -1;
     } else if (pkt != nullptr) {
@@ -292,15 +304,27 @@ int TTranscode::ProcessInputPacket(TAVInputStream& ist, const AVPacket* pkt, boo
     return 0;
 }
 
-// Sends the packet (null: end of input) and handles every frame the decoder gives back.
+// Sends the packet (null: end of input) and handles every frame the decoder gives back. While
+// draining, a frame that fails to decode does not end the draining: threaded decoders report the
+// errors of earlier packets there and still hold later pictures.
 int TTranscode::DecodePacket(TAVInputStream& ist, const AVPacket* pkt) {
+    constexpr int kMaxDrainErrors = 64; // a decoder that keeps failing is given up
     int ret = FF.avcodec_send_packet(ist.dec, pkt);
-    if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) return -1;
+    if (ret < 0 && ret != AVERROR_EOF && ret != AVERROR(EAGAIN)) {
+        ++C.FDecodeErrors;
+        if (pkt != nullptr) return -1;
+    }
     int frames = 0;
-    for (;;) {
+    int result = 0;
+    for (int errors = 0;;) {
         ret = FF.avcodec_receive_frame(ist.dec, ist.frame.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
-        if (ret < 0) return -1;
+        if (ret < 0) {
+            result = -1;
+            ++C.FDecodeErrors;
+            if (pkt != nullptr || ++errors >= kMaxDrainErrors) break;
+            continue;
+        }
         if (++frames == 2 && pkt != nullptr && ist.dec->codec_type == AVMEDIA_TYPE_AUDIO &&
             ((!ist.showed_multi_packet_warning && S.Fverbose > 0) || S.Fverbose > 1)) {
             GlobalLogger().Log(&C, llError, "Multiple frames in a packet from stream %d",
@@ -315,7 +339,7 @@ int TTranscode::DecodePacket(TAVInputStream& ist, const AVPacket* pkt) {
         if (FF.av_buffersrc_add_frame_flags(ist.input_video_filter, nullptr, 0) >= 0)
             ServeFilteredPictures(ist);
     }
-    return 0;
+    return result;
 }
 
 void TTranscode::ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt) {
@@ -490,13 +514,21 @@ void TTranscode::ApplyVolume(AVFrame* frame) const {
     }
 }
 
-void TTranscode::CloseRun() {
+void TTranscode::CloseRun(bool complete) {
+    FFlushing = complete;
     for (TAVInputStream& ist : Fist_table)
         if (ist.decoding_needed && !ist.decoder_flushed) ProcessInputPacket(ist, nullptr);
+    if (complete && FPacketsWritten == 0) {
+        // Nothing to give a final name to: the header alone is no conversion.
+        C.FDiscardOutputs = true;
+        throw FFmpegException("no stream could be decoded from " +
+                              FromLibraryFileName(C.Finput_files[0].ctx->url));
+    }
     const size_t count = C.FJoinMode ? 1 : C.Foutput_files.size();
     for (size_t i = 0; i < count; ++i) {
+        const TLibraryErrorCapture reason;
         const int ret = FF.av_write_trailer(C.Foutput_files[i]->ctx.get());
-        if (ret < 0) throw FFmpegException(OpenErrorText("av_write_trailer()", ret));
+        if (ret < 0) throw FFmpegException(MuxerErrorText("av_write_trailer()", ret, reason));
     }
     ReportProgress(true, -1);
     for (TAVOutputStream& ost : Fost_table)
@@ -506,7 +538,7 @@ void TTranscode::CloseRun() {
         }
     for (TAVInputStream& ist : Fist_table)
         if (ist.decoding_needed) C.FDecoderList.Close(ist.dec);
-    C.FFinished = !C.FBroken;
+    C.FFinished = complete;
 }
 
 } // namespace lumavid

@@ -481,10 +481,13 @@ void TTranscode::WriteHeaders() {
     bool allRtp = true;
     for (size_t i = 0; i < count; ++i) {
         AVFormatContext* oc = C.Foutput_files[i]->ctx.get();
-        if (FF.avformat_write_header(oc, nullptr) < 0)
-            FailWithMapping(FormatStr("Could not write header for output file #%d (incorrect codec "
-                                      "parameters ?)",
-                                      static_cast<int>(i)));
+        const TLibraryErrorCapture reason;
+        if (const int ret = FF.avformat_write_header(oc, nullptr); ret < 0)
+            FailWithMapping(MuxerErrorText(
+                FormatStr("Could not write header for output file #%d (incorrect codec "
+                          "parameters ?)",
+                          static_cast<int>(i)),
+                ret, reason));
         allRtp = allRtp && std::string(oc->oformat->name) == "rtp";
     }
     if (!allRtp) return;

@@ -18,6 +18,10 @@ struct TFileCloser {
 };
 using TFilePtr = std::unique_ptr<std::FILE, TFileCloser>;
 
+// Seconds of distance between an input's clock and its output beyond which the distance is a
+// jump of the input's timestamps, resynced, rather than drift to fill or drop.
+constexpr double kMaxSyncGap = 5.0;
+
 struct TAVInputFile {
     bool eof_reached = false; // reading returned end of file or an error
     int ist_index = 0;        // index of the file's first stream in the input stream table
@@ -60,6 +64,8 @@ struct TAVOutputStream {
     int frame_number = 0; // frames (packets for stream copy) written
     TAVInputStream* sync_ist = nullptr;
     int64_t sync_opts = 0; // output position in encoder time-base units
+    // Video: input timestamp jumps taken out of the sync, in encoder time-base units.
+    double sync_shift = 0;
     bool show_fps = true;
     // Position of the stream copy output in seconds (end of the last written packet).
     double copy_time = 0;
@@ -91,6 +97,10 @@ struct TAVOutputStream {
     TAudioFifoPtr fifo;
     TFramePtr audio_frame;      // converted samples, then one encoder frame
     int64_t audio_next_pts = 0; // samples sent to the encoder: the next frame's pts
+    // Without sync correction: how far (samples) the output may run ahead of the input clock,
+    // taken from the first audio.
+    bool audio_clock_set = false;
+    double audio_clock_base = 0;
 
     TFilePtr logfile;                 // pass-1 statistics
     std::vector<TBSFContextPtr> bsfs; // bitstream filters in chain order

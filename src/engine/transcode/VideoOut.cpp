@@ -60,7 +60,10 @@ void FillPicture(AVFrame* picture, const std::array<uint8_t, 3>& color) {
 
 } // namespace
 
-// Frames to emit for the picture now due: 0 drops it, more than 1 duplicates it.
+// Frames to emit for the picture now due: 0 drops it, more than 1 duplicates it. A distance
+// between the input clock and the output of more than kMaxSyncGap seconds is no drift but a jump
+// of the input's timestamps (a splice, a damaged time): the output resyncs to it, carrying on
+// with the next frame, instead of filling or dropping the distance.
 int TTranscode::VideoFramesToEmit(TAVOutputStream& ost) {
     const double syncIpts = double(ost.sync_ist->pts - S.Fstart_time) / AV_TIME_BASE;
     const double tb = Q2D(ost.enc->time_base);
@@ -69,17 +72,26 @@ int TTranscode::VideoFramesToEmit(TAVOutputStream& ost) {
         ost.sync_opts = std::llrint(syncIpts / tb);
         return nb;
     }
-    const double vdelta = syncIpts / tb - double(ost.sync_opts);
     const bool variable =
         S.Fvideo_sync_method == 2 ||
         (S.Fvideo_sync_method < 0 && (ost.oc->oformat->flags & AVFMT_VARIABLE_FPS));
+    double target = syncIpts / tb - ost.sync_shift; // the output position the input asks for
+    const double gap = (target - double(ost.sync_opts)) * tb;
+    // An output of variable rate follows a jump forward at no cost: it keeps it.
+    if (std::fabs(gap) > kMaxSyncGap && (!variable || gap < 0)) {
+        if (S.Fverbose >= 0)
+            GlobalLogger().Log(&C, llVerbose, "video timestamp discontinuity %.3f s, resynced", gap);
+        ost.sync_shift += target - double(ost.sync_opts);
+        target = double(ost.sync_opts);
+    }
+    const double vdelta = target - double(ost.sync_opts);
     if (vdelta < -1.1)
         nb = 0;
     else if (variable) {
         if (vdelta <= -0.6)
             nb = 0;
         else if (vdelta > 0.6)
-            ost.sync_opts = std::llrint(syncIpts / tb);
+            ost.sync_opts = std::llrint(target);
     } else if (vdelta > 1.1) {
         nb = static_cast<int>(std::lrint(vdelta));
     }
@@ -183,9 +195,9 @@ int TTranscode::EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, AVFr
     AVCodecContext* enc = ost.enc;
     int written = 0;
     for (int i = 0; i < nb; ++i) {
-        if (i > 0) {
-            if (Broken()) break;
+        if (i > 0) { // a duplicate: the loop's own checks wait until the picture is served
             if (C.FEvents.PauseGate) C.FEvents.PauseGate();
+            if (Broken() || PastLimits(ost)) break;
         }
         TFramePtr frame(FF.av_frame_clone(picture));
         if (!frame) throw FFmpegException("Video encoding failed");

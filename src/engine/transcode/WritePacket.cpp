@@ -13,6 +13,12 @@
 
 namespace lumavid {
 
+std::string MuxerErrorText(const std::string& what, int code, const TLibraryErrorCapture& reason) {
+    std::string text = what + ": " + AVErrorText(code);
+    if (!reason.LastError().empty()) text += " (" + reason.LastError() + ")";
+    return text;
+}
+
 void TTranscode::InitBitstreamFilters(TAVOutputStream& ost) {
     const TOutputStreamSetup& setup = C.Foutput_files[static_cast<size_t>(ost.file_index)]
                                           ->streams[static_cast<size_t>(ost.index)];
@@ -109,8 +115,10 @@ void TTranscode::WriteToFile(TAVOutputStream& ost, AVPacket* pkt) {
         const double end = double(at + pkt->duration) * tb.num / tb.den;
         ost.copy_time = std::max(ost.copy_time, end);
     }
+    const TLibraryErrorCapture reason;
     const int ret = FF.av_interleaved_write_frame(ost.oc, pkt);
-    if (ret < 0) throw FFmpegException(OpenErrorText("av_interleaved_write_frame()", ret));
+    if (ret < 0) throw FFmpegException(MuxerErrorText("av_interleaved_write_frame()", ret, reason));
+    ++FPacketsWritten;
 }
 
 } // namespace lumavid

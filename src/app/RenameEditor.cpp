@@ -1,0 +1,137 @@
+#include "app/RenameEditor.h"
+
+#include "app/FilesModel.h"
+#include "app/Messages.h"
+#include "core/Language.h"
+#include "core/list/JobList.h"
+#include "core/list/RenameRules.h"
+
+#include <QEvent>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QTableView>
+#include <QValidator>
+
+namespace lumavid {
+
+namespace {
+
+std::string ExtensionOf(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    const std::size_t slash = name.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    return name.substr(dot);
+}
+
+QString Text(std::string_view section, std::string_view key) {
+    return QString::fromStdString(Lang(section, key));
+}
+
+// Drops the forbidden characters from whatever is typed or pasted.
+class TNameValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        for (int i = input.size() - 1; i >= 0; --i)
+            if (IsForbiddenNameChar(input[i].unicode())) {
+                input.remove(i, 1);
+                if (pos > i) --pos;
+            }
+        return Acceptable;
+    }
+};
+
+} // namespace
+
+TRenameEditor::TRenameEditor(QTableView* view, TJobList& list, QWidget* dialogParent)
+    : FView(view), FList(list), FDialogParent(dialogParent),
+      FEditor(new QLineEdit(view->viewport())) {
+    FEditor->setObjectName("edtFinalFilename");
+    FEditor->setValidator(new TNameValidator(FEditor));
+    FEditor->setFrame(false);
+    FEditor->hide();
+    FEditor->installEventFilter(this);
+    connect(FEditor, &QLineEdit::returnPressed, this, [this] {
+        if (Commit(FEditor->text())) Hide();
+    });
+}
+
+// Step 1.6 of drawing a row: the editor lies over the Output File cell; a hidden editor takes the
+// row's name.
+void TRenameEditor::Attach(int row) {
+    FRow = row;
+    const QRect cell = FView->visualRect(FView->model()->index(row, TFilesModel::OutputColumn));
+    FEditor->setGeometry(cell.left() + 1, cell.top(), FView->columnWidth(TFilesModel::OutputColumn),
+                         cell.height());
+    if (!FEditor->isHidden()) return;
+    FExt = ExtensionOf(FList.FOutFileList()[std::size_t(row)]);
+    const std::string& name = FList.Row(row).SubItems[siOutput];
+    FStem = name.size() >= FExt.size() &&
+                    name.compare(name.size() - FExt.size(), FExt.size(), FExt) == 0
+                ? name.substr(0, name.size() - FExt.size())
+                : name;
+    FEditor->setText(DisplayName(FStem));
+}
+
+void TRenameEditor::ShowAndFocus() {
+    FEditor->show();
+    FEditor->raise();
+    FEditor->selectAll();
+    FEditor->setFocus();
+}
+
+void TRenameEditor::Open(int row) {
+    if (row < 0 || row >= FList.Count()) return;
+    Hide();
+    Attach(row);
+    ShowAndFocus();
+}
+
+void TRenameEditor::MousePressed(const QPoint& pos, int selectedRow) {
+    if (selectedRow < 0 || selectedRow >= FList.Count()) return Hide();
+    Attach(selectedRow);
+    const QRect cell = FEditor->geometry();
+    const bool inside = pos.x() > cell.left() && pos.x() < cell.left() + cell.width() &&
+                        pos.y() > cell.top() && pos.y() < cell.top() + cell.height();
+    if (inside)
+        ShowAndFocus();
+    else
+        Hide();
+}
+
+void TRenameEditor::Hide() {
+    if (FEditor->isHidden()) return;
+    FEditor->hide();
+    FView->setFocus();
+}
+
+bool TRenameEditor::Commit(const QString& text) {
+    if (FRow < 0 || FRow >= FList.Count() || FCommitting) return false;
+    // A name shown unchanged keeps its bytes, also those that are not text in the locale.
+    const std::string stem = text == DisplayName(FStem) ? FStem : NameBytes(text);
+    const TRenameCheck check = FList.CheckRename(FRow, stem, FExt);
+    if (check == TRenameCheck::Accepted) {
+        FList.Rename(FRow, stem, FExt);
+        FStem = stem;
+        return true;
+    }
+    if (check != TRenameCheck::Empty) {
+        FCommitting = true;
+        const char* key = check == TRenameCheck::FileExists ? "FileExist" : "FilInList";
+        TMessages::Error(text + DisplayName(FExt) + " : " + Text("Dialog", key),
+                         Text("Dialog", "CaptionError"), FDialogParent);
+        FCommitting = false;
+    }
+    return false;
+}
+
+bool TRenameEditor::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == FEditor && event->type() == QEvent::FocusOut && !FEditor->isHidden() &&
+        !FCommitting) {
+        FEditor->hide();
+        Commit(FEditor->text());
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace lumavid

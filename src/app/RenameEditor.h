@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <string>
+
+class QLineEdit;
+class QTableView;
+class QWidget;
+
+namespace lumavid {
+
+class TJobList;
+
+// The in-place editor of a row's Output File name (edtFinalFilename): a line edit laid over the
+// cell. It edits the name without its extension E (that of the job's working file); the
+// characters " * / : < > ? \ | are dropped as they are typed. Enter commits and keeps the editor
+// open when the name is refused; losing the focus hides it, then commits. UI thread only.
+class TRenameEditor : public QObject {
+    Q_OBJECT
+public:
+    // view shows list; both must outlive the editor. dialogParent parents the error boxes.
+    TRenameEditor(QTableView* view, TJobList& list, QWidget* dialogParent);
+
+    QLineEdit* Editor() const { return FEditor; }
+    // Opens the editor on row: its text selected, with the focus.
+    void Open(int row);
+    // The list was pressed at pos (viewport coordinates) with the left button: opens the editor
+    // when the point lies inside the Output File cell of the selected row, else hides it.
+    void MousePressed(const QPoint& pos, int selectedRow);
+    void Hide();
+    // Commits text as the new name of the attached row (the rules of TJobList::CheckRename);
+    // refused names are reported. True when the name was taken.
+    bool Commit(const QString& text);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Attach(int row);
+    void ShowAndFocus();
+
+    QTableView* FView;
+    TJobList& FList;
+    QWidget* FDialogParent;
+    QLineEdit* FEditor;
+    int FRow = -1;
+    std::string FExt;         // extension of the job's working file
+    std::string FStem;        // the name without extension when the editor was attached
+    bool FCommitting = false; // a refusal message is up
+};
+
+} // namespace lumavid

@@ -1,0 +1,282 @@
+#include "core/list/JobList.h"
+
+#include "core/FinalNames.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+namespace lumavid {
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string ExtensionOf(const std::string& name) {
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+bool PathExists(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::exists(std::filesystem::path(path), ec);
+}
+
+// A working file that the engine created but nothing was converted into goes with its job. A file
+// with content is left alone: it may hold a finished conversion that has not taken its name yet.
+void RemoveUnusedWorkingFile(const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path file(path);
+    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 &&
+        !ec)
+        std::filesystem::remove(file, ec);
+}
+
+} // namespace
+
+TJobList::TJobList(TOutFileSetList& records, TJobSource& source, TJobEngine& engine)
+    : FRecords(records), FSource(source), FEngine(engine) {
+    FRecords.Clear();
+}
+
+TJobList::~TJobList() = default;
+
+void TJobList::CheckIndex(int index) const {
+    if (index < 0 || index >= Count()) throw std::out_of_range("job index out of range");
+}
+
+bool TJobList::WorkingFileTaken(const std::string& path) const {
+    return FWorkingFiles.count(path) > 0;
+}
+
+bool TJobList::FileInList(const std::string& name, int except) const {
+    for (int i = 0; i < int(FRows.size()); ++i)
+        if (i != except && FRows[std::size_t(i)].SubItems[siOutput] == name) return true;
+    return false;
+}
+
+std::optional<TJob> TJobList::Build(const TOutFileSet& record, int self, std::string& error) const {
+    return FSource.Build(
+        record, FOutputFolder,
+        [this, self](const std::string& name) { return FileInList(name, self); },
+        [this](const std::string& path) { return WorkingFileTaken(path); }, error);
+}
+
+void TJobList::InsertEntries(int index, const TJob& job) {
+    const auto at = [index](auto& list) { return list.begin() + index; };
+    FRecords.Insert(index, std::make_unique<TOutFileSet>(job.Record));
+    FRows.insert(at(FRows), MakeJobRow(job));
+    FInFiles.insert(at(FInFiles), job.Record.FileName);
+    FFolders.insert(at(FFolders), FolderOf(job.OutputOptions.FileName));
+    FOutFiles.insert(at(FOutFiles), job.OutputOptions.FileName);
+    FWorkingFiles.insert(job.OutputOptions.FileName);
+    FOutKinds.insert(at(FOutKinds), OutputKindOf(job));
+}
+
+void TJobList::EraseEntries(int index) {
+    const auto at = [index](auto& list) { return list.begin() + index; };
+    FRecords.Delete(index);
+    FRows.erase(at(FRows));
+    FInFiles.erase(at(FInFiles));
+    FFolders.erase(at(FFolders));
+    if (auto it = FWorkingFiles.find(FOutFiles[std::size_t(index)]); it != FWorkingFiles.end())
+        FWorkingFiles.erase(it);
+    FOutFiles.erase(at(FOutFiles));
+    FOutKinds.erase(at(FOutKinds));
+}
+
+// AddConvertTask / InsertConvertTask: the engine task first, then every other place.
+bool TJobList::InsertConvertTask(int index, TJob& job, std::string& error) {
+    if (!FEngine.InsertTask(index, job, error)) return false;
+    if (FObserver) FObserver->RowsAboutToBeInserted(index, index);
+    InsertEntries(index, job);
+    if (FObserver) FObserver->RowsInserted();
+    return true;
+}
+
+TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, int profile2,
+                                     std::string& error) {
+    TOutFileSet record;
+    record.FileName = fileName;
+    record.cbxProfile1ItemIndex = profile1;
+    record.cbxProfile2ItemIndex = profile2;
+    std::optional<TJob> job = Build(record, -1, error);
+    if (!job) return TAddOutcome::NotOpened;
+    return InsertConvertTask(Count(), *job, error) ? TAddOutcome::Added : TAddOutcome::Refused;
+}
+
+bool TJobList::RebuildJob(int index, const TOutFileSet& record, std::string& error) {
+    CheckIndex(index); // before anything is built
+    std::optional<TJob> job = Build(record, index, error);
+    if (!job || !FEngine.InsertTask(index, *job, error)) return false;
+    FEngine.RemoveTask(index + 1);
+    const std::string oldWorking = FOutFiles[std::size_t(index)];
+    EraseEntries(index);
+    InsertEntries(index, *job);
+    RemoveUnusedWorkingFile(oldWorking);
+    if (FObserver) FObserver->RowsChanged(index, index);
+    return true;
+}
+
+void TJobList::Exchange(int i, int j) {
+    if (i == j) return;
+    CheckIndex(i);
+    CheckIndex(j);
+    FEngine.ExchangeTasks(i, j);
+    std::swap(FRecords[i], FRecords[j]);
+    for (auto* list : {&FInFiles, &FFolders, &FOutFiles, &FOutKinds})
+        std::swap((*list)[std::size_t(i)], (*list)[std::size_t(j)]);
+    std::swap(FRows[std::size_t(i)], FRows[std::size_t(j)]);
+    if (FObserver) FObserver->RowsChanged(std::min(i, j), std::max(i, j));
+}
+
+void TJobList::Remove(int index) {
+    CheckIndex(index);
+    if (FObserver) FObserver->RowsAboutToBeRemoved(index, index);
+    FEngine.RemoveTask(index);
+    const std::string working = FOutFiles[std::size_t(index)];
+    EraseEntries(index);
+    if (FObserver) FObserver->RowsRemoved();
+    RemoveUnusedWorkingFile(working);
+}
+
+void TJobList::Clear() {
+    if (Count() == 0) return;
+    if (FObserver) FObserver->RowsAboutToBeRemoved(0, Count() - 1);
+    FEngine.ClearTasks();
+    const std::vector<std::string> working = std::move(FOutFiles);
+    FRecords.Clear();
+    FRows.clear();
+    FInFiles.clear();
+    FFolders.clear();
+    FOutFiles.clear();
+    FWorkingFiles.clear();
+    FOutKinds.clear();
+    if (FObserver) FObserver->RowsRemoved();
+    for (const std::string& file : working)
+        RemoveUnusedWorkingFile(file);
+}
+
+TRenameCheck TJobList::CheckRename(int index, const std::string& stem,
+                                   const std::string& ext) const {
+    CheckIndex(index);
+    if (stem.empty()) return TRenameCheck::Empty;
+    const std::string name = stem + ext;
+    if (PathExists(JoinPath(FFolders[std::size_t(index)], name))) return TRenameCheck::FileExists;
+    if (FileInList(name, index)) return TRenameCheck::InList;
+    return TRenameCheck::Accepted;
+}
+
+bool TJobList::Rename(int index, const std::string& stem, const std::string& ext) {
+    if (CheckRename(index, stem, ext) != TRenameCheck::Accepted) return false;
+    FRecords[index].OutputFileName = stem + ext;
+    FRows[std::size_t(index)].SubItems[siOutput] = stem + ext;
+    if (FObserver) FObserver->RowsChanged(index, index);
+    return true;
+}
+
+void TJobList::SetProgress(int index, const TRowProgress& progress) {
+    TJobRow& row = FRows.at(std::size_t(index));
+    row.SubItems[siProgress] = progress.Percent;
+    row.SubItems[siTime] = progress.ElapsedRemaining;
+    row.SubItems[siOutSize] = progress.Size;
+    row.SubItems[siCounter] = progress.Counter;
+    if (FObserver) FObserver->RowsChanged(index, index);
+}
+
+// stem_h + extension of the job's final name for the smallest h whose file does not exist and
+// that no other row shows.
+std::string TJobList::FreeFinalName(int index, const std::string& folder) const {
+    const std::string& name = FRows[std::size_t(index)].SubItems[siOutput];
+    const std::string ext = ExtensionOf(name);
+    const std::string stem = WithoutLastExtension(name);
+    for (int h = 1;; ++h) {
+        const std::string candidate = stem + "_" + std::to_string(h) + ext;
+        if (!PathExists(JoinPath(folder, candidate)) && !FileInList(candidate, index))
+            return candidate;
+    }
+}
+
+void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results) {
+    for (int i = 0; i < Count(); ++i) {
+        const std::string& working = FOutFiles[std::size_t(i)];
+        if (!PathExists(working)) continue;
+        const TTaskResult result = std::size_t(i) < results.size()
+                                       ? results[std::size_t(i)]
+                                       : TTaskResult{TTaskOutcome::Finished, {}};
+        const bool keep =
+            result.Outcome == TTaskOutcome::Finished || result.Outcome == TTaskOutcome::Stopped;
+        const std::string folder = FolderOf(working);
+        std::string finalPath = JoinPath(folder, FRows[std::size_t(i)].SubItems[siOutput]);
+        if (keep && finalPath != working && PathExists(finalPath) &&
+            !FWrittenFinals.count(finalPath)) {
+            const std::string name = FreeFinalName(i, folder);
+            FRecords[i].OutputFileName = name;
+            FRows[std::size_t(i)].SubItems[siOutput] = name;
+            finalPath = JoinPath(folder, name);
+        }
+        TJob job;
+        job.OutputOptions.FileName = working;
+        job.OutputOptions.FinalFileName = finalPath;
+        if (FinishJob(job, result).Named) FWrittenFinals.insert(finalPath);
+    }
+}
+
+std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& results) {
+    FEngine.ClearTasks();
+    GiveFinalNames(results);
+    // The old working files have taken their final names (or hold nothing); the rebuilt jobs name
+    // theirs afresh.
+    FWorkingFiles.clear();
+    for (std::string& file : FOutFiles)
+        file.clear();
+    std::vector<std::string> failures;
+    for (int i = 0; i < Count();) {
+        std::string error;
+        std::optional<TJob> job = Build(FRecords[i], i, error);
+        if (job && FEngine.InsertTask(i, *job, error)) {
+            // The row keeps what the run showed in it until the next run starts.
+            const TJobRow shown = FRows[std::size_t(i)];
+            EraseEntries(i);
+            InsertEntries(i, *job);
+            for (TSubItem item : {siProgress, siTime, siOutSize})
+                FRows[std::size_t(i)].SubItems[item] = shown.SubItems[item];
+            ++i;
+            continue;
+        }
+        failures.push_back(FInFiles[std::size_t(i)] + ": " + error);
+        if (FObserver) FObserver->RowsAboutToBeRemoved(i, i);
+        EraseEntries(i);
+        if (FObserver) FObserver->RowsRemoved();
+    }
+    if (FObserver && Count() > 0) FObserver->RowsChanged(0, Count() - 1);
+    return failures;
+}
+
+bool TJobList::InStep(std::string* why) const {
+    const auto fail = [why](const std::string& text) {
+        if (why) *why = text;
+        return false;
+    };
+    const std::size_t n = std::size_t(Count());
+    if (FRows.size() != n || FInFiles.size() != n || FFolders.size() != n ||
+        FOutFiles.size() != n || FOutKinds.size() != n || std::size_t(FEngine.TaskCount()) != n)
+        return fail("the places hold different numbers of jobs");
+    for (std::size_t i = 0; i < n; ++i) {
+        const TOutFileSet& record = FRecords[int(i)];
+        const TJobRow& row = FRows[i];
+        const std::string at = " at " + std::to_string(i);
+        if (FInFiles[i] != record.FileName || row.Caption != FileNameOf(record.FileName))
+            return fail("input differs" + at);
+        if (row.SubItems[siOutput] != record.OutputFileName) return fail("output differs" + at);
+        if (FolderOf(FOutFiles[i]) != FFolders[i] ||
+            row.SubItems[siWorking] != FileNameOf(FOutFiles[i]))
+            return fail("working file differs" + at);
+    }
+    return true;
+}
+
+} // namespace lumavid

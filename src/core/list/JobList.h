@@ -1,0 +1,122 @@
+#pragma once
+
+// The owner of the jobs of the file list. Every job exists in four places that describe it at the
+// same index: its record in OutFileSets, its row, its entry in each of the four parallel lists and
+// its engine task. All changes go through this class, and each operation changes all places or
+// none, so they cannot fall out of step. No toolkit types; a view follows through TJobListObserver.
+
+#include "core/jobs/JobOutcome.h"
+#include "core/list/JobRows.h"
+#include "core/list/JobSource.h"
+
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+namespace lumavid {
+
+// Told about every change of the rows, before and after it (the order a table model needs).
+class TJobListObserver {
+public:
+    virtual ~TJobListObserver() = default;
+    virtual void RowsAboutToBeInserted(int first, int last) = 0;
+    virtual void RowsInserted() = 0;
+    virtual void RowsAboutToBeRemoved(int first, int last) = 0;
+    virtual void RowsRemoved() = 0;
+    virtual void RowsChanged(int first, int last) = 0;
+};
+
+enum class TAddOutcome {
+    Added,
+    NotOpened, // the input could not be opened (not media, unreadable, gone)
+    Refused,   // the engine refused the input or the output; the message says which
+};
+
+// Why a new output name is refused, in the order the rules are checked.
+enum class TRenameCheck { Accepted, Empty, FileExists, InList };
+
+class TJobList {
+public:
+    // records is the program-wide OutFileSets; it must be empty and, like source and engine,
+    // outlive the list. Jobs added from now on write into outputFolder.
+    TJobList(TOutFileSetList& records, TJobSource& source, TJobEngine& engine);
+    ~TJobList();
+    TJobList(const TJobList&) = delete;
+    TJobList& operator=(const TJobList&) = delete;
+
+    void SetObserver(TJobListObserver* observer) { FObserver = observer; }
+    // The folder of the jobs added or rebuilt from now on; jobs already listed keep theirs.
+    void SetOutputFolder(const std::string& folder) { FOutputFolder = folder; }
+    const std::string& OutputFolder() const { return FOutputFolder; }
+
+    int Count() const { return FRecords.Count(); }
+    const TOutFileSet& Record(int index) const { return FRecords[index]; }
+    const TJobRow& Row(int index) const { return FRows.at(std::size_t(index)); }
+    const std::vector<std::string>& FInFileList() const { return FInFiles; }
+    const std::vector<std::string>& FFolderList() const { return FFolders; }
+    const std::vector<std::string>& FOutFileList() const { return FOutFiles; }
+    const std::vector<std::string>& FOutFileAorV() const { return FOutKinds; }
+
+    // Adds one input file as a job with the given profile choice and the start values of new
+    // jobs (AddFilesToList). The file is probed once. On failure nothing changes and error holds
+    // the reason.
+    TAddOutcome AddFilesToList(const std::string& fileName, int profile1, int profile2,
+                               std::string& error);
+    // Makes the job at index again from record (Edit, a new profile). The new job is built and
+    // handed to the engine before the old one goes, so a failure leaves the old job as it was.
+    bool RebuildJob(int index, const TOutFileSet& record, std::string& error);
+    // Exchanges the jobs at i and j in every place (Up, Down).
+    void Exchange(int i, int j);
+    // Removes the job at index, its working file included (nothing has been converted into it).
+    void Remove(int index);
+    void Clear();
+
+    // The rename rules for the job at index: stem + ext must not be empty of stem, nor a file of
+    // the job's folder, nor the Output File of another row.
+    TRenameCheck CheckRename(int index, const std::string& stem, const std::string& ext) const;
+    // Sets the job's final name (record and row); the engine task is unchanged.
+    bool Rename(int index, const std::string& stem, const std::string& ext);
+    // FileInList: another row than except shows name as its Output File.
+    bool FileInList(const std::string& name, int except = -1) const;
+
+    // Progress figures of a running job; observers hear of this row only.
+    void SetProgress(int index, const TRowProgress& progress);
+
+    // After a run: every existing working file takes its row's final name, then every job is made
+    // again from its record (the engine runs a task once). A final name held by a file that this
+    // list did not write is never replaced: the job takes the next free name instead. results
+    // holds the outcome of each job's task by index (a job without one counts as finished): the
+    // working file of a job that failed or never ran is removed instead of named (FinishJob). A
+    // job whose input cannot be opened again, or that the engine refuses, is removed; the reasons
+    // are returned, one per removed job ("input: reason").
+    std::vector<std::string> ReLoadList(const std::vector<TTaskResult>& results = {});
+
+    // Whether the places agree (sizes, and each row, list entry and task naming the record's
+    // files). A description of the first disagreement goes to why.
+    bool InStep(std::string* why = nullptr) const;
+
+private:
+    void CheckIndex(int index) const;
+    bool InsertConvertTask(int index, TJob& job, std::string& error);
+    void InsertEntries(int index, const TJob& job);
+    void EraseEntries(int index);
+    std::optional<TJob> Build(const TOutFileSet& record, int self, std::string& error) const;
+    bool WorkingFileTaken(const std::string& path) const;
+    void GiveFinalNames(const std::vector<TTaskResult>& results);
+    std::string FreeFinalName(int index, const std::string& folder) const;
+
+    TOutFileSetList& FRecords;
+    TJobSource& FSource;
+    TJobEngine& FEngine;
+    TJobListObserver* FObserver = nullptr;
+    std::string FOutputFolder;
+    std::vector<TJobRow> FRows;
+    std::vector<std::string> FInFiles, FFolders, FOutFiles, FOutKinds;
+    std::set<std::string> FWrittenFinals; // final paths this list gave to working files
+    // The entries of FOutFiles, for the naming of new working files (~temp, ~temp1 ... each
+    // candidate is tested against every job).
+    std::unordered_multiset<std::string> FWorkingFiles;
+};
+
+} // namespace lumavid

@@ -1,0 +1,52 @@
+#include "core/list/JobRows.h"
+
+#include "core/ProgressText.h"
+#include "core/TimeText.h"
+
+namespace lumavid {
+
+namespace {
+
+constexpr double kBytesPerMB = 1024.0 * 1024.0;
+
+std::int64_t WholeSeconds(std::int64_t microseconds) {
+    return microseconds > 0 ? microseconds / 1000000 : 0;
+}
+
+// Bit rates are kilobits of 1000 bits and kilobytes of 1024 bytes, as the row always showed them.
+double MegabytesAt(std::int64_t seconds, double bitsPerSecond) {
+    return double(seconds) * bitsPerSecond / 8 / 1000 / 1024;
+}
+
+} // namespace
+
+TJobRow MakeJobRow(const TJob& job) {
+    const bool clip = ClipActive(job.Record);
+    const std::int64_t fullSeconds = WholeSeconds(job.Input.Duration);
+    const std::int64_t seconds = clip ? WholeSeconds(job.OutputOptions.TimeLength) : fullSeconds;
+    const double fileBytes = job.Input.FileSize > 0 ? double(job.Input.FileSize) : 0.0;
+    const double sizeBytes =
+        clip ? MegabytesAt(seconds, double(job.Input.BitRate)) * kBytesPerMB : fileBytes;
+    // Each rate counts as stored, an unset rate as -1, as the estimate always did.
+    const double outRate = double(job.OutputOptions.VideoBitrate) + job.OutputOptions.AudioBitrate;
+
+    TJobRow row;
+    row.Caption = FileNameOf(job.Record.FileName);
+    row.SubItems[siDuration] = SecondsToTimeStr(seconds);
+    row.SubItems[siSize] = MegabytesText(sizeBytes);
+    row.SubItems[siOutput] = job.Record.OutputFileName;
+    row.SubItems[siTime] = "00:00/00:00";
+    row.SubItems[siOutSize] = MegabytesText(MegabytesAt(seconds, outRate) * kBytesPerMB, "MB(E)");
+    row.SubItems[siWorking] = FileNameOf(job.OutputOptions.FileName);
+    row.SubItems[siFullDuration] = SecondsToTimeStr(fullSeconds);
+    row.SubItems[siFileSize] = MegabytesText(fileBytes);
+    row.SubItems[siCounter] = "0";
+    return row;
+}
+
+std::string OutputKindOf(const TJob& job) {
+    if (job.OutputOptions.DisableVideo) return "0";
+    return job.Input.FormatName == "image2" ? "2" : "1";
+}
+
+} // namespace lumavid

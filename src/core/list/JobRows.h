@@ -1,0 +1,49 @@
+#pragma once
+
+// The texts of a job's row in the file list: a caption and ten sub-items, of which the list shows
+// the caption and the first six.
+
+#include "core/list/JobSource.h"
+
+#include <array>
+#include <string>
+
+namespace lumavid {
+
+enum TSubItem {
+    siDuration = 0,     // duration to convert (the clip length when the clip is used)
+    siSize = 1,         // size to convert, "%.2fMB"
+    siOutput = 2,       // final output name without folder
+    siProgress = 3,     // progress percent as text: empty, a number or "---"
+    siTime = 4,         // "elapsed/remaining"
+    siOutSize = 5,      // estimated output size "%.2fMB(E)", then the current size
+    siWorking = 6,      // working file name without folder
+    siFullDuration = 7, // the input's whole duration
+    siFileSize = 8,     // the input's size "%.2fMB"
+    siCounter = 9,      // progress events of the running job
+    kSubItemCount = 10
+};
+
+struct TJobRow {
+    std::string Caption; // input file name without folder
+    std::array<std::string, kSubItemCount> SubItems;
+
+    bool operator==(const TJobRow&) const = default;
+};
+
+// The progress figures a conversion driver writes into a row.
+struct TRowProgress {
+    std::string Percent;          // siProgress
+    std::string ElapsedRemaining; // siTime
+    std::string Size;             // siOutSize
+    std::string Counter;          // siCounter
+};
+
+// The row of a job as it is first shown: no progress, "00:00/00:00" and the estimated output size.
+TJobRow MakeJobRow(const TJob& job);
+
+// The FOutFileAorV entry: "0" without video output, "2" for video from a picture sequence
+// ("image2"), else "1".
+std::string OutputKindOf(const TJob& job);
+
+} // namespace lumavid

@@ -1,0 +1,109 @@
+// The video thread: decodes the video packets into pictures scaled for the display and queues
+// them in the one-slot picture queue.
+
+#include "engine/runtime/FFmpegLogger.h"
+#include "preview/pipeline/Playback.h"
+
+#include <chrono>
+
+namespace lumavid {
+
+namespace {
+
+constexpr int ScalerFlags = SWS_BICUBIC;
+
+} // namespace
+
+// While paused (and no single picture is asked for) the thread sleeps; false once aborted.
+bool TPlayback::WaitWhilePaused() {
+    std::unique_lock lock(FControlLock);
+    while (FPaused && !FStep && !FAbort)
+        FControlCond.wait_for(lock, std::chrono::milliseconds(10));
+    return !FAbort;
+}
+
+void TPlayback::VideoLoop() {
+    AVCodecContext* codec = FVideo.Codec.get();
+    while (WaitWhilePaused()) {
+        TQueuedPacket item;
+        if (FVideo.Queue.Get(item, true) != TQueueGet::Item) return;
+        if (item.Flush) {
+            FF.avcodec_flush_buffers(codec);
+            FFrameFlush = true;
+            continue;
+        }
+        if (!DecodeVideoPacket(item.Packet.get(), item.Serial)) return;
+    }
+}
+
+// Sends one packet (an empty one drains the decoder) and queues every picture that comes out;
+// false when the thread must end.
+bool TPlayback::DecodeVideoPacket(const AVPacket* packet, int serial) {
+    AVCodecContext* codec = FVideo.Codec.get();
+    FF.avcodec_send_packet(codec, packet);
+    const double timeBase = av_q2d(FVideo.Stream->time_base);
+    for (;;) {
+        TFramePtr frame(FF.av_frame_alloc());
+        if (!frame) return false;
+        const int r = FF.avcodec_receive_frame(codec, frame.get());
+        if (r == AVERROR_EOF) FVideoDrainedSerial = serial;
+        if (r < 0) return true;
+        double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
+                         ? double(frame->best_effort_timestamp) * timeBase
+                         : 0;
+        if (pts != 0)
+            FVideoClock = pts;
+        else
+            pts = FVideoClock;
+        const AVRational rate = FF.av_guess_frame_rate(FFormat.get(), FVideo.Stream, frame.get());
+        const double frameDelay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
+        FVideoClock += frameDelay * (1 + frame->repeat_pict * 0.5);
+        if (!QueuePicture(std::move(frame), pts, serial)) return false;
+        if (serial != FSerial) continue; // decoded before a seek: not the picture waited for
+        {
+            std::lock_guard lock(FPictLock);
+            FPictReady = true;
+        }
+        FPictCond.notify_all();
+        FStep = false;
+    }
+}
+
+bool TPlayback::QueuePicture(TFramePtr frame, double pts, int serial) {
+    const AVRational sar =
+        FF.av_guess_sample_aspect_ratio(FFormat.get(), FVideo.Stream, frame.get());
+    const double aspect = PictureAspect(FSettings.AspectRatio, sar.num, sar.den, frame->width,
+                                        frame->height, FDisplaySize.Width, FDisplaySize.Height);
+    std::shared_ptr<TBitmap> bitmap = ScalePicture(*frame, aspect);
+    if (!bitmap) {
+        GlobalLogger().Log(this, llError, "Cannot initialize the conversion context.");
+        return false;
+    }
+    TQueuedPicture picture{std::move(frame), std::move(bitmap), aspect, pts, FFrameFlush, serial};
+    FFrameFlush = false;
+    return FPictures.Put(std::move(picture));
+}
+
+// The picture at the size of its rectangle in the display (the video size, even, while the
+// display size is not known).
+std::shared_ptr<TBitmap> TPlayback::ScalePicture(const AVFrame& frame, double aspect) {
+    int width = frame.width & ~1, height = frame.height & ~1;
+    const TDisplayRect rect = FitDisplayRect(aspect, FDisplaySize.Width, FDisplaySize.Height);
+    if (rect.Width >= 2 && rect.Height >= 2) {
+        width = rect.Width;
+        height = rect.Height;
+    }
+    if (width <= 0 || height <= 0 || width > TBitmap::kMaxSide || height > TBitmap::kMaxSide)
+        return nullptr;
+    FScaler.reset(FF.sws_getCachedContext(
+        FScaler.release(), frame.width, frame.height, AVPixelFormat(frame.format), width, height,
+        AV_PIX_FMT_BGR24, ScalerFlags, nullptr, nullptr, nullptr));
+    if (!FScaler) return nullptr;
+    auto bitmap = std::make_shared<TBitmap>(width, height);
+    std::uint8_t* dst[4] = {bitmap->Bits()};
+    int dstStride[4] = {bitmap->Stride()};
+    FF.sws_scale(FScaler.get(), frame.data, frame.linesize, 0, frame.height, dst, dstStride);
+    return bitmap;
+}
+
+} // namespace lumavid

@@ -1,0 +1,51 @@
+#include "preview/realtime/PreviewFrame.h"
+
+namespace lumavid {
+
+TPreviewFrame::TStored TPreviewFrame::PaintFrame(const TPreviewInfo& info) {
+    std::unique_lock lock(FLock, std::try_to_lock);
+    if (!lock.owns_lock()) return FClosed ? TStored::Closed : TStored::Skipped;
+    if (FClosed) return TStored::Closed;
+    if (info.Bitmap == nullptr || info.Bitmap->Empty()) return TStored::Skipped;
+    FBitmap = *info.Bitmap; // reuses the pixel buffer when the size stays
+    FFrameNumber = info.FrameNumber;
+    FPTS = info.PTS;
+    if (FWaiting) return TStored::Stored;
+    FWaiting = true;
+    return TStored::StoredFirst;
+}
+
+void TPreviewFrame::Close() {
+    std::lock_guard lock(FLock);
+    FClosed = true;
+    FBitmap = TBitmap();
+}
+
+bool TPreviewFrame::Closed() const {
+    std::lock_guard lock(FLock);
+    return FClosed;
+}
+
+void TPreviewFrame::FrameShown() {
+    std::lock_guard lock(FLock);
+    FWaiting = false;
+}
+
+bool TPreviewFrame::Paint(const std::function<void(const TBitmap& picture)>& painter) const {
+    std::lock_guard lock(FLock);
+    if (FClosed || FBitmap.Empty()) return false;
+    painter(FBitmap);
+    return true;
+}
+
+int TPreviewFrame::FrameNumber() const {
+    std::lock_guard lock(FLock);
+    return FFrameNumber;
+}
+
+std::int64_t TPreviewFrame::PTS() const {
+    std::lock_guard lock(FLock);
+    return FPTS;
+}
+
+} // namespace lumavid

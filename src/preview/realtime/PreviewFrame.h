@@ -1,0 +1,50 @@
+#pragma once
+
+// The picture of one realtime previewer, handed from a converting thread to the UI. No Qt.
+//
+// The converting thread copies each preview frame in (PaintFrame) and never waits for the UI: when
+// the UI is painting the previous picture at that moment, the new one is skipped. The UI paints
+// from the stored copy under the same lock. So the previewer holds one picture, and the
+// converter may reuse its bitmap as soon as PaintFrame returns.
+
+#include "engine/component/FFEvents.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace lumavid {
+
+class TPreviewFrame {
+public:
+    enum class TStored {
+        Closed,     // the previewer is closed: nothing stored
+        Skipped,    // the UI was painting: this frame is skipped
+        Stored,     // stored; the UI has already been told of an earlier frame it has not shown
+        StoredFirst // stored, and no frame waits to be shown: tell the UI
+    };
+
+    // Converting thread.
+    TStored PaintFrame(const TPreviewInfo& info);
+    // Any thread: no more frames are stored and the picture's memory is freed.
+    void Close();
+    bool Closed() const;
+
+    // UI: the frame the UI was told of is being shown; the next stored frame tells it again.
+    void FrameShown();
+    // UI: calls painter with the stored picture under the lock; false (no call) when there is none.
+    bool Paint(const std::function<void(const TBitmap& picture)>& painter) const;
+    int FrameNumber() const;
+    std::int64_t PTS() const;
+
+private:
+    mutable std::mutex FLock;
+    TBitmap FBitmap;
+    int FFrameNumber = 0;
+    std::int64_t FPTS = 0;
+    std::atomic<bool> FClosed{false}; // written under the lock; read without it by PaintFrame
+    bool FWaiting = false;            // the UI was told of a frame and has not shown it yet
+};
+
+} // namespace lumavid

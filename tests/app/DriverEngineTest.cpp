@@ -1,0 +1,328 @@
+// The conversion driver of the main window with the real engine on generated clips: whole runs,
+// stops in every order, a failing job among good ones, closing refused, and hand-overs pending
+// while the user stops, removes or closes.
+
+#include "app/ConversionDriver.h"
+#include "app/ListCommands.h"
+#include "app/MainFrm.h"
+#include "app/MainLayout.h"
+#include "app/Messages.h"
+#include "app/ProfileSelectors.h"
+#include "app/QtMainThread.h"
+#include "core/AppPaths.h"
+#include "core/OptionsFile.h"
+#include "core/ProfileCatalogue.h"
+#include "core/ProfileSelection.h"
+#include "core/list/JobList.h"
+#include "engine/component/FFmpegVCL.h"
+#include "engine/probe/AVProbe.h"
+#include "support/FileBytes.h"
+#include "support/MediaFixtures.h"
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <thread>
+
+namespace lumavid {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TMediaSpec;
+
+class DriverEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FProgram.isValid());
+        const QString folder = FProgram.path() + "/";
+        QDir(folder).mkpath("Languages");
+        QDir(folder).mkpath("bin/Qorvdll");
+        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", folder + "Languages/En.lang");
+        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
+                            (folder + "Lumavid.qrv").toStdString());
+        SetAppPath(folder.toStdString());
+        RunMode = StandardRunMode;
+        Window = std::make_unique<TfrmMain>(folder);
+        ASSERT_NE(Window->Driver(), nullptr);
+        Window->AfterConversionDoneMode = 0;
+        Window->Controls().edOutPath->setText(QString::fromStdString(Out.Path().string()));
+        Window->JobList()->SetOutputFolder(Out.Path().string());
+        FindProfile("MP4", "MP4 H.264 640x480");
+    }
+
+    void TearDown() override { Window.reset(); }
+
+    void FindProfile(const std::string& category, const std::string& item) {
+        const TProfileCatalogue& catalogue = Window->ProfileSelectors()->Catalogue();
+        for (int c = 0; c < catalogue.CategoryCount(); ++c) {
+            if (catalogue.Categories()[std::size_t(c)].Caption != category) continue;
+            const auto items = catalogue.Items(c);
+            for (std::size_t i = 0; i < items.size(); ++i)
+                if (items[i].Caption == item) {
+                    Category = c;
+                    Item = int(i);
+                    return;
+                }
+        }
+        FAIL() << "no profile " << category << "/" << item;
+    }
+
+    // A clip of seconds in the input folder, added as a job.
+    std::string AddClip(const std::string& name, double seconds, int width = 320,
+                        int height = 240) {
+        TMediaSpec spec;
+        spec.Duration = seconds;
+        spec.Width = width;
+        spec.Height = height;
+        const std::string path = In.File(name);
+        test::MakeMediaFile(path, spec);
+        std::string error;
+        EXPECT_EQ(Window->JobList()->AddFilesToList(path, Category, Item, error),
+                  TAddOutcome::Added)
+            << error;
+        return path;
+    }
+
+    TConversionDriver& Driver() { return *Window->Driver(); }
+
+    // Runs the event loop until the driver is idle again (the reload included).
+    bool WaitIdle(int milliseconds = 120000) {
+        return QTest::qWaitFor([this] { return Driver().State() == TDriverState::Idle; },
+                               milliseconds);
+    }
+    bool WaitFor(const std::function<bool()>& condition, int milliseconds = 60000) {
+        return QTest::qWaitFor(condition, milliseconds);
+    }
+
+    // Keeps the UI thread from serving hand-overs for a while, so that every running task is
+    // blocked in one when this returns.
+    static void HoldUiThread() { std::this_thread::sleep_for(std::chrono::milliseconds(400)); }
+
+    // The files of the output folder but the working files of the list's jobs (made again for
+    // the next run).
+    std::vector<std::string> OutputNames() const {
+        const auto& working = Window->JobList()->FOutFileList();
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Out.Path()))
+            if (std::find(working.begin(), working.end(), entry.path().string()) == working.end())
+                names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    double SecondsOf(const std::string& name) const {
+        return double(test::ReadMediaFacts(Out.File(name)).Duration) / AV_TIME_BASE;
+    }
+
+    TMainThreadDispatcherInstallation Dispatcher;
+    QTemporaryDir FProgram;
+    test::TTempFolder In, Out;
+    TMessageRecorder Messages;
+    std::unique_ptr<TfrmMain> Window;
+    int Category = -1, Item = -1;
+};
+
+TEST_F(DriverEngineTest, ARunConvertsEveryJobAndRefusesToCloseMeanwhile) {
+    const std::string a = AddClip("a.avi", 2.0), b = AddClip("b.avi", 1.0);
+    AddClip("c.avi", 1.0);
+    const std::string before = test::ReadBytes(a);
+    Window->ThreadCount = 2;
+    QSignalSpy ended(&Driver(), &TConversionDriver::TaskEnded);
+    Window->show();
+
+    Driver().Start();
+    EXPECT_TRUE(Window->Converting());
+    EXPECT_FALSE(Window->close());
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(ended.count(), 3);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
+    EXPECT_NEAR(SecondsOf("a.mp4"), 2.0, 0.2);
+    const auto facts = test::ReadMediaFacts(Out.File("b.mp4"));
+    ASSERT_NE(facts.Find(AVMEDIA_TYPE_VIDEO), nullptr);
+    EXPECT_EQ(facts.Find(AVMEDIA_TYPE_VIDEO)->Codec, "h264");
+    EXPECT_EQ(facts.Find(AVMEDIA_TYPE_VIDEO)->Width, 640);
+    EXPECT_EQ(test::ReadBytes(a), before);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Window->JobList()->Row(i).SubItems[siProgress], "100");
+    ASSERT_FALSE(Messages.Messages().empty());
+    EXPECT_EQ(Messages.Messages().front().Text, " Before exiting ,you need to stop converting! ");
+    ASSERT_TRUE(WaitFor([this] { return Messages.Messages().size() == 2; }, 5000));
+    EXPECT_EQ(Messages.Messages().back().Text, "All files conversion are completed.");
+    // A second run of the same list writes the same names again.
+    std::string why;
+    EXPECT_TRUE(Window->JobList()->InStep(&why)) << why;
+    EXPECT_TRUE(Window->close());
+}
+
+TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
+    AddClip("a.avi", 1.0);
+    AddClip("bad.avi", 1.0);
+    AddClip("c.avi", 1.0);
+    TOutFileSet broken = Window->JobList()->Record(1);
+    broken.chkSetPTSChecked = true;
+    broken.edtSetPTSText = "((nonsense";
+    std::string error;
+    ASSERT_TRUE(Window->JobList()->RebuildJob(1, broken, error)) << error;
+    Window->ThreadCount = 2;
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Driver().Results()[1].Outcome, TTaskOutcome::Failed);
+    ASSERT_GE(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages().front().Kind, TMessageKind::Warning);
+    EXPECT_EQ(Messages.Messages().front().Text.toStdString(), Driver().Results()[1].Message);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "c.mp4"}));
+}
+
+TEST_F(DriverEngineTest, StopAllDuringTheStartKeepsInputsAndLeavesNoWorkingFile) {
+    const std::string a = AddClip("a.avi", 3.0);
+    AddClip("b.avi", 3.0);
+    AddClip("c.avi", 3.0);
+    const std::string before = test::ReadBytes(a);
+    Window->ThreadCount = 2;
+
+    Driver().Start();
+    Driver().StopAll(); // the first tasks are still opening their codecs
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_TRUE(Driver().UserStopedAll());
+    EXPECT_EQ(Driver().Results()[2].Outcome, TTaskOutcome::NotStarted);
+    EXPECT_EQ(test::ReadBytes(a), before);
+    for (const std::string& name : OutputNames())
+        EXPECT_EQ(name.rfind("~temp", 0), std::string::npos) << name;
+    QTest::qWait(1200); // no report, no action after a Stop All
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+TEST_F(DriverEngineTest, StopOneRunningAndOneWaitingJob) {
+    AddClip("a.avi", 4.0, 640, 480);
+    AddClip("b.avi", 1.0);
+    AddClip("c.avi", 1.0);
+    Window->ThreadCount = 1;
+    Window->QorvFFmpeg()->SetProgressInterval(100);
+    QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
+
+    Driver().Start();
+    ASSERT_TRUE(WaitFor([&] { return started.count() > 0; }));
+    TMainControls& c = Window->Controls();
+    c.lvFiles->selectRow(2); // still waiting for its turn
+    Driver().StopSelected();
+    HoldUiThread(); // job 0 now waits in a hand-over while it is stopped
+    c.lvFiles->selectRow(0);
+    Driver().StopSelected();
+    bool shown = false;
+    Driver().SetReportShower([&](TfrmFinished& report) { shown = report.Entries().size() == 2; });
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Stopped);
+    EXPECT_EQ(Driver().Results()[1].Outcome, TTaskOutcome::Finished);
+    EXPECT_EQ(Driver().Results()[2].Outcome, TTaskOutcome::NotStarted);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+    EXPECT_LT(SecondsOf("a.mp4"), 3.5); // stopped early, kept under its name
+    ASSERT_TRUE(WaitFor([&] { return shown; }, 5000));
+}
+
+TEST_F(DriverEngineTest, PauseThenStopAllWithHandOversPending) {
+    AddClip("a.avi", 4.0, 640, 480);
+    AddClip("b.avi", 4.0, 640, 480);
+    Window->ThreadCount = 2;
+    Window->QorvFFmpeg()->SetProgressInterval(100);
+    QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
+
+    Driver().Start();
+    ASSERT_TRUE(WaitFor([&] { return started.count() == 2; }));
+    HoldUiThread();
+    Driver().Pause();
+    QTest::qWait(300);
+    // Remove and Clear are refused during a run; nothing of the list changes.
+    Window->Controls().lvFiles->selectRow(0);
+    Window->ListCommands()->Remove();
+    Window->ListCommands()->Clear();
+    EXPECT_EQ(Window->JobList()->Count(), 2);
+    Driver().StopAll();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Stopped);
+    EXPECT_EQ(Driver().Results()[1].Outcome, TTaskOutcome::Stopped);
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+    Window->Controls().lvFiles->selectRow(0);
+    Window->ListCommands()->Remove(); // idle again: removing works
+    EXPECT_EQ(Window->JobList()->Count(), 1);
+}
+
+// A red picture with a white (transparent) corner and a line of black text on every frame, scaled
+// with the picture from 320x240 to 640x480.
+TEST_F(DriverEngineTest, TheOverlaysAppearOnEveryOutputFrame) {
+    AddClip("a.avi", 1.0);
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(Qt::red);
+    picture.setPixelColor(0, 0, Qt::white);
+    const std::string image = In.File("mark.png");
+    ASSERT_TRUE(picture.save(QString::fromStdString(image)));
+    TOutFileSet record = Window->JobList()->Record(0);
+    record.chkAddImageChecked = true;
+    record.edtImageFileText = image;
+    record.sEdAddImageLeftValue = 200;
+    record.sEdAddImageTopValue = 150;
+    record.edtAlphaBlendValue = 255;
+    record.chkDelphiHookTxtChecked = true;
+    record.edtDelphiHookTxtText = "Lumavid";
+    record.TextFontDalog.Name = "DejaVu Sans";
+    record.TextFontDalog.Color = MakeColor(0, 0, 0);
+    std::string error;
+    ASSERT_TRUE(Window->JobList()->RebuildJob(0, record, error)) << error;
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Finished);
+
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadAVLib(AppPath() + "bin/Qorvdll"));
+    ASSERT_TRUE(probe.LoadFile(Out.File("a.mp4")));
+    for (int n = 0; n < 10; ++n) // a frame from the middle of the clip
+        ASSERT_TRUE(probe.Decode());
+    TBitmap frame;
+    ASSERT_TRUE(probe.CopyToBitmap(frame));
+    ASSERT_EQ(frame.Width(), 640);
+    const QImage shot(frame.Bits(), frame.Width(), frame.Height(), frame.Stride(),
+                      QImage::Format_BGR888);
+    if (const QByteArray keep = qgetenv("LUMAVID_KEEP_FRAME"); !keep.isEmpty()) shot.save(keep);
+    const QColor inImage = shot.pixelColor(440, 340), textBox = shot.pixelColor(22, 22);
+    EXPECT_GT(inImage.red(), 200);
+    EXPECT_LT(inImage.green(), 60);
+    EXPECT_GT(textBox.red() + textBox.green() + textBox.blue(), 3 * 200); // the white box
+    int dark = 0; // the glyphs in the box, in the text's colour
+    for (int y = 20; y < 50; ++y)
+        for (int x = 20; x < 150; ++x)
+            dark += qGray(shot.pixel(x, y)) < 60;
+    EXPECT_GT(dark, 30);
+}
+
+TEST_F(DriverEngineTest, TheWindowGoesWhileHandOversArePending) {
+    AddClip("a.avi", 4.0, 640, 480);
+    AddClip("b.avi", 4.0, 640, 480);
+    Window->ThreadCount = 2;
+    Window->QorvFFmpeg()->SetProgressInterval(100);
+    QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
+    Driver().Start();
+    ASSERT_TRUE(WaitFor([&] { return started.count() == 2; }));
+    HoldUiThread();
+    Window.reset(); // stops the run, serving the pending hand-overs, before anything is freed
+    QTest::qWait(100);
+    SUCCEED();
+}
+
+} // namespace
+} // namespace lumavid

@@ -1,0 +1,175 @@
+// The main window's preview group driven through its controls: selecting a job opens it paused on
+// its first picture, the buttons, slider and time text follow the player, the end rewinds, and
+// list changes stop the player. SDL plays into its dummy audio driver.
+
+#include "app/PreviewControl.h"
+
+#include "app/MainControls.h"
+#include "app/QtMainThread.h"
+#include "preview/widget/PlayerPanel.h"
+#include "preview/widget/PreviewPlayer.h"
+#include "support/MediaFixtures.h"
+
+#include <QSignalSpy>
+#include <QStandardItemModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace lumavid {
+namespace {
+
+QStandardItemModel* StandardModel(TMainControls& controls) {
+    auto* model = new QStandardItemModel(0, 7, controls.lvFiles);
+    controls.lvFiles->setModel(model);
+    return model;
+}
+
+class PreviewControlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qputenv("SDL_AUDIODRIVER", "dummy");
+        Folder = new test::TTempFolder;
+        test::TMediaSpec spec;
+        spec.Duration = 1.5;
+        test::MakeMediaFile(Folder->File("clip.mkv"), spec);
+    }
+    static void TearDownTestSuite() { delete Folder; }
+
+    void SetUp() override {
+        Window.resize(900, 600);
+        Controls.gbPreview->setGeometry(10, 10, 320, 300);
+        Model->setRowCount(3); // two jobs and the merged row
+        Window.show();
+        ASSERT_TRUE(Preview.Player().LoadAVLib("")) << Preview.Player().LastErrMsg().toStdString();
+    }
+
+    void Select(int row) {
+        Controls.lvFiles->selectionModel()->setCurrentIndex(
+            Model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    }
+    bool WaitForState(TPlayState state, int ms = 8000) {
+        return QTest::qWaitFor([&] { return LastState == state; }, ms);
+    }
+
+    static inline test::TTempFolder* Folder = nullptr;
+    QWidget Window;
+    TMainControls Controls{&Window};
+    // Rows without jobs: the view shows a plain model of its own.
+    QStandardItemModel* Model = StandardModel(Controls);
+    TPreviewControl Preview{Controls, [](int row) -> std::optional<TPreviewControl::TRowSource> {
+                                if (row == 2) return std::nullopt; // the merged row
+                                return TPreviewControl::TRowSource{
+                                    QString::fromStdString(Folder->File("clip.mkv")), row == 1};
+                            }};
+    TPlayState LastState = psStop;
+    QMetaObject::Connection FStateSpy = QObject::connect(
+        &Preview.Player(), &TPreviewPlayer::StateChanged, [this](TPlayState s) { LastState = s; });
+};
+
+TEST_F(PreviewControlTest, SelectedJobOpensPausedPlaysToTheEndAndRewinds) {
+    Select(0);
+    ASSERT_TRUE(WaitForState(psPause));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Preview.Panel().HasPicture(); }, 3000));
+    EXPECT_FALSE(Controls.PanelFGPreview->isVisible());
+    EXPECT_TRUE(Controls.btnPlay->isEnabled());
+    EXPECT_FALSE(Controls.btnPuasePlay->isEnabled());
+    EXPECT_TRUE(Controls.btnStopPlay->isEnabled());
+    EXPECT_TRUE(Controls.spSkinSlider1->isEnabled());
+    EXPECT_EQ(Controls.spSkinSlider1->maximum(), 1);
+
+    QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForState(psResume));
+    EXPECT_FALSE(Controls.btnPlay->isEnabled());
+    EXPECT_TRUE(Controls.btnPuasePlay->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Controls.Label1->text() == "00:01 / 00:01"; }, 5000));
+    // The end rewinds to the first picture and waits paused.
+    ASSERT_TRUE(WaitForState(psPause));
+    EXPECT_TRUE(Controls.Label1->text().startsWith("00:00 / "));
+    EXPECT_EQ(Controls.spSkinSlider1->value(), 0);
+    EXPECT_TRUE(Controls.btnPlay->isEnabled());
+    EXPECT_TRUE(Preview.Player().Paused());
+}
+
+TEST_F(PreviewControlTest, StopThenPlayReopensTheFile) {
+    Select(0);
+    ASSERT_TRUE(WaitForState(psPause));
+    QTest::mouseClick(Controls.btnStopPlay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForState(psStop));
+    EXPECT_FALSE(Controls.btnStopPlay->isEnabled());
+    EXPECT_FALSE(Controls.btnPuasePlay->isEnabled());
+    EXPECT_TRUE(Controls.btnPlay->isEnabled());
+    QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
+    ASSERT_TRUE(WaitForState(psPlay));
+    EXPECT_FALSE(Controls.btnPlay->isEnabled());
+    EXPECT_TRUE(Controls.btnPuasePlay->isEnabled());
+}
+
+TEST_F(PreviewControlTest, SliderSeeksAndPausedPictureFollows) {
+    Select(0);
+    ASSERT_TRUE(WaitForState(psPause));
+    QSignalSpy positions(&Preview.Player(), &TPreviewPlayer::Position);
+    Controls.spSkinSlider1->setValue(1);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !positions.isEmpty() && positions.last().at(0).toLongLong() >= 900000; },
+        3000));
+    qint64 pts = 0;
+    EXPECT_FALSE(Preview.Player().CurrentFrame(pts).Empty());
+    EXPECT_GT(pts, 400000);
+}
+
+TEST_F(PreviewControlTest, ImageSequenceRowKeepsThePlayButtonsDisabled) {
+    Select(1);
+    ASSERT_TRUE(WaitForState(psPause));
+    QTest::qWait(50);
+    EXPECT_EQ(Preview.Player().Tag, 0);
+    EXPECT_FALSE(Controls.PanelFGPreview->isVisible());
+    EXPECT_FALSE(Controls.btnStopPlay->isEnabled());
+    EXPECT_FALSE(Controls.btnPlay->isEnabled());
+    EXPECT_FALSE(Controls.btnPuasePlay->isEnabled());
+}
+
+// The merged row, no row, and removing or clearing rows: the player stops and the placeholder
+// picture shows again.
+TEST_F(PreviewControlTest, SelectionAndListChangesStopThePlayer) {
+    const std::function<void()> changes[] = {
+        [&] { Select(2); },
+        [&] { Controls.lvFiles->selectionModel()->clearSelection(); },
+        [&] { Model->removeRow(1); },
+        [&] { Model->clear(); },
+    };
+    for (const auto& change : changes) {
+        if (Model->rowCount() < 3) Model->setRowCount(3);
+        Controls.lvFiles->selectionModel()->clearSelection();
+        Select(0);
+        ASSERT_TRUE(WaitForState(psPause));
+        change();
+        EXPECT_TRUE(WaitForState(psStop, 2000));
+        EXPECT_FALSE(Preview.Player().IsOpen());
+        EXPECT_TRUE(Controls.PanelFGPreview->isVisible());
+    }
+}
+
+// Closing the window while a file plays: the group and its player go without waiting long, with
+// the main thread serving hand-overs meanwhile (the GUI's dispatcher is installed).
+TEST_F(PreviewControlTest, DestroyedWhilePlayingReturns) {
+    TMainThreadDispatcherInstallation dispatcher;
+    QWidget window;
+    TMainControls controls(&window);
+    StandardModel(controls)->setRowCount(1);
+    auto preview = std::make_unique<TPreviewControl>(
+        controls, [](int) -> std::optional<TPreviewControl::TRowSource> {
+            return TPreviewControl::TRowSource{QString::fromStdString(Folder->File("clip.mkv"))};
+        });
+    TPlayState state = psStop;
+    QObject::connect(&preview->Player(), &TPreviewPlayer::StateChanged,
+                     [&](TPlayState s) { state = s; });
+    controls.lvFiles->selectRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state == psPause; }, 5000));
+    QTest::mouseClick(controls.btnPlay, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state == psResume; }, 5000));
+    QTest::qWait(150);
+    preview.reset();
+}
+
+} // namespace
+} // namespace lumavid

@@ -1,0 +1,98 @@
+// The snapshot button and the snapshot folder menu of the main window.
+
+#include "app/SnapshotCommands.h"
+
+#include "app/MainFrm.h"
+#include "app/Messages.h"
+#include "core/AppPaths.h"
+#include "core/OptionsFile.h"
+#include "core/ProfileCatalogue.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace lumavid {
+namespace {
+
+class SnapshotCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const QString folder = FProgram.path() + "/";
+        QDir(folder).mkpath("Languages");
+        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", folder + "Languages/En.lang");
+        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
+                            (folder + "Lumavid.qrv").toStdString());
+        SetAppPath(folder.toStdString());
+        Window = std::make_unique<TfrmMain>(folder);
+        Commands = Window->SnapshotCommands();
+        Commands->SetSettingsOpener([this] { ++SettingsOpened; });
+        Commands->SetInputSource([] { return std::string("/videos/movie.avi"); });
+        Window->SnapshotFolder = FSnaps.path().toStdString();
+    }
+
+    QStringList SnapshotFiles() const { return QDir(FSnaps.path()).entryList(QDir::Files); }
+
+    QTemporaryDir FProgram, FSnaps;
+    TMessageRecorder Messages;
+    std::unique_ptr<TfrmMain> Window;
+    TSnapshotCommands* Commands = nullptr;
+    int SettingsOpened = 0;
+};
+
+TEST_F(SnapshotCommandsTest, SavesThePlayersPictureInTheChosenFormat) {
+    Commands->SetPictureSource([] { return TBitmap(40, 30); });
+    QSignalSpy saved(Commands, &TSnapshotCommands::SnapshotSaved);
+    Window->ImageFormats = 3;
+    Window->Controls().btnSnapShot->click(); // disabled until the player has a file open
+    EXPECT_TRUE(SnapshotFiles().isEmpty());
+    Commands->btnSnapShotClick();
+    Commands->btnSnapShotClick();
+    Window->ImageFormats = 5;
+    Commands->btnSnapShotClick();
+    EXPECT_EQ(SnapshotFiles(), (QStringList{"movie.hdp", "movie.png", "movie_1.png"}));
+    EXPECT_EQ(saved.count(), 3);
+    EXPECT_TRUE(Messages.Messages().empty());
+
+    Commands->SetPictureSource([] { return TBitmap(); }); // the player shows nothing
+    Commands->btnSnapShotClick();
+    EXPECT_EQ(SnapshotFiles().size(), 3);
+}
+
+TEST_F(SnapshotCommandsTest, InvalidFolderSaysSoAndOpensTheSettings) {
+    Commands->SetPictureSource([] { return TBitmap(40, 30); });
+    Window->SnapshotFolder = FSnaps.path().toStdString() + "/gone";
+    Commands->btnSnapShotClick();
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Kind, TMessageKind::Error);
+    EXPECT_EQ(Messages.Messages()[0].Text,
+              "Snapshot output folder is invalid! you need to selete a valid Directory. ");
+    EXPECT_EQ(SettingsOpened, 1);
+    EXPECT_TRUE(SnapshotFiles().isEmpty());
+}
+
+TEST_F(SnapshotCommandsTest, ChosenFolderIsStoredAtOnceAndADiscFolderIsRefused) {
+    const QString chosen = FSnaps.path() + "/new";
+    QDir().mkpath(chosen);
+    bool onDisc = true;
+    Commands->SetFolderChooser(
+        TFolderChooser([&](QWidget*, const QString&, const QString&) { return chosen; },
+                       [&](const QString&) { return onDisc; }));
+    const std::string before = Window->SnapshotFolder;
+    Commands->pupmenuSeletimgfolderClick();
+    EXPECT_EQ(Window->SnapshotFolder, before);
+    onDisc = false;
+    Commands->pupmenuSeletimgfolderClick();
+    EXPECT_EQ(Window->SnapshotFolder, chosen.toStdString());
+    EXPECT_EQ(ReadImgOPP(), chosen.toStdString());
+
+    QString opened;
+    Commands->SetFolderOpener([&](const QString& folder) { opened = folder; });
+    Window->Menus().pupmenuOpenfolder->trigger();
+    EXPECT_EQ(opened, chosen);
+}
+
+} // namespace
+} // namespace lumavid

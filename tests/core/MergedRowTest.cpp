@@ -1,0 +1,58 @@
+#include "core/list/MergedRow.h"
+
+#include <gtest/gtest.h>
+
+namespace lumavid {
+namespace {
+
+TJobRow JobRow(const std::string& duration, const std::string& size, const std::string& full,
+               const std::string& fileSize) {
+    TJobRow row;
+    row.SubItems[siDuration] = duration;
+    row.SubItems[siSize] = size;
+    row.SubItems[siFullDuration] = full;
+    row.SubItems[siFileSize] = fileSize;
+    return row;
+}
+
+TEST(MergedRowTest, TotalsComeFromTheColumnsOfTheJoinedFiles) {
+    // Clipped jobs: the converted part differs from the whole input.
+    const std::vector<TJobRow> rows = {JobRow("00:30", "1.00MB", "01:30", "3.50MB"),
+                                       JobRow("01:00", "2.25MB", "02:00", "4.00MB")};
+    const TMergeTotals inputs = MergeTotals(rows, TMergeSource::InputFiles);
+    EXPECT_EQ(inputs.Seconds, 210);
+    EXPECT_DOUBLE_EQ(inputs.Megabytes, 7.5);
+    const TMergeTotals outputs = MergeTotals(rows, TMergeSource::OutputFiles);
+    EXPECT_EQ(outputs.Seconds, 90);
+    EXPECT_DOUBLE_EQ(outputs.Megabytes, 3.25);
+
+    const TJobRow merged = MakeMergedRow("[Above All]", inputs, "All.mp4", 0);
+    EXPECT_EQ(merged.Caption, "[Above All]");
+    EXPECT_EQ(merged.SubItems[siDuration], "03:30");
+    EXPECT_EQ(merged.SubItems[siSize], "7.50MB");
+    EXPECT_EQ(merged.SubItems[siOutput], "All.mp4");
+    EXPECT_EQ(merged.SubItems[siProgress], "");
+    EXPECT_EQ(merged.SubItems[siTime], "00:00/00:00");
+    EXPECT_EQ(merged.SubItems[siCounter], "0");
+}
+
+TEST(MergedRowTest, TenHoursReadBackAndTheEstimateFollowsTheProfileRates) {
+    const TMergeTotals totals = MergeTotals({JobRow("", "", "10:00:00", "1.00MB")},
+                                            TMergeSource::InputFiles);
+    EXPECT_EQ(totals.Seconds, 36000);
+
+    TOutputProfileOptions profile;
+    profile.V_BitRate = 1000;
+    profile.A_BitRate = 127.6;
+    EXPECT_EQ(GetBitRateMerge(profile), 1127600);
+    profile.V_BitRate = 0;
+    profile.A_BitRate = 0;
+    EXPECT_EQ(GetBitRateMerge(profile), 0);
+
+    // 819200 bit/s for 10 s: 1024000 bytes, 1000 x 1024 bytes to the megabyte of the estimate.
+    const TJobRow row = MakeMergedRow("x", {10, 0}, "All.mp4", 819200);
+    EXPECT_EQ(row.SubItems[siOutSize], "1.00MB(E)");
+}
+
+} // namespace
+} // namespace lumavid
