@@ -103,7 +103,7 @@ void TCustomFFmpegVCL::DoTerminate(TFFmpeg& sender) {
 
 void TCustomFFmpegVCL::TaskTerminated(TFFmpeg& sender) {
     DeliverTerminate(IndexOf(sender), sender.Finished(), sender.FatalException(),
-                     sender.FatalMessage(), sender.DecodeErrors());
+                     sender.FatalMessage(), sender.Converter().DecodeErrors());
     bool allDone = false;
     {
         std::lock_guard lock(FRunLock);
