@@ -2,6 +2,7 @@
 #   make run   installs what is missing, builds and starts the program
 #   make test  installs what is missing, builds and runs every test (also under ASan + UBSan)
 #   make bench runs the benchmarks in bench/
+#   make install / make uninstall (PREFIX, default /usr/local; DESTDIR honoured)
 
 BUILD      ?= build
 SAN_BUILD  ?= build-san
@@ -9,8 +10,10 @@ TSAN_BUILD ?= build-tsan
 JOBS       ?= $(shell nproc)
 CMAKE_GEN   = -G Ninja
 PROGRAM     = $(BUILD)/Lumavid/lumavid
+PREFIX     ?= /usr/local
+DESTDIR    ?=
 
-.PHONY: all deps configure build run test test-san test-tsan bench clean
+.PHONY: all deps configure build run test test-san test-tsan bench install uninstall clean
 
 all: build
 
@@ -55,6 +58,22 @@ test-tsan: deps
 
 bench: build
 	./bench/run.sh $(BUILD)
+
+# The desktop's menu and "Open with" caches are refreshed only for a real (not staged) install.
+define refresh_desktop
+	@if [ -z "$(DESTDIR)" ]; then \
+	  command -v update-desktop-database >/dev/null && update-desktop-database -q "$(PREFIX)/share/applications" || true; \
+	  command -v gtk-update-icon-cache >/dev/null && gtk-update-icon-cache -q -t "$(PREFIX)/share/icons/hicolor" || true; \
+	fi
+endef
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+	$(refresh_desktop)
+
+uninstall:
+	DESTDIR="$(DESTDIR)" cmake -DBINARY_DIR=$(abspath $(BUILD)) -P cmake/Uninstall.cmake
+	$(refresh_desktop)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD)

@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config make
   # tests
-  libgtest-dev libgmock-dev xvfb xauth
+  libgtest-dev libgmock-dev xvfb xauth desktop-file-utils
   # GUI
   qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
   # snapshot formats: GIF and HD Photo (JPEG XR); the tests read HD Photo back with JxrDecApp

@@ -20,22 +20,6 @@
 
 namespace lumavid {
 
-namespace {
-
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
-int CounterOf(const TJobRow& row) {
-    try {
-        return std::stoi(row.SubItems[siCounter]);
-    } catch (...) {
-        return 0;
-    }
-}
-
-} // namespace
-
 TConversionDriver::TConversionDriver(QWidget* window, TMainControls& controls, TMainMenus& menus,
                                      TListEnabling& enabling, TJobList& list,
                                      TConversionEngine& engine, TAfterDoneActions& actions,

@@ -33,10 +33,6 @@ namespace lumavid {
 
 namespace {
 
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
 const char kVideoMasks[] =
     "*.AVI;*.AVM;*.ASF;*.WMV;*.AVS;*.FLV;*.MKV;*.MOV;*.3GP;*.3G2;*.MP4;*.MPG;"
     "*.MPEG;*.DAT;*.OGM;*.VOB;*.RM;*.RMVB;*.TS;*.TP;*.NSV;*.SWF;*.DV";

@@ -40,6 +40,8 @@ public:
     void AddFiles();
     void AddFolder(bool recurse);
     void AddPaths(const std::vector<std::string>& paths, bool dropped);
+    // Whether an add can start now: no add and no conversion in progress.
+    bool CanAdd() const { return !FAdding && !FConverting(); }
     // A drop on the window (ignored while converting).
     void Drop(const QMimeData& data);
 

@@ -35,14 +35,6 @@
 
 namespace lumavid {
 
-namespace {
-
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
-} // namespace
-
 TfrmMain::TfrmMain(const QString& programFolder) {
     setCentralWidget(new QWidget(this));
     centralWidget()->installEventFilter(this);
@@ -194,6 +186,8 @@ void TfrmMain::CreateFileList() {
                                                     [this] { return Converting() || Merging; });
     connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
             [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
+    connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, this,
+            &TfrmMain::JobsFollowProfile);
 }
 
 // The driver runs the list through the engine; the overlay draws on the frames of its tasks.
@@ -238,6 +232,28 @@ void TfrmMain::btnSettingsClick() {
     if (!ExecProfileEditor(this, *FProfileEditing, category, item)) return;
     if (category != FProfileSelectors->CategoryIndex()) FProfileSelectors->SelectCategory(category);
     FProfileSelectors->SelectItem(item);
+}
+
+// The jobs keep naming the profile they were made with: a changed profile makes its jobs again,
+// moved indices are stored, and a deleted one leaves its jobs as they are. A running conversion
+// or merge holds its jobs, which are left alone.
+void TfrmMain::JobsFollowProfile(const TProfileChange& change) {
+    if (Converting() || Merging) return;
+    QStringList failures;
+    for (int i = 0; i < FJobList->Count(); ++i) {
+        TOutFileSet record = FJobList->Record(i);
+        const int category = record.cbxProfile1ItemIndex, item = record.cbxProfile2ItemIndex;
+        const TProfileUse use =
+            FollowProfileChange(change, record.cbxProfile1ItemIndex, record.cbxProfile2ItemIndex);
+        const bool moved =
+            category != record.cbxProfile1ItemIndex || item != record.cbxProfile2ItemIndex;
+        if (use == TProfileUse::Deleted || (use == TProfileUse::Unaffected && !moved)) continue;
+        std::string error;
+        if (!FJobList->RebuildJob(i, record, error))
+            failures << DisplayName(record.FileName) + ": " + QString::fromStdString(error);
+    }
+    if (!failures.isEmpty())
+        TMessages::Error(failures.join('\n'), Text("Dialog", "CaptionError"), this);
 }
 
 void TfrmMain::Terminate() {

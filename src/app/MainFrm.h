@@ -29,6 +29,7 @@ class TSessionServices;
 class TConversionDriver;
 class TMergeMode;
 struct TMainSetValues;
+struct TProfileChange;
 enum class TMainSetPage;
 
 // The main window. Its creation (FormCreate) finds the program folder, loads the language file, the
@@ -57,6 +58,8 @@ public:
     TListCommands* ListCommands() { return FListCommands.get(); }
     // The conversion engine; its tasks are the jobs of the list.
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
+    // The merge engine (one task whose inputs are all the files); nullptr as MergeMode.
+    TFFmpegVCL* QorvFFmpegMerge() { return FQorvFFmpegMerge.get(); }
     // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
     TConversionDriver* Driver() { return FDriver.get(); }
     // The preview player group (player, panel, buttons, slider).
@@ -135,6 +138,7 @@ private:
     void menuAfterDoneClick(QAction* entry);
     std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
     void btnSettingsClick();
+    void JobsFollowProfile(const TProfileChange& change);
     void Terminate();
     void InitShellCommands();
     void btnOptionsClick();

@@ -12,10 +12,6 @@ namespace lumavid {
 
 namespace {
 
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
 QString Options(std::string_view key) {
     return Text("Options", key);
 }

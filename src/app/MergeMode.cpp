@@ -23,18 +23,6 @@
 
 namespace lumavid {
 
-namespace {
-
-int CounterOf(const TJobRow& row) {
-    try {
-        return std::stoi(row.SubItems[siCounter]);
-    } catch (...) {
-        return 0;
-    }
-}
-
-} // namespace
-
 TMergeMode::TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus,
                        TListEnabling& enabling, TJobList& list, TFilesModel& model,
                        TConversionDriver& driver, TFFmpegVCL& engine, TConversionEngine& run,

@@ -1,5 +1,7 @@
 #include "app/Messages.h"
 
+#include "core/Language.h"
+
 #include <QMessageBox>
 
 namespace lumavid {
@@ -59,6 +61,10 @@ void TMessages::Information(const QString& text, const QString& caption, QWidget
 
 bool TMessages::Confirm(const QString& text, const QString& caption, QWidget* parent) {
     return Show({TMessageKind::Confirmation, caption, text}, parent);
+}
+
+QString Text(std::string_view section, std::string_view key) {
+    return QString::fromStdString(Lang(section, key));
 }
 
 } // namespace lumavid

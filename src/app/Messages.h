@@ -1,11 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <string_view>
 #include <vector>
 
 class QWidget;
 
 namespace lumavid {
+
+// The language text of key in section (its built-in default when the file lacks it).
+QString Text(std::string_view section, std::string_view key);
 
 // The four kinds of message box the program shows.
 enum class TMessageKind { Error, Warning, Information, Confirmation };

@@ -49,9 +49,11 @@ public:
     TPreviewPlayer& Player() { return *FPlayer; }
     TPlayerPanel& Panel() { return *FPanel; }
 
+    // The selected row of the file list; -1 when none.
+    int SelectedRow() const;
+
 private:
     void SelectionChanged();
-    int SelectedRow() const;
     bool PlayAllowed() const;
     void btnPlayClick();
     void btnPuasePlayClick();

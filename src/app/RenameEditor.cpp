@@ -23,10 +23,6 @@ std::string ExtensionOf(const std::string& name) {
     return name.substr(dot);
 }
 
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
 // Drops the forbidden characters from whatever is typed or pasted.
 class TNameValidator : public QValidator {
 public:

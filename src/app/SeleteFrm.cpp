@@ -1,6 +1,7 @@
 #include "app/SeleteFrm.h"
 
 #include "app/Artwork.h"
+#include "app/Messages.h"
 #include "app/OptionsWrite.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
@@ -14,14 +15,6 @@
 #include <QVBoxLayout>
 
 namespace lumavid {
-
-namespace {
-
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
-} // namespace
 
 TfrmSelete::TfrmSelete(int runMode, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

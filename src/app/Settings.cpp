@@ -21,10 +21,6 @@ namespace lumavid {
 
 namespace {
 
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
 QString Setting(std::string_view key) {
     return Text("Settings", key);
 }

@@ -15,14 +15,6 @@
 
 namespace lumavid {
 
-namespace {
-
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
-} // namespace
-
 TSnapshotCommands::TSnapshotCommands(TfrmMain& window)
     : QObject(&window), FWindow(window),
       FOpenSettings([&window] { window.OpenProgramOptions(TMainSetPage::General); }),

@@ -12,14 +12,6 @@
 
 namespace lumavid {
 
-namespace {
-
-QString Text(std::string_view section, std::string_view key) {
-    return QString::fromStdString(Lang(section, key));
-}
-
-} // namespace
-
 TfrmUserDefined::TfrmUserDefined(TUserDefinedMode mode, const TProfileName& name,
                                  TProfileNameCheckFn check, QWidget* parent)
     : QDialog(parent), FMode(mode), FCheck(std::move(check)) {

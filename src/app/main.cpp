@@ -3,9 +3,11 @@
 #include "app/Application.h"
 #include "app/Artwork.h"
 #include "app/HelpCommands.h"
+#include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/QtMainThread.h"
 #include "app/SeleteFrm.h"
+#include "app/SingleInstance.h"
 #include "app/Welcome.h"
 #include "core/OptionsFile.h"
 #include "core/Platform.h"
@@ -17,6 +19,20 @@ using namespace lumavid;
 int main(int argc, char** argv) {
     RaiseOpenFileLimit();
     TLumavidApplication app(argc, argv);
+    // Files and folders of the command line; a program already running takes them instead.
+    const std::vector<std::string> paths = ArgumentPaths(argc, argv);
+    TInstanceServer instance(InstanceSocketName());
+    if (instance.Start(paths) == TInstanceServer::HandedOver) return 0;
+    // Requests wait until the main window is shown (the run-mode chooser may come first).
+    TfrmMain* shown = nullptr;
+    TOpenQueue opens([&shown] { return shown && shown->ListCommands()->CanAdd(); },
+                     [&shown](const std::vector<std::string>& request) {
+                         if (!request.empty()) shown->ListCommands()->AddPaths(request, true);
+                         shown->raise();
+                         shown->activateWindow();
+                     });
+    QObject::connect(&instance, &TInstanceServer::PathsReceived, &opens, &TOpenQueue::Push);
+    if (!paths.empty()) opens.Push(paths);
     SetApplicationTitle("Welcome"); // until the main window has been set up
     app.setStyle("Fusion");
     InitArtwork();
@@ -42,5 +58,6 @@ int main(int argc, char** argv) {
         frmMain.HelpCommands()->StartAutomaticCheck();
     if (splash) // stays above the main window for the rest of its time
         splash->raise();
+    shown = &frmMain;
     return app.exec();
 }

@@ -2,9 +2,11 @@
 // folder of the test's own.
 
 #include "app/FilesModel.h"
+#include "app/ConversionDriver.h"
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
+#include "app/MergeMode.h"
 #include "app/OptionControls.h"
 #include "app/OptionFrm.h"
 #include "core/list/JobList.h"
@@ -16,6 +18,10 @@
 #include "core/OptionsFile.h"
 #include "core/Platform.h"
 #include "core/ProfileCatalogue.h"
+#include "core/ProfileValues.h"
+#include "core/JobRecord.h"
+#include "engine/component/FFmpegVCL.h"
+#include "preview/widget/PreviewPlayer.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 
@@ -23,6 +29,7 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QApplication>
@@ -330,6 +337,93 @@ TEST_F(MainWindowTest, AtStartExitAfterDoneAddClearAndOpenWork) {
     EXPECT_EQ(m.AfterDoneGroup->actions().size(), 6);
     for (QAction* entry : m.AfterDoneGroup->actions())
         EXPECT_TRUE(entry->isEnabled() && entry->isCheckable());
+}
+
+// The jobs follow the profile editor: moved indices are stored, a changed profile makes the job
+// again, and a deleted one leaves the job as it was made.
+TEST_F(MainWindowTest, JobsFollowTheProfileEditorsChanges) {
+    auto window = CreateWindow();
+    window->show();
+    QDir().mkpath(DefaultFolder("OutPut"));
+    const std::string clip = (DefaultFolder("OutPut") + "/../clip.mp4").toStdString();
+    test::MakeMediaFile(clip);
+    TProfileStore& store = window->ProfileEditing()->Store();
+    const TProfileEditValues values = ReadProfileValues(store.Catalogue().Cell(0, 0), false);
+    store.SaveAs(0, 0, values, "First", "mp4");
+    const auto [user, second] = store.SaveAs(0, 0, values, "Second", "mp4");
+    ASSERT_EQ(second, 1);
+    window->ListCommands()->AddPaths({clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1)
+        << (FMessages.Messages().empty() ? "" : FMessages.Messages()[0].Text.toStdString());
+    const auto profile = [&] {
+        const TOutFileSet& r = window->JobList()->Record(0);
+        return std::pair{r.cbxProfile1ItemIndex, r.cbxProfile2ItemIndex};
+    };
+    ASSERT_EQ(profile(), std::pair(user, 1));
+
+    store.Delete(0); // "First" goes: "Second" moves up
+    EXPECT_EQ(profile(), std::pair(user, 0));
+    TProfileEditValues changed = values;
+    changed.Channel = values.Channel == "1" ? "2" : "1";
+    store.SetValues(user, 0, changed, true);
+    EXPECT_EQ(profile(), std::pair(user, 0));
+    store.Delete(0); // the job's own profile goes: it keeps what it was made with
+    EXPECT_EQ(profile(), std::pair(user, 0));
+    std::string why;
+    EXPECT_TRUE(window->JobList()->InStep(&why)) << why;
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
+// The realtime preview group shows for a conversion run when the setting asks for it; the check
+// box switches the engine's preview. The merge group and bitmaps follow a merge likewise.
+TEST_F(MainWindowTest, RealtimePreviewGroupsFollowTheRunsAndTheSetting) {
+    auto window = CreateWindow();
+    window->show();
+    TMainControls& c = window->Controls();
+    EXPECT_TRUE(window->QorvFFmpeg()->Preview());
+    c.chbRealtimePreview->setChecked(false);
+    EXPECT_FALSE(window->QorvFFmpeg()->Preview());
+    c.chbRealtimePreview->setChecked(true);
+    EXPECT_TRUE(window->QorvFFmpeg()->Preview());
+
+    for (const bool show : {true, false}) {
+        window->ShowRTPreview = show;
+        emit window->Driver()->RunStarted();
+        EXPECT_EQ(c.gbFramePreview->isVisible(), show);
+        emit window->Driver()->RunEnded(false);
+        EXPECT_FALSE(c.gbFramePreview->isVisible());
+
+        emit window->MergeMode()->MergingChanged(true);
+        EXPECT_EQ(c.gbFramePreview1->isVisible(), show);
+        EXPECT_EQ(window->QorvFFmpegMerge()->PreviewBitmap(), show);
+        emit window->MergeMode()->MergingChanged(false);
+        EXPECT_FALSE(c.gbFramePreview1->isVisible());
+    }
+}
+
+// A file open in the player enables the snapshot button, which saves the player's picture named
+// after the selected job's input.
+TEST_F(MainWindowTest, SnapshotSavesThePlayersPictureOfTheSelectedJob) {
+    auto window = CreateWindow();
+    window->show();
+    QDir().mkpath(DefaultFolder("OutPut"));
+    const std::string clip = (DefaultFolder("OutPut") + "/../clip.mp4").toStdString();
+    test::MakeMediaFile(clip);
+    QTemporaryDir snaps;
+    window->SnapshotFolder = snaps.path().toStdString();
+    window->ImageFormats = 3; // PNG
+    window->ListCommands()->AddPaths({clip}, false);
+    ASSERT_FALSE(window->Controls().btnSnapShot->isEnabled());
+    window->Controls().lvFiles->selectRow(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Controls().btnSnapShot->isEnabled(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            qint64 pts = 0;
+            return !window->Preview().Player().CurrentFrame(pts).Empty();
+        },
+        3000));
+    window->Controls().btnSnapShot->click();
+    EXPECT_EQ(QDir(snaps.path()).entryList(QDir::Files), QStringList{"clip.png"});
 }
 
 } // namespace

@@ -378,7 +378,8 @@ TEST_F(TranscodeLoopTest, DecodeErrorWhileDrainingStillDrainsTheEncoders) {
     const std::string in = MakeInput("damaged-end.mkv", spec);
     const std::string out = Dir.File("out.mkv");
     ASSERT_TRUE(Convert(in, out, {{"vcodec", "libx264"}}));
-    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    const std::vector<TStreamSpan> spans = ReadStreamSpans(out);
+    const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
     EXPECT_GE(v->Packets, 24);
 }
@@ -392,7 +393,8 @@ TEST_F(TranscodeLoopTest, TimestampJumpOfADayIsResyncedNotFilled) {
     const std::string in = Clip("jump.mkv", 1.0, spec);
     const std::string out = Dir.File("out.avi");
     ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"acodec", "mp2"}}));
-    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    const std::vector<TStreamSpan> spans = ReadStreamSpans(out);
+    const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
     EXPECT_NEAR(v->Packets, 25, 2);
     EXPECT_EQ(S().Fnb_frames_dup, 0);
@@ -408,7 +410,8 @@ TEST_F(TranscodeLoopTest, DuplicatesStopAtTheRecordingTime) {
     const std::string in = Clip("gap.mkv", 1.0, spec);
     const std::string out = Dir.File("out.avi");
     ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}, {"t", "2"}}));
-    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    const std::vector<TStreamSpan> spans = ReadStreamSpans(out);
+    const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
     EXPECT_LE(v->End, 2.05);
     EXPECT_GE(v->End, 1.9);
@@ -431,7 +434,8 @@ TEST_F(TranscodeLoopTest, StopDuringTheFinalFlushCountsAsFinished) {
     };
     ASSERT_TRUE(Convert(in, out, {{"vcodec", "mpeg4"}}));
     EXPECT_EQ(pictures, 25);
-    const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+    const std::vector<TStreamSpan> spans = ReadStreamSpans(out);
+    const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->Packets, 25);
 }

@@ -180,7 +180,8 @@ TEST_P(TranscodeRateTest, LargeRateTermsAreReducedToWhatTheEncoderTakes) {
         TOptionList options{{"vcodec", c.Encoder}};
         options.insert(options.end(), c.Options.begin(), c.Options.end());
         EXPECT_TRUE(Convert(in, out, options)) << C.LastErrMsg();
-        const TStreamSpan* v = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_VIDEO);
+        const std::vector<TStreamSpan> spans = ReadStreamSpans(out);
+        const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
         ASSERT_NE(v, nullptr);
         EXPECT_GE(v->Packets, 4);
         C.ResetOptionState();

@@ -49,4 +49,12 @@ std::string OutputKindOf(const TJob& job) {
     return job.Input.FormatName == "image2" ? "2" : "1";
 }
 
+int CounterOf(const TJobRow& row) {
+    try {
+        return std::stoi(row.SubItems[siCounter]);
+    } catch (...) {
+        return 0;
+    }
+}
+
 } // namespace lumavid

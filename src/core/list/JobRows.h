@@ -39,6 +39,9 @@ struct TRowProgress {
     std::string Counter;          // siCounter
 };
 
+// The number of progress events the row has counted (siCounter); 0 before the first.
+int CounterOf(const TJobRow& row);
+
 // The row of a job as it is first shown: no progress, "00:00/00:00" and the estimated output size.
 TJobRow MakeJobRow(const TJob& job);
 
