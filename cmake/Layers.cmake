@@ -35,10 +35,11 @@ function(lumavid_check_layers)
     endforeach()
 endfunction()
 
-# The engine headers the layers above it include must carry no media-library or SDL header. Each
-# such header (found in the #include lines of the folders above the engine) is compiled alone in a
-# check unit that fails when one of those headers came along; the library `target` is not built
-# before the check passes. A media or SDL header included directly above the engine stops the
+# The headers of the media-level layers (the engine and the player pipeline, both of which reach the
+# media libraries through the loader) that the layers above them include must carry no media-library
+# or SDL header. Each such header (found in the #include lines of the folders above) is compiled
+# alone in a check unit that fails when one of those headers came along; the library `target` is
+# not built before the check passes. A media or SDL header included directly above stops the
 # configuration.
 function(lumavid_check_public_headers target)
     set(above ${CMAKE_SOURCE_DIR}/src/core ${CMAKE_SOURCE_DIR}/src/app ${CMAKE_SOURCE_DIR}/src/cli
@@ -46,6 +47,7 @@ function(lumavid_check_public_headers target)
     set(headers "")
     foreach(dir IN LISTS above)
         lumavid_layer_sources(files ${dir})
+        list(FILTER files EXCLUDE REGEX "/src/preview/pipeline/")
         foreach(file IN LISTS files)
             set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
             file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
@@ -53,7 +55,7 @@ function(lumavid_check_public_headers target)
                 if(line MATCHES "[<\"](lib(av|sw|postproc)[a-z]*/|SDL2?[/_.])")
                     message(FATAL_ERROR "${file} includes a media or SDL header: ${line}")
                 endif()
-                if(line MATCHES "\"(engine/[^\"]+\\.h)\"")
+                if(line MATCHES "\"((engine|preview/pipeline)/[^\"]+\\.h)\"")
                     list(APPEND headers ${CMAKE_MATCH_1})
                 endif()
             endforeach()

@@ -3,6 +3,7 @@
 #include "cli/Commands.h"
 #include "cli/EngineRun.h"
 #include "cli/HostDispatcher.h"
+#include "core/AppPaths.h"
 #include "core/OutputNaming.h"
 #include "core/jobs/MergeJob.h"
 

@@ -43,6 +43,8 @@ TFFmpeg::~TFFmpeg() {
         probe.reset();
 }
 
+TConvertEvents& TFFmpeg::Events() { return FConverter->Events(); }
+
 void TFFmpeg::InitTask() {
     TCustomFFmpeg& c = *FConverter;
     c.FreeConversionState();

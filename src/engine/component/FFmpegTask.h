@@ -42,6 +42,8 @@ public:
     // The converter of the task (engine inside: its header carries the media types).
     TCustomFFmpeg& Converter() { return *FConverter; }
     const TCustomFFmpeg& Converter() const { return *FConverter; }
+    // The converter's events, for hosts above the engine (previews, progress).
+    TConvertEvents& Events();
 
     // ---- Filling (main thread) ----------------------------------------------------------------
     // Makes the converter a fresh task: conversion state freed, option state reset, run flags

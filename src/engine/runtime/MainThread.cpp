@@ -10,6 +10,8 @@ std::atomic<TMainThreadDispatcher*> gDispatcher{nullptr};
 
 void InstallMainThreadDispatcher(TMainThreadDispatcher* dispatcher) { gDispatcher = dispatcher; }
 
+TMainThreadDispatcher* MainThreadDispatcher() { return gDispatcher; }
+
 bool IsMainThread() {
     TMainThreadDispatcher* d = gDispatcher;
     return d == nullptr || d->IsMainThread();

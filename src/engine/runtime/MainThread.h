@@ -26,6 +26,7 @@ public:
 // Installs the process-wide dispatcher (nullptr removes it). The caller keeps ownership and must
 // keep it alive until it is removed.
 void InstallMainThreadDispatcher(TMainThreadDispatcher* dispatcher);
+TMainThreadDispatcher* MainThreadDispatcher();
 
 bool IsMainThread();
 void RunInMainThread(const std::function<void()>& fn);
