@@ -53,6 +53,8 @@ int main(int argc, char** argv) {
         AskRunMode();
     }
     frmMain.show();
+    // Before the files of the command line, which wait for shown.
+    frmMain.OfferRestore();
     // The automatic update check belongs to the program's start, not to every main window made.
     if (frmMain.AutoCheckNewVer && frmMain.HelpCommands())
         frmMain.HelpCommands()->StartAutomaticCheck();
