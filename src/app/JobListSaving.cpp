@@ -5,7 +5,6 @@
 #include "app/Messages.h"
 #include "core/list/JobList.h"
 
-#include <QPointer>
 #include <QStringList>
 
 namespace lumavid {
@@ -47,13 +46,12 @@ TJobListSaving::~TJobListSaving() {
 void TJobListSaving::Attach(TJobList& list) {
     FList = &list;
     FJournal = std::make_unique<TJobListJournal>(list, FStore, [this] { FTimer.start(); });
-    // Told from the event loop: a failed save may come in the middle of a command.
+    // Told from the event loop: a failed save may come in the middle of a command. The window
+    // owns this object, so it outlives the call.
     FJournal->SetOnSaveFailed([this](const std::string& error) {
-        const QString text = Text("Dialog", "JobListSaveErr") + "\n" + QString::fromStdString(error);
-        QPointer<QWidget> window = FWindow;
-        QTimer::singleShot(0, this, [text, window] {
-            TMessages::Warning(text, "Lumavid", window);
-        });
+        const QString text =
+            Text("Dialog", "JobListSaveErr") + "\n" + QString::fromStdString(error);
+        QTimer::singleShot(0, this, [this, text] { TMessages::Warning(text, "Lumavid", FWindow); });
     });
     list.SetOnChanged([this](TListChange change) { FJournal->Changed(change); });
 }
@@ -82,8 +80,8 @@ bool TJobListSaving::AskRestore() const {
         }
         names << DisplayName(job.Record.FileName);
     }
-    return TMessages::Confirm(Text("Dialog", "RestoreJobs") + "\n\n" + names.join('\n'),
-                              "Lumavid", FWindow);
+    return TMessages::Confirm(Text("Dialog", "RestoreJobs") + "\n\n" + names.join('\n'), "Lumavid",
+                              FWindow);
 }
 
 void TJobListSaving::OfferRestore(TListCommands& commands) {

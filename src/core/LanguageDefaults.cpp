@@ -102,9 +102,11 @@ const std::array<TLanguageDefault, 241> LanguageDefaults = {{
     {"Dialog", "JobListUnreadable",
      "The saved job list could not be read. It has been set aside as:"},
     {"Dialog", "JobListNewer",
-     "The saved job list was written by a later version of Lumavid and is not read by this one. It has been set aside as:"},
+     "The saved job list was written by a later version of Lumavid and is not read by this one. It "
+     "has been set aside as:"},
     {"Dialog", "JobListOlder",
-     "The saved job list was written by an earlier version of Lumavid that this one cannot read. It has been set aside as:"},
+     "The saved job list was written by an earlier version of Lumavid that this one cannot read. "
+     "It has been set aside as:"},
     {"Dialog", "JobListSaveErr",
      "The job list could not be saved; after a crash it cannot be restored:"},
 

@@ -1,6 +1,7 @@
+#include "core/list/JobListStore.h"
+
 #include "core/list/JobList.h"
 #include "core/list/JobListJournal.h"
-#include "core/list/JobListStore.h"
 #include "support/FakeJobs.h"
 
 #include <filesystem>

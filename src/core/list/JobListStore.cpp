@@ -54,8 +54,7 @@ std::string Candidate(const std::string& name, int h) {
 void GiveFreeFinalName(const std::string& working, const std::string& name) {
     for (int h = 0; h < 1000; ++h) {
         const std::string target = FolderOf(working) + Candidate(name, h);
-        if (::renameat2(AT_FDCWD, working.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) ==
-            0)
+        if (::renameat2(AT_FDCWD, working.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
             return;
         if (errno != EEXIST) return;
     }

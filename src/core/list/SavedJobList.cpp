@@ -14,8 +14,8 @@ constexpr std::string_view kMagic = "LumavidJobList ";
 constexpr std::string_view kJobLine = "Job";
 constexpr std::string_view kEndLine = "End ";
 
-constexpr std::array<std::string_view, 5> kStateNames = {"waiting", "running", "finished",
-                                                         "failed", "stopped"};
+constexpr std::array<std::string_view, 5> kStateNames = {"waiting", "running", "finished", "failed",
+                                                         "stopped"};
 
 std::string Escaped(std::string_view value) {
     static const char hex[] = "0123456789ABCDEF";
@@ -145,10 +145,14 @@ const std::vector<TField>& Fields() {
         Field("edtDelphiHookTxtText", &R::edtDelphiHookTxtText),
         Field("sEdAddTextLeftValue", &R::sEdAddTextLeftValue),
         Field("sEdAddTextTopValue", &R::sEdAddTextTopValue),
-        Field("TextFontColor", [](auto& r) -> auto& { return r.TextFontDalog.Color; }),
-        Field("TextFontName", [](auto& r) -> auto& { return r.TextFontDalog.Name; }),
-        Field("TextFontSize", [](auto& r) -> auto& { return r.TextFontDalog.Size; }),
-        Field("TextFontStyle", [](auto& r) -> auto& { return r.TextFontDalog.Style; }),
+        Field(
+            "TextFontColor", [](auto& r) -> auto& { return r.TextFontDalog.Color; }),
+        Field(
+            "TextFontName", [](auto& r) -> auto& { return r.TextFontDalog.Name; }),
+        Field(
+            "TextFontSize", [](auto& r) -> auto& { return r.TextFontDalog.Size; }),
+        Field(
+            "TextFontStyle", [](auto& r) -> auto& { return r.TextFontDalog.Style; }),
         Field("chkCopyTimestampChecked", &R::chkCopyTimestampChecked),
     };
     return fields;
