@@ -70,10 +70,10 @@ void TJobListSaving::ShowSetAside() const {
     TMessages::Warning(text, "Lumavid", FWindow);
 }
 
-bool TJobListSaving::AskRestore() const {
+bool TJobListSaving::AskRestore(const std::vector<TSavedJob>& jobs) const {
     if (const std::optional<bool> answer = PresetAnswer()) return *answer;
     QStringList names;
-    for (const TSavedJob& job : FUnfinished) {
+    for (const TSavedJob& job : jobs) {
         if (names.size() == kNamesShown) {
             names << "...";
             break;
@@ -90,7 +90,7 @@ void TJobListSaving::OfferRestore(TListCommands& commands) {
     FLoaded = TJobListLoad::TKind::None;
     const std::vector<TSavedJob> jobs = std::move(FUnfinished);
     FUnfinished.clear();
-    if (!jobs.empty() && AskRestore()) {
+    if (!jobs.empty() && AskRestore(jobs)) {
         std::vector<TOutFileSet> records;
         for (const TSavedJob& job : jobs)
             records.push_back(job.Record);

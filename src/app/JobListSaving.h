@@ -43,7 +43,7 @@ public:
 
 private:
     void ShowSetAside() const;
-    bool AskRestore() const;
+    bool AskRestore(const std::vector<TSavedJob>& jobs) const;
 
     QWidget* FWindow;
     TJobListStore FStore;

@@ -141,7 +141,7 @@ TEST_F(JobListRestoreTest, KilledRunIsOfferedAgainAndLeavesNoWorkingFiles) {
     shortClip.Duration = 0.5;
     MakeMediaFile(in + "/short.mp4", shortClip);
     TMediaSpec longClip;
-    longClip.Duration = 20;
+    longClip.Duration = 8;
     longClip.Width = 320;
     longClip.Height = 240;
     MakeMediaFile(in + "/long.mp4", longClip);
