@@ -40,7 +40,11 @@ TJobListSaving::~TJobListSaving() {
     if (!FJournal) return;
     FList->SetOnChanged(nullptr);
     FJournal->SetOnSaveFailed(nullptr);
-    FJournal->Close();
+    try {
+        FJournal->Close();
+    } catch (...) {
+        // The saved list stays as it was last written.
+    }
 }
 
 void TJobListSaving::Attach(TJobList& list) {

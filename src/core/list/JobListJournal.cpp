@@ -34,6 +34,7 @@ void TJobListJournal::SavePending() {
 
 void TJobListJournal::Save() {
     FPending = false;
+    if (!FList.InStep()) return;
     try {
         FStore.Save(SavedJobsOf(FList));
         FFailing = false;
@@ -45,6 +46,7 @@ void TJobListJournal::Save() {
 
 void TJobListJournal::Close() {
     FPending = false;
+    if (!FList.InStep()) return;
     const std::vector<TSavedJob> jobs = SavedJobsOf(FList);
     if (HasUnfinishedJobs(jobs))
         Save();

@@ -3,8 +3,9 @@
 // Keeps the saved job list in step with the job list. Edits of the list are coalesced: the first
 // one asks the host to save soon (requestSave), and the host calls SavePending once, however many
 // edits came meanwhile. A job's start or end and the naming of outputs after a run are saved
-// before Changed returns, since a crash right after them would otherwise lose them. No toolkit
-// types; the host owns the timer. UI thread only.
+// before Changed returns, since a crash right after them would otherwise lose them. A list whose
+// places disagree (TJobList::InStep) is never written over the saved one. No toolkit types; the
+// host owns the timer. UI thread only.
 
 #include "core/list/JobListStore.h"
 #include "core/list/JobState.h"
