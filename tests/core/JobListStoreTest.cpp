@@ -120,6 +120,7 @@ TEST_F(JobListStoreTest, ListsThatCannotBeReadAreSetAside) {
         {"bad number", job + "cbxProfile1ItemIndex=1x\nEnd 1\n", K::Unreadable},
         {"number too large", job + "grpNormItemIndex=99999999999\nEnd 1\n", K::Unreadable},
         {"bad escape", job + "FileName=/in/%G1.avi\nEnd 1\n", K::Unreadable},
+        {"final name with a folder", job + "OutputFileName=../x.mp4\nEnd 1\n", K::Unreadable},
         {"cut escape", job + "FileName=/in/%4\nEnd 1\n", K::Unreadable},
         {"bad version", "LumavidJobList one\nEnd 0\n", K::Unreadable},
         {"later version", "LumavidJobList 2\nJob\nSomethingNew=1\nEnd 1\n", K::Newer},

@@ -1,5 +1,6 @@
 #include "core/list/SavedJobList.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <functional>
@@ -182,6 +183,11 @@ std::vector<std::string_view> Lines(std::string_view text) {
     return lines;
 }
 
+// A final name is a name within the output folder, never a path.
+bool ValidJob(const TSavedJob& job) {
+    return job.Record.OutputFileName.find('/') == std::string::npos;
+}
+
 // One "key=value" line of the job being read; false when the line does not belong there.
 bool ReadJobLine(std::string_view line, TSavedJob& job) {
     const std::size_t equals = line.find('=');
@@ -232,7 +238,8 @@ TJobListParse ParseSavedJobList(std::string_view text, std::vector<TSavedJob>& j
         if (line.starts_with(kEndLine)) {
             std::size_t count = 0;
             const bool last = i + 1 == lines.size();
-            if (!last || !FromText(line.substr(kEndLine.size()), count) || count != read.size())
+            if (!last || !FromText(line.substr(kEndLine.size()), count) || count != read.size() ||
+                !std::all_of(read.begin(), read.end(), ValidJob))
                 return TJobListParse::Damaged;
             jobs = std::move(read);
             return TJobListParse::Read;

@@ -42,7 +42,8 @@ enum class TJobListParse {
     Older    // written by an earlier version that this one cannot read
 };
 
-// Reads a text of SavedJobListText. jobs holds the jobs only when Read is returned.
+// Reads a text of SavedJobListText. jobs holds the jobs only when Read is returned. A final name
+// that names a folder as well counts as damage.
 TJobListParse ParseSavedJobList(std::string_view text, std::vector<TSavedJob>& jobs);
 
 } // namespace lumavid
