@@ -159,6 +159,18 @@ const std::vector<TField>& Fields() {
     return fields;
 }
 
+// The text of each field of a new record, in the order of Fields().
+const std::vector<std::string>& StartTexts() {
+    static const std::vector<std::string> texts = [] {
+        const TOutFileSet start{TEditSettings{}};
+        std::vector<std::string> all;
+        for (const TField& field : Fields())
+            all.push_back(field.Write(start));
+        return all;
+    }();
+    return texts;
+}
+
 const TField* FindField(std::string_view key) {
     for (const TField& field : Fields())
         if (field.Key == key) return &field;
@@ -211,8 +223,12 @@ std::string SavedJobListText(const std::vector<TSavedJob>& jobs) {
         text += std::string(kJobLine) + "\n";
         text += "State=" + std::string(kStateNames[std::size_t(job.State)]) + "\n";
         text += "WorkingFile=" + Escaped(job.WorkingFile) + "\n";
-        for (const TField& field : Fields())
-            text += std::string(field.Key) + "=" + field.Write(job.Record) + "\n";
+        // Fields at the start values of a new record are left out, which keeps a long list short.
+        for (std::size_t i = 0; i < Fields().size(); ++i) {
+            const std::string value = Fields()[i].Write(job.Record);
+            if (value != StartTexts()[i])
+                text += std::string(Fields()[i].Key) + "=" + value + "\n";
+        }
     }
     return text + std::string(kEndLine) + std::to_string(jobs.size()) + "\n";
 }

@@ -7,7 +7,8 @@
 //   Job                       a job; its fields follow
 //   State=running             waiting, running, finished, failed or stopped
 //   WorkingFile=/out/~temp.mp4
-//   FileName=/in/movie.avi    and every other field of the job's record
+//   FileName=/in/movie.avi    and every other field of the job's record that is not at the start
+//                             value of a new record (TEditSettings{}), which a reader assumes
 //   End 1                     the number of jobs: a file cut short is recognised
 //
 // Bytes below 32, 127 and "%" are written as "%XX" (two hex digits).
