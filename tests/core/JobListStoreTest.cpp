@@ -234,6 +234,7 @@ TEST_F(JobListJournalTest, EditsAreSavedOnceWhileRunStepsAreSavedAtOnce) {
     EXPECT_EQ(Requests, 1);
     EXPECT_FALSE(fs::exists(Store.FileName()));
     Journal.SavePending();
+    Journal.Wait();
     EXPECT_EQ(Saved(), SavedJobsOf(List));
     EXPECT_EQ(Saved().size(), 49u);
     EXPECT_EQ(Saved()[0].Record.FileName, "/in/clip1.avi");
@@ -284,6 +285,7 @@ TEST_F(JobListJournalTest, AFailedSaveIsReportedOncePerSeries) {
     std::vector<std::string> reports;
     Journal.SetOnSaveFailed([&reports](const std::string& error) { reports.push_back(error); });
     Add("/in/a.avi");
+    Journal.SavePending(); // written on its thread, told at the next save
     List.SetState(0, TJobState::Running);
     List.SetState(0, TJobState::Finished);
     ASSERT_EQ(reports.size(), 1u);

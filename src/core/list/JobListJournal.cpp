@@ -28,24 +28,51 @@ void TJobListJournal::Changed(TListChange change) {
     FRequestSave();
 }
 
+TJobListJournal::~TJobListJournal() {
+    if (FWriting.valid()) FWriting.wait();
+}
+
 void TJobListJournal::SavePending() {
-    if (FPending) Save();
+    if (!FPending) return;
+    FPending = false;
+    Wait();
+    if (!FList.InStep()) return;
+    // The text is made here, from the list as it is now; only the disk is left to the thread.
+    FWriting = std::async(std::launch::async,
+                          [store = FStore, text = SavedJobListText(SavedJobsOf(FList))] {
+                              try {
+                                  store.SaveText(text);
+                                  return std::string();
+                              } catch (const std::exception& error) {
+                                  return std::string(error.what());
+                              }
+                          });
+}
+
+void TJobListJournal::Wait() {
+    if (FWriting.valid()) Report(FWriting.get());
 }
 
 void TJobListJournal::Save() {
     FPending = false;
+    Wait();
     if (!FList.InStep()) return;
     try {
         FStore.Save(SavedJobsOf(FList));
-        FFailing = false;
+        Report({});
     } catch (const std::exception& error) {
-        if (!FFailing && FOnSaveFailed) FOnSaveFailed(error.what());
-        FFailing = true;
+        Report(error.what());
     }
+}
+
+void TJobListJournal::Report(const std::string& error) {
+    if (!error.empty() && !FFailing && FOnSaveFailed) FOnSaveFailed(error);
+    FFailing = !error.empty();
 }
 
 void TJobListJournal::Close() {
     FPending = false;
+    Wait();
     if (!FList.InStep()) return;
     const std::vector<TSavedJob> jobs = SavedJobsOf(FList);
     if (HasUnfinishedJobs(jobs))

@@ -2,8 +2,10 @@
 
 // Keeps the saved job list in step with the job list. Edits of the list are coalesced: the first
 // one asks the host to save soon (requestSave), and the host calls SavePending once, however many
-// edits came meanwhile. A job's start or end and the naming of outputs after a run are saved
-// before Changed returns, since a crash right after them would otherwise lose them. A list whose
+// edits came meanwhile; the file is then written on a thread of its own, so that a long list does
+// not hold up the caller while it reaches the disk. A job's start or end and the naming of outputs
+// after a run are saved before Changed returns, since a crash right after them would otherwise
+// lose them; writes never overtake one another. A list whose
 // places disagree (TJobList::InStep) is never written over the saved one. No toolkit types; the
 // host owns the timer. UI thread only.
 
@@ -11,6 +13,7 @@
 #include "core/list/JobState.h"
 
 #include <functional>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -27,12 +30,18 @@ public:
     // saved at once).
     TJobListJournal(const TJobList& list, const TJobListStore& store,
                     std::function<void()> requestSave);
+    // Waits for a write in progress.
+    ~TJobListJournal();
+    TJobListJournal(const TJobListJournal&) = delete;
+    TJobListJournal& operator=(const TJobListJournal&) = delete;
 
     // The list changed (TJobList's OnChanged).
     void Changed(TListChange change);
-    // Saves when an edit has not been saved yet.
+    // Starts writing when an edit has not been saved yet.
     void SavePending();
     bool Pending() const { return FPending; }
+    // Returns once the write SavePending started has ended (its failure reported).
+    void Wait();
     // The end of the session: a list with a job that has not finished is saved for the next
     // start, any other leaves nothing behind.
     void Close();
@@ -45,6 +54,7 @@ public:
 
 private:
     void Save();
+    void Report(const std::string& error);
 
     const TJobList& FList;
     const TJobListStore& FStore;
@@ -52,6 +62,7 @@ private:
     std::function<void(const std::string&)> FOnSaveFailed;
     bool FPending = false;
     bool FFailing = false;
+    std::future<std::string> FWriting; // the background write: its error, empty when it worked
 };
 
 } // namespace lumavid

@@ -67,9 +67,13 @@ std::string TJobListStore::DefaultFileName() {
 }
 
 void TJobListStore::Save(const std::vector<TSavedJob>& jobs) const {
+    SaveText(SavedJobListText(jobs));
+}
+
+void TJobListStore::SaveText(const std::string& text) const {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(FolderOf(FFileName)), ignored);
-    WriteFileAtomically(FFileName, SavedJobListText(jobs));
+    WriteFileAtomically(FFileName, text);
 }
 
 void TJobListStore::Remove() const {

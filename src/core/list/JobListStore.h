@@ -34,6 +34,8 @@ public:
     // Replaces the saved list in one step (temporary file, flush, rename), so that a crash leaves
     // the old list or the new one; the folder is created. Throws TIniFileError when it fails.
     void Save(const std::vector<TSavedJob>& jobs) const;
+    // Save with the text of SavedJobListText; any thread (it touches no shared state).
+    void SaveText(const std::string& text) const;
     // Removes the saved list: there is nothing left to offer.
     void Remove() const;
     // Reads the saved list. A list that cannot be read is never overwritten: it is renamed first,
