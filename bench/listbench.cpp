@@ -1,5 +1,6 @@
 // lumavid-listbench: adds every file of a folder to the desktop program's file list, through the
-// list commands, the job list, the probe and the engine, offscreen. Prints one line:
+// list commands, the job list (kept on disk as the program keeps it, in OUTPUT_FOLDER/JobList.dat),
+// the probe and the engine, offscreen. Prints one line:
 //   <files added> <files/s> <longest gap in event processing, ms> <probes per file>
 // The gap is the longest delay of a 1 ms timer while the files are added: how long the window
 // would not have answered the user.
@@ -7,6 +8,7 @@
 //   lumavid-listbench PROGRAM_FOLDER MEDIA_FOLDER OUTPUT_FOLDER
 
 #include "app/FilesModel.h"
+#include "app/JobListSaving.h"
 #include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainControls.h"
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     TOutFileSetList records;
     TJobList list(records, source, engineJobs);
     controls.FilesModel->SetJobList(&list);
+    TJobListSaving saving(&window, std::string(argv[3]) + "/JobList.dat");
+    saving.Attach(list);
     TListEnabling enabling(controls, menus);
     TListCommands commands(&window, controls, menus, enabling, list, &profiles,
                            [] { return false; });

@@ -20,6 +20,23 @@
 
 namespace lumavid {
 
+namespace {
+
+TJobState StateAfter(TTaskOutcome outcome) {
+    switch (outcome) {
+    case TTaskOutcome::Finished:
+        return TJobState::Finished;
+    case TTaskOutcome::Failed:
+        return TJobState::Failed;
+    case TTaskOutcome::Stopped:
+    case TTaskOutcome::NotStarted:
+        break;
+    }
+    return TJobState::Stopped;
+}
+
+} // namespace
+
 TConversionDriver::TConversionDriver(QWidget* window, TMainControls& controls, TMainMenus& menus,
                                      TListEnabling& enabling, TJobList& list,
                                      TConversionEngine& engine, TAfterDoneActions& actions,
@@ -95,6 +112,7 @@ void TConversionDriver::Start() {
     const TDriverSettings settings = FSettings();
     const int threads = std::clamp(settings.ThreadCount, 1, 20);
     ResetRun(FList.Count());
+    FList.SetAllStates(TJobState::Waiting);
     for (int i = 0; i < FList.Count(); ++i) {
         const TJobRow& row = FList.Row(i);
         WriteProgress(i, "0", row.SubItems[siTime], row.SubItems[siOutSize],
@@ -144,6 +162,7 @@ void TConversionDriver::Progress(const TProgressInfo& info) {
         FSeen[std::size_t(index)] = true;
         // A task that began after Pause (another one ended meanwhile) waits like the others.
         if (FState == TDriverState::Paused) FEngine.Pause();
+        FList.SetState(index, TJobState::Running);
         emit TaskStarted(index);
     }
     const int counter = CounterOf(FList.Row(index)) + 1;
@@ -168,6 +187,7 @@ void TConversionDriver::Terminate(const TTerminateInfo& info) {
     FDone[index] = 1.0;
     const TTaskResult result = ResultOf(info, FStartedAtStop[index]);
     FResults[index] = result;
+    FList.SetState(info.TaskIndex, StateAfter(result.Outcome));
     if (result.Outcome == TTaskOutcome::Finished) {
         const TJobRow& row = FList.Row(info.TaskIndex);
         WriteProgress(info.TaskIndex, "100", row.SubItems[siTime], row.SubItems[siOutSize], "0");

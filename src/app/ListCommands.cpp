@@ -216,7 +216,9 @@ void TListCommands::Drop(const QMimeData& data) {
     if (!paths.empty()) QTimer::singleShot(0, this, [this, paths] { AddPaths(paths, true); });
 }
 
-void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped) {
+// The frame of every add: the add progress window over count steps, the commands off meanwhile,
+// the failure list at the end.
+void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& addAll) {
     if (FAdding || !PathExists()) return;
     FList.SetOutputFolder(OutputFolder());
     FAdding = true;
@@ -225,27 +227,46 @@ void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped
     FEnabling.StartEnable(false);
     TfrmAddFile window(FWindow, RunMode != WizardRunMode);
     window.setWindowModality(Qt::ApplicationModal); // the main window takes no input meanwhile
-    window.SetMaximum(int(paths.size()));
+    window.SetMaximum(count);
     window.show();
-    for (const std::string& path : paths) {
-        QApplication::processEvents();
-        window.ShowPath(DisplayName(path));
-        const TPathKind kind = dropped ? KindOf(path) : TPathKind::File;
-        if (kind == TPathKind::Folder)
-            FolderToList(path, window);
-        else if (kind == TPathKind::File)
-            AddOne(path, window);
-        else
-            window.AddFailure(DisplayName(path));
-        window.Step();
-        FControls.lvFiles->scrollToBottom();
-    }
+    addAll(window);
     if (!window.Failures().isEmpty()) window.ShowFailures();
     AfterRowsChanged();
     if (QWidget* top = FWindow->window()) {
         top->raise();
         top->activateWindow();
     }
+}
+
+void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped) {
+    Adding(int(paths.size()), [&](TfrmAddFile& window) {
+        for (const std::string& path : paths) {
+            QApplication::processEvents();
+            window.ShowPath(DisplayName(path));
+            const TPathKind kind = dropped ? KindOf(path) : TPathKind::File;
+            if (kind == TPathKind::Folder)
+                FolderToList(path, window);
+            else if (kind == TPathKind::File)
+                AddOne(path, window);
+            else
+                window.AddFailure(DisplayName(path));
+            window.Step();
+            FControls.lvFiles->scrollToBottom();
+        }
+    });
+}
+
+void TListCommands::AddRecords(const std::vector<TOutFileSet>& records) {
+    Adding(int(records.size()), [&](TfrmAddFile& window) {
+        for (const TOutFileSet& record : records) {
+            QApplication::processEvents();
+            window.ShowPath(DisplayName(record.FileName));
+            std::string error;
+            Added(FList.AddRecord(record, error), record.FileName, error, window);
+            window.Step();
+            FControls.lvFiles->scrollToBottom();
+        }
+    });
 }
 
 void TListCommands::FolderToList(const std::string& folder, TfrmAddFile& window) {
@@ -264,7 +285,12 @@ bool TListCommands::AddOne(const std::string& path, TfrmAddFile& window) {
     const int category = FProfiles ? FProfiles->CategoryIndex() : -1;
     const int item = FProfiles ? FProfiles->ItemIndex() : -1;
     std::string error;
-    switch (FList.AddFilesToList(path, category, item, error)) {
+    return Added(FList.AddFilesToList(path, category, item, error), path, error, window);
+}
+
+bool TListCommands::Added(TAddOutcome outcome, const std::string& path, const std::string& error,
+                          TfrmAddFile& window) {
+    switch (outcome) {
     case TAddOutcome::Added:
         return true;
     case TAddOutcome::NotOpened:

@@ -20,6 +20,9 @@ class TProfileSelectors;
 class TRenameEditor;
 class TfrmOption;
 class TAVProbe;
+class TfrmAddFile;
+struct TOutFileSet;
+enum class TAddOutcome;
 
 // The commands of the file list: adding files, folders and dropped paths, Remove, Clear, Up, Down,
 // Edit, Rename, the output folder, the profile change of the selected rows, and the enabling of
@@ -40,6 +43,9 @@ public:
     void AddFiles();
     void AddFolder(bool recurse);
     void AddPaths(const std::vector<std::string>& paths, bool dropped);
+    // Adds the jobs of whole records (restored jobs keep their profile, settings and final name)
+    // the same way; an input that cannot be opened goes to the failure list.
+    void AddRecords(const std::vector<TOutFileSet>& records);
     // Whether an add can start now: no add and no conversion in progress.
     bool CanAdd() const { return !FAdding && !FConverting(); }
     // A drop on the window (ignored while converting).
@@ -72,7 +78,10 @@ protected:
 private:
     void Connect();
     void ConnectMenus();
-    bool AddOne(const std::string& path, class TfrmAddFile& window);
+    void Adding(int count, const std::function<void(TfrmAddFile&)>& addAll);
+    bool AddOne(const std::string& path, TfrmAddFile& window);
+    bool Added(TAddOutcome outcome, const std::string& path, const std::string& error,
+               TfrmAddFile& window);
     void FolderToList(const std::string& folder, TfrmAddFile& window);
     void AfterRowsChanged();
     void SelectOnly(int row);

@@ -7,6 +7,7 @@
 #include "app/ConversionEngine.h"
 #include "app/FilesModel.h"
 #include "app/FrameOverlay.h"
+#include "app/JobListSaving.h"
 #include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainLayout.h"
@@ -74,6 +75,8 @@ void TfrmMain::FormCreate(const QString& programFolder) {
         Terminate();
         return;
     }
+    // The saved list names finished outputs that are still working files: they are named first.
+    FListSaving = std::make_unique<TJobListSaving>(this, TJobListStore::DefaultFileName());
     DeleteTempFile(FControls->edOutPath->text().toStdString());
     CreateFileList();
     CreateDriver();
@@ -185,6 +188,7 @@ void TfrmMain::CreateFileList() {
     FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
                                                     *FJobList, FProfileSelectors.get(),
                                                     [this] { return Converting() || Merging; });
+    FListSaving->Attach(*FJobList);
     connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
             [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
     connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, this,
@@ -261,6 +265,10 @@ void TfrmMain::JobsFollowProfile(const TProfileChange& change) {
     }
     if (!failures.isEmpty())
         TMessages::Error(failures.join('\n'), Text("Dialog", "CaptionError"), this);
+}
+
+void TfrmMain::OfferRestore() {
+    if (FListSaving && FListCommands) FListSaving->OfferRestore(*FListCommands);
 }
 
 void TfrmMain::Terminate() {

@@ -22,6 +22,7 @@ class TEngineJobs;
 class TJobList;
 class TListEnabling;
 class TListCommands;
+class TJobListSaving;
 class TFrameOverlay;
 class TConversionEngine;
 class TAfterDoneActions;
@@ -56,6 +57,10 @@ public:
     TJobList* JobList() { return FJobList.get(); }
     TListEnabling* ListEnabling() { return FListEnabling.get(); }
     TListCommands* ListCommands() { return FListCommands.get(); }
+    // Keeps the list on disk; nullptr when the catalogue could not be loaded.
+    TJobListSaving* ListSaving() { return FListSaving.get(); }
+    // Once the window is shown: the unfinished jobs of the last session are offered for restore.
+    void OfferRestore();
     // The conversion engine; its tasks are the jobs of the list.
     TFFmpegVCL* QorvFFmpeg() { return FQorvFFmpeg.get(); }
     // The merge engine (one task whose inputs are all the files); nullptr as MergeMode.
@@ -158,6 +163,7 @@ private:
     std::unique_ptr<TJobList> FJobList;
     std::unique_ptr<TListEnabling> FListEnabling;
     std::unique_ptr<TListCommands> FListCommands;
+    std::unique_ptr<TJobListSaving> FListSaving; // before the list it saves goes
     std::unique_ptr<TPreviewControl> FPreview;
     std::unique_ptr<TProfileEditing> FProfileEditing;
     std::unique_ptr<TFrameOverlay> FOverlay;

@@ -2,6 +2,7 @@
 
 #include "app/Application.h"
 #include "app/Artwork.h"
+#include "app/ConversionDriver.h"
 #include "app/HelpCommands.h"
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
@@ -23,13 +24,17 @@ int main(int argc, char** argv) {
     const std::vector<std::string> paths = ArgumentPaths(argc, argv);
     TInstanceServer instance(InstanceSocketName());
     if (instance.Start(paths) == TInstanceServer::HandedOver) return 0;
-    // Requests wait until the main window is shown (the run-mode chooser may come first).
+    // Requests wait until the main window is shown (the run-mode chooser may come first). With
+    // LUMAVID_START=1 (read here, at start-up) the list is converted once a request's files have
+    // been added, for scripted conversions.
     TfrmMain* shown = nullptr;
+    const bool startAfterAdd = qEnvironmentVariable("LUMAVID_START") == "1";
     TOpenQueue opens([&shown] { return shown && shown->ListCommands()->CanAdd(); },
-                     [&shown](const std::vector<std::string>& request) {
+                     [&shown, startAfterAdd](const std::vector<std::string>& request) {
                          if (!request.empty()) shown->ListCommands()->AddPaths(request, true);
                          shown->raise();
                          shown->activateWindow();
+                         if (startAfterAdd && !request.empty()) shown->Driver()->Start();
                      });
     QObject::connect(&instance, &TInstanceServer::PathsReceived, &opens, &TOpenQueue::Push);
     if (!paths.empty()) opens.Push(paths);
@@ -53,6 +58,8 @@ int main(int argc, char** argv) {
         AskRunMode();
     }
     frmMain.show();
+    // Before the files of the command line, which wait for shown.
+    frmMain.OfferRestore();
     // The automatic update check belongs to the program's start, not to every main window made.
     if (frmMain.AutoCheckNewVer && frmMain.HelpCommands())
         frmMain.HelpCommands()->StartAutomaticCheck();

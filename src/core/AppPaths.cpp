@@ -33,6 +33,12 @@ std::string ConfigPath() {
     return base + "/Lumavid/";
 }
 
+std::string DataPath() {
+    std::string base = Environment("XDG_DATA_HOME");
+    if (base.empty() || base.front() != '/') base = Environment("HOME") + "/.local/share";
+    return base + "/Lumavid/";
+}
+
 std::string WritableDataPath() {
     return access(gAppPath.c_str(), W_OK | X_OK) == 0 ? gAppPath : ConfigPath();
 }

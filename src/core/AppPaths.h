@@ -15,6 +15,10 @@ void SetAppPath(const std::string& folder);
 // path, else $HOME/.config) + "/Lumavid/".
 std::string ConfigPath();
 
+// The user's data folder for the program (the saved job list): $XDG_DATA_HOME (when set to an
+// absolute path, else $HOME/.local/share) + "/Lumavid/".
+std::string DataPath();
+
 // The folder of the files the program writes (options file, profile catalogue): AppPath() when
 // that folder is writable, else ConfigPath().
 std::string WritableDataPath();

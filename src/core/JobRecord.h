@@ -79,6 +79,8 @@ struct TOutFileSet : TEditSettings {
     std::int64_t trcPreviewSelEnd = 0;   // clip end, µs
     std::int64_t StartPositionFrames = 0;
     bool chkCutClipChecked = false;
+
+    bool operator==(const TOutFileSet&) const = default;
 };
 
 // Copies every field of source into target; the font is copied by value.

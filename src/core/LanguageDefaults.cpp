@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 236> LanguageDefaults = {{
+const std::array<TLanguageDefault, 241> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder ( Not include subdirectories )..."},
@@ -97,6 +97,18 @@ const std::array<TLanguageDefault, 236> LanguageDefaults = {{
     {"Dialog", "Finished", "All files conversion are completed."},
     {"Dialog", "OptionsNotSaved",
      "The settings could not be stored in %s. They apply until the program is closed."},
+    {"Dialog", "RestoreJobs",
+     "The last session ended before these jobs were finished. Add them to the list again?"},
+    {"Dialog", "JobListUnreadable",
+     "The saved job list could not be read. It has been set aside as:"},
+    {"Dialog", "JobListNewer",
+     "The saved job list was written by a later version of Lumavid and is not read by this one. It "
+     "has been set aside as:"},
+    {"Dialog", "JobListOlder",
+     "The saved job list was written by an earlier version of Lumavid that this one cannot read. "
+     "It has been set aside as:"},
+    {"Dialog", "JobListSaveErr",
+     "The job list could not be saved; after a crash it cannot be restored:"},
 
     {"Hint", "AddFilesHint", "Add file(s) to the list."},
     {"Hint", "EditHint", "Edit the selected file in the list."},

@@ -48,6 +48,10 @@ void TJobList::CheckIndex(int index) const {
     if (index < 0 || index >= Count()) throw std::out_of_range("job index out of range");
 }
 
+void TJobList::Changed(TListChange change) const {
+    if (FOnChanged) FOnChanged(change);
+}
+
 bool TJobList::WorkingFileTaken(const std::string& path) const {
     return FWorkingFiles.count(path) > 0;
 }
@@ -74,6 +78,7 @@ void TJobList::InsertEntries(int index, const TJob& job) {
     FOutFiles.insert(at(FOutFiles), job.OutputOptions.FileName);
     FWorkingFiles.insert(job.OutputOptions.FileName);
     FOutKinds.insert(at(FOutKinds), OutputKindOf(job));
+    FStates.insert(at(FStates), TJobState::Waiting);
 }
 
 void TJobList::EraseEntries(int index) {
@@ -86,6 +91,7 @@ void TJobList::EraseEntries(int index) {
         FWorkingFiles.erase(it);
     FOutFiles.erase(at(FOutFiles));
     FOutKinds.erase(at(FOutKinds));
+    FStates.erase(at(FStates));
 }
 
 // AddConvertTask / InsertConvertTask: the engine task first, then every other place.
@@ -103,9 +109,15 @@ TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, 
     record.FileName = fileName;
     record.cbxProfile1ItemIndex = profile1;
     record.cbxProfile2ItemIndex = profile2;
+    return AddRecord(record, error);
+}
+
+TAddOutcome TJobList::AddRecord(const TOutFileSet& record, std::string& error) {
     std::optional<TJob> job = Build(record, -1, error);
     if (!job) return TAddOutcome::NotOpened;
-    return InsertConvertTask(Count(), *job, error) ? TAddOutcome::Added : TAddOutcome::Refused;
+    if (!InsertConvertTask(Count(), *job, error)) return TAddOutcome::Refused;
+    Changed(TListChange::Edited);
+    return TAddOutcome::Added;
 }
 
 bool TJobList::RebuildJob(int index, const TOutFileSet& record, std::string& error) {
@@ -118,6 +130,7 @@ bool TJobList::RebuildJob(int index, const TOutFileSet& record, std::string& err
     InsertEntries(index, *job);
     RemoveUnusedWorkingFile(oldWorking);
     if (FObserver) FObserver->RowsChanged(index, index);
+    Changed(TListChange::Edited);
     return true;
 }
 
@@ -130,7 +143,9 @@ void TJobList::Exchange(int i, int j) {
     for (auto* list : {&FInFiles, &FFolders, &FOutFiles, &FOutKinds})
         std::swap((*list)[std::size_t(i)], (*list)[std::size_t(j)]);
     std::swap(FRows[std::size_t(i)], FRows[std::size_t(j)]);
+    std::swap(FStates[std::size_t(i)], FStates[std::size_t(j)]);
     if (FObserver) FObserver->RowsChanged(std::min(i, j), std::max(i, j));
+    Changed(TListChange::Edited);
 }
 
 void TJobList::Remove(int index) {
@@ -141,6 +156,7 @@ void TJobList::Remove(int index) {
     EraseEntries(index);
     if (FObserver) FObserver->RowsRemoved();
     RemoveUnusedWorkingFile(working);
+    Changed(TListChange::Edited);
 }
 
 void TJobList::Clear() {
@@ -155,9 +171,11 @@ void TJobList::Clear() {
     FOutFiles.clear();
     FWorkingFiles.clear();
     FOutKinds.clear();
+    FStates.clear();
     if (FObserver) FObserver->RowsRemoved();
     for (const std::string& file : working)
         RemoveUnusedWorkingFile(file);
+    Changed(TListChange::Edited);
 }
 
 TRenameCheck TJobList::CheckName(const std::string& folder, const std::string& stem,
@@ -184,6 +202,7 @@ bool TJobList::Rename(int index, const std::string& stem, const std::string& ext
     FRecords[index].OutputFileName = stem + ext;
     FRows[std::size_t(index)].SubItems[siOutput] = stem + ext;
     if (FObserver) FObserver->RowsChanged(index, index);
+    Changed(TListChange::Edited);
     return true;
 }
 
@@ -194,6 +213,16 @@ void TJobList::SetProgress(int index, const TRowProgress& progress) {
     row.SubItems[siOutSize] = progress.Size;
     row.SubItems[siCounter] = progress.Counter;
     if (FObserver) FObserver->RowsChanged(index, index);
+}
+
+void TJobList::SetState(int index, TJobState state) {
+    FStates.at(std::size_t(index)) = state;
+    Changed(TListChange::Run);
+}
+
+void TJobList::SetAllStates(TJobState state) {
+    FStates.assign(FStates.size(), state);
+    Changed(TListChange::Run);
 }
 
 // stem_h + extension of the job's final name for the smallest h whose file does not exist and
@@ -249,10 +278,12 @@ std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& re
         if (job && FEngine.InsertTask(i, *job, error)) {
             // The row keeps what the run showed in it until the next run starts.
             const TJobRow shown = FRows[std::size_t(i)];
+            const TJobState state = FStates[std::size_t(i)];
             EraseEntries(i);
             InsertEntries(i, *job);
             for (TSubItem item : {siProgress, siTime, siOutSize})
                 FRows[std::size_t(i)].SubItems[item] = shown.SubItems[item];
+            FStates[std::size_t(i)] = state;
             ++i;
             continue;
         }
@@ -262,6 +293,7 @@ std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& re
         if (FObserver) FObserver->RowsRemoved();
     }
     if (FObserver && Count() > 0) FObserver->RowsChanged(0, Count() - 1);
+    Changed(TListChange::Run);
     return failures;
 }
 
@@ -272,7 +304,8 @@ bool TJobList::InStep(std::string* why) const {
     };
     const std::size_t n = std::size_t(Count());
     if (FRows.size() != n || FInFiles.size() != n || FFolders.size() != n ||
-        FOutFiles.size() != n || FOutKinds.size() != n || std::size_t(FEngine.TaskCount()) != n)
+        FOutFiles.size() != n || FOutKinds.size() != n || FStates.size() != n ||
+        std::size_t(FEngine.TaskCount()) != n)
         return fail("the places hold different numbers of jobs");
     for (std::size_t i = 0; i < n; ++i) {
         const TOutFileSet& record = FRecords[int(i)];

@@ -8,7 +8,9 @@
 #include "core/jobs/JobOutcome.h"
 #include "core/list/JobRows.h"
 #include "core/list/JobSource.h"
+#include "core/list/JobState.h"
 
+#include <functional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -46,6 +48,9 @@ public:
     TJobList& operator=(const TJobList&) = delete;
 
     void SetObserver(TJobListObserver* observer) { FObserver = observer; }
+    // Called after every change of the jobs, their states or their files (not for progress
+    // figures); empty: nobody is told.
+    void SetOnChanged(std::function<void(TListChange)> handler) { FOnChanged = std::move(handler); }
     // The folder of the jobs added or rebuilt from now on; jobs already listed keep theirs.
     void SetOutputFolder(const std::string& folder) { FOutputFolder = folder; }
     const std::string& OutputFolder() const { return FOutputFolder; }
@@ -63,6 +68,9 @@ public:
     // the reason.
     TAddOutcome AddFilesToList(const std::string& fileName, int profile1, int profile2,
                                std::string& error);
+    // Adds the job of a whole record (its input, profile and settings; a final name that is set
+    // keeps its base name), as AddFilesToList does.
+    TAddOutcome AddRecord(const TOutFileSet& record, std::string& error);
     // Makes the job at index again from record (Edit, a new profile). The new job is built and
     // handed to the engine before the old one goes, so a failure leaves the old job as it was.
     bool RebuildJob(int index, const TOutFileSet& record, std::string& error);
@@ -86,13 +94,18 @@ public:
     // Progress figures of a running job; observers hear of this row only.
     void SetProgress(int index, const TRowProgress& progress);
 
+    // The job's state in the runs; a job is Waiting when it is added or made again.
+    TJobState State(int index) const { return FStates.at(std::size_t(index)); }
+    void SetState(int index, TJobState state);
+    void SetAllStates(TJobState state);
+
     // After a run: every existing working file takes its row's final name, then every job is made
     // again from its record (the engine runs a task once). A final name held by a file that this
     // list did not write is never replaced: the job takes the next free name instead. results
     // holds the outcome of each job's task by index (a job without one counts as finished): the
     // working file of a job that failed or never ran is removed instead of named (FinishJob). A
     // job whose input cannot be opened again, or that the engine refuses, is removed; the reasons
-    // are returned, one per removed job ("input: reason").
+    // are returned, one per removed job ("input: reason"). The jobs kept keep their states.
     std::vector<std::string> ReLoadList(const std::vector<TTaskResult>& results = {});
 
     // Whether the places agree (sizes, and each row, list entry and task naming the record's
@@ -108,6 +121,7 @@ private:
     void EraseEntries(int index);
     std::optional<TJob> Build(const TOutFileSet& record, int self, std::string& error) const;
     bool WorkingFileTaken(const std::string& path) const;
+    void Changed(TListChange change) const;
     void GiveFinalNames(const std::vector<TTaskResult>& results);
     std::string FreeFinalName(int index, const std::string& folder) const;
 
@@ -115,9 +129,11 @@ private:
     TJobSource& FSource;
     TJobEngine& FEngine;
     TJobListObserver* FObserver = nullptr;
+    std::function<void(TListChange)> FOnChanged;
     std::string FOutputFolder;
     std::vector<TJobRow> FRows;
     std::vector<std::string> FInFiles, FFolders, FOutFiles, FOutKinds;
+    std::vector<TJobState> FStates;
     std::set<std::string> FWrittenFinals; // final paths this list gave to working files
     // The entries of FOutFiles, for the naming of new working files (~temp, ~temp1 ... each
     // candidate is tested against every job).

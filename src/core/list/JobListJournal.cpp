@@ -1,0 +1,84 @@
+#include "core/list/JobListJournal.h"
+
+#include "core/list/JobList.h"
+
+#include <exception>
+
+namespace lumavid {
+
+std::vector<TSavedJob> SavedJobsOf(const TJobList& list) {
+    std::vector<TSavedJob> jobs;
+    jobs.reserve(std::size_t(list.Count()));
+    for (int i = 0; i < list.Count(); ++i)
+        jobs.push_back({list.Record(i), list.State(i), list.FOutFileList()[std::size_t(i)]});
+    return jobs;
+}
+
+TJobListJournal::TJobListJournal(const TJobList& list, const TJobListStore& store,
+                                 std::function<void()> requestSave)
+    : FList(list), FStore(store), FRequestSave(std::move(requestSave)) {}
+
+void TJobListJournal::Changed(TListChange change) {
+    if (change == TListChange::Run || !FRequestSave) {
+        Save();
+        return;
+    }
+    if (FPending) return;
+    FPending = true;
+    FRequestSave();
+}
+
+TJobListJournal::~TJobListJournal() {
+    if (FWriting.valid()) FWriting.wait();
+}
+
+void TJobListJournal::SavePending() {
+    if (!FPending) return;
+    FPending = false;
+    Wait();
+    if (!FList.InStep()) return;
+    // The text is made here, from the list as it is now; only the disk is left to the thread.
+    FWriting = std::async(std::launch::async,
+                          [store = FStore, text = SavedJobListText(SavedJobsOf(FList))] {
+                              try {
+                                  store.SaveText(text);
+                                  return std::string();
+                              } catch (const std::exception& error) {
+                                  return std::string(error.what());
+                              }
+                          });
+}
+
+void TJobListJournal::Wait() {
+    if (FWriting.valid()) Report(FWriting.get());
+}
+
+void TJobListJournal::Save() {
+    FPending = false;
+    Wait();
+    if (!FList.InStep()) return;
+    try {
+        FStore.Save(SavedJobsOf(FList));
+        Report({});
+    } catch (const std::exception& error) {
+        Report(error.what());
+    }
+}
+
+void TJobListJournal::Report(const std::string& error) {
+    if (!error.empty() && !FFailing && FOnSaveFailed) FOnSaveFailed(error);
+    FFailing = !error.empty();
+}
+
+void TJobListJournal::Close() {
+    FPending = false;
+    Wait();
+    if (!FList.InStep()) return;
+    const std::vector<TSavedJob> jobs = SavedJobsOf(FList);
+    if (HasUnfinishedJobs(jobs))
+        Save();
+    else
+        FStore.Remove();
+}
+
+} // namespace lumavid
