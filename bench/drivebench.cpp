@@ -4,8 +4,9 @@
 //            and the conversion driver runs them, with the realtime preview on
 //   plain    the same with the realtime preview off
 //   cli      the command line's convert command, in this process
-// The last line printed is "<seconds> <most realtime preview tabs at once>". The engine libraries
-// are loaded before the clock starts in every mode. The window's list reload, which follows the
+// The last line printed is "<seconds> <most realtime preview tabs at once> <peak resident KB>",
+// the peak taken from when the clock starts (the kernel's high-water mark is reset then). The
+// engine libraries are loaded before the clock starts in every mode. The window's list reload, which follows the
 // end of a run after a fixed 500 ms, is done at once: the wait is not work. The program folder's
 // language file and catalogue are copied into a folder of its own, so the options of the program
 // folder are neither read nor written.
@@ -35,6 +36,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -96,6 +98,21 @@ bool FindProfile(const TProfileCatalogue& catalogue, const QString& name, int& c
     return false;
 }
 
+// The peak resident memory is measured from now on.
+void ResetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// The peak resident memory in KB (VmHWM); 0 when it cannot be read.
+long PeakMemory() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    long kb = 0;
+    while (status >> key)
+        if (key == "VmHWM:" && status >> kb) return kb;
+    return 0;
+}
+
 int Fail(const std::string& message) {
     std::fprintf(stderr, "lumavid-drivebench: %s\n", message.c_str());
     return 1;
@@ -111,10 +128,11 @@ int RunCommandLine(const TArguments& args) {
     command.OutputFolder = args.OutputFolder.toStdString();
     command.Jobs = args.Jobs;
     command.Files = args.Files;
+    ResetPeakMemory();
     const auto start = std::chrono::steady_clock::now();
     const int status = RunConvert(command);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    std::printf("%.3f 0\n", seconds.count());
+    std::printf("%.3f 0 %ld\n", seconds.count(), PeakMemory());
     return status == esSuccess ? 0 : Fail("the convert command failed");
 }
 
@@ -152,10 +170,11 @@ int RunWindow(QApplication& app, const TArguments& args) {
         const double seconds = clock.nsecsElapsed() / 1e9;
         for (const TTaskResult& result : driver.Results())
             if (result.Outcome != TTaskOutcome::Finished) status = Fail(result.Message);
-        std::printf("%.3f %d\n", seconds, tabs);
+        std::printf("%.3f %d %ld\n", seconds, tabs, PeakMemory());
         app.quit();
     });
     QTimer::singleShot(0, [&] {
+        ResetPeakMemory();
         clock.start();
         for (const std::string& file : args.Files) {
             std::string error;

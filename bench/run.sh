@@ -9,11 +9,12 @@
 #                (target >= 200 files/s, longest gap in event processing <= 100 ms)
 #   preview      the edit dialog's preview on 1080p H.264: next picture within a frame interval,
 #                slider jumps under 150 ms (medians and worst cases in milliseconds)
-#   realtime     a 720p clip converted by the desktop program's driver with the realtime preview on
-#                against off (target <= 1.03 wall; peak memory grows by at most one 720p RGB
-#                picture, 2700 KB)
+#   realtime     a 720p clip converted to 720p by the desktop program's driver with the realtime
+#                preview on against off (target <= 1.03 wall; peak memory grows by at most one
+#                720p RGB picture, 2700 KB)
 #   driver       four 720p clips, two at once, through the desktop program's driver against the
-#                command line's convert --jobs 2 (target <= 1.02 wall)
+#                command line's convert --jobs 2, both timed in-process by lumavid-drivebench
+#                (target <= 1.02 wall)
 # Usage: bench/run.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -148,22 +149,24 @@ list_row() {
         "target <= 100"
 }
 
-# One lumavid-drivebench conversion of files, repeated $REPEAT times: prints "seconds kbytes", the
-# summed conversion times the tool reports and the largest peak resident set size.
+# One lumavid-drivebench conversion of files with $PROFILE, repeated $REPEAT times: prints
+# "seconds kbytes", the summed conversion times and the largest peak resident set size the tool
+# reports.
+PROFILE="FLV / SWF (Flash)/FLV 320x240"
 drive() {
-    local jobs=$1 mode=$2 out=$WORK/out report=$WORK/time.txt total=0 kb=0 secs
+    local jobs=$1 mode=$2 out=$WORK/out total=0 kb=0 secs peak
     shift 2
     for _ in $(seq "$REPEAT"); do
         rm -rf "$out" && mkdir -p "$out"
-        secs=$(/usr/bin/time -f '%M' -o "$report" "$BUILD/bench/lumavid-drivebench" "$BUILD/Lumavid" \
-            "FLV / SWF (Flash)/FLV 320x240" "$out" "$jobs" "$mode" "$@" 2>"$WORK/last.err" |
-            tail -n 1 | cut -d' ' -f1) || {
+        read -r secs _ peak < <("$BUILD/bench/lumavid-drivebench" "$BUILD/Lumavid" "$PROFILE" \
+            "$out" "$jobs" "$mode" "$@" 2>"$WORK/last.err" | tail -n 1)
+        if [ -z "${peak:-}" ]; then
             echo "bench: failed: lumavid-drivebench $mode $*" >&2
             cat "$WORK/last.err" >&2
             exit 1
-        }
+        fi
         total=$(awk -v a="$total" -v b="$secs" 'BEGIN { print a + b }')
-        kb=$(awk -v a="$kb" -v b="$(tail -n 1 "$report")" 'BEGIN { print (b > a) ? b : a }')
+        kb=$((peak > kb ? peak : kb))
     done
     echo "$total $kb"
 }
@@ -208,9 +211,9 @@ REPEAT=5 convert_row "MP3 from 60 s WAV (x5)" "MP3/MP3 128 kbps" "$WORK/tone.wav
 batch_row
 probe_row
 list_row
-echo "desktop driver, FLV 320x240 from 720p clips, medians of $PAIRS pairs"
+echo "desktop driver from 720p clips (preview: WMV 1280x720, driver: FLV 320x240), medians of $PAIRS pairs"
 row "benchmark" "wall" "RSS +KB" "" "" "notes"
-REPEAT=3 drive_pairs "realtime preview on/off (x3)" "target <= 1.03, RSS <= +2700 KB" 1 \
-    preview plain "$WORK/clip.mp4"
-drive_pairs "driver / cli, 4 files, 2 at once" "target <= 1.02" 2 plain cli "$WORK"/batch/part*.mp4
+PROFILE="WMV/WMV 1280x720" REPEAT=3 drive_pairs "preview on/off 720p (x3)" \
+    "target <= 1.03, RSS <= +2700 KB" 1 preview plain "$WORK/clip.mp4"
+drive_pairs "driver/cli 4 files, 2 jobs" "target <= 1.02" 2 plain cli "$WORK"/batch/part*.mp4
 "$BUILD/bench/lumavid-previewbench" "$WORK"
