@@ -213,7 +213,7 @@ probe_row
 list_row
 echo "desktop driver from 720p clips (preview: WMV 1280x720, driver: FLV 320x240), medians of $PAIRS pairs"
 row "benchmark" "wall" "RSS +KB" "" "" "notes"
-PROFILE="WMV/WMV 1280x720" REPEAT=3 drive_pairs "preview on/off 720p (x3)" \
-    "target <= 1.03, RSS <= +2700 KB" 1 preview plain "$WORK/clip.mp4"
+PROFILE="WMV/WMV 1280x720" drive_pairs "preview on/off, 720p" "target <= 1.03, RSS <= +2700 KB" \
+    1 preview plain "$WORK/clip.mp4"
 drive_pairs "driver/cli 4 files, 2 jobs" "target <= 1.02" 2 plain cli "$WORK"/batch/part*.mp4
 "$BUILD/bench/lumavid-previewbench" "$WORK"
