@@ -209,6 +209,8 @@ void TMainControls::BuildFramePreviews(QWidget* central) {
     layout->addWidget(chbRealtimePreview);
     layout->addWidget(gbRealtimePreview, 1);
     gbFramePreview->hide();
+    // Both preview groups lie over the player's panel while they show.
+    gbFramePreview->setAutoFillBackground(true);
 
     gbFramePreview1 = new QGroupBox("Realtime Preview", central);
     gbFramePreview1->setAutoFillBackground(true);
@@ -223,6 +225,7 @@ void TMainControls::BuildFramePreviews(QWidget* central) {
     layout1->addWidget(chbRealtimePreview1);
     layout1->addWidget(gbRealtimePreview1, 1);
     gbFramePreview1->hide();
+    gbFramePreview1->setAutoFillBackground(true);
 }
 
 void TMainControls::BuildConversionButtons(QWidget* central) {
