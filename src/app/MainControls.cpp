@@ -194,10 +194,7 @@ void TMainControls::BuildPreview(QWidget* central) {
 }
 
 void TMainControls::BuildFramePreviews(QWidget* central) {
-    // Both realtime preview groups lie over the player's group while they show: they paint their
-    // whole area so that nothing of the player shows through.
     gbFramePreview = new QGroupBox("Realtime Preview", central);
-    gbFramePreview->setAutoFillBackground(true);
     chbRealtimePreview = new QCheckBox("Enable Realtime Preview", gbFramePreview);
     chbRealtimePreview->setChecked(true);
     gbRealtimePreview = new QGroupBox(gbFramePreview);
@@ -213,7 +210,6 @@ void TMainControls::BuildFramePreviews(QWidget* central) {
     gbFramePreview->setAutoFillBackground(true);
 
     gbFramePreview1 = new QGroupBox("Realtime Preview", central);
-    gbFramePreview1->setAutoFillBackground(true);
     chbRealtimePreview1 = new QCheckBox("Enable Realtime Preview", gbFramePreview1);
     chbRealtimePreview1->setChecked(true);
     gbRealtimePreview1 = new QGroupBox(gbFramePreview1);
