@@ -11,6 +11,12 @@
 #                (target >= 200 files/s, longest gap in event processing <= 100 ms)
 #   preview      the edit dialog's preview on 1080p H.264: next picture within a frame interval,
 #                slider jumps under 150 ms (medians and worst cases in milliseconds)
+#   realtime     a 720p clip converted to 720p by the desktop program's driver with the realtime
+#                preview on against off (target <= 1.03 wall; peak memory grows by at most one
+#                720p RGB picture, 2700 KB)
+#   driver       four 720p clips, two at once, through the desktop program's driver against the
+#                command line's convert --jobs 2, both timed in-process by lumavid-drivebench
+#                (target <= 1.02 wall)
 # Usage: bench/run.sh [BUILD_DIR]
 set -euo pipefail
 
@@ -36,7 +42,7 @@ install_reference_tools() {
 }
 
 build_tools() {
-    local targets=(lumavid-cli lumavid-benchrun lumavid-previewbench)
+    local targets=(lumavid-cli lumavid-benchrun lumavid-previewbench lumavid-drivebench)
     [ -n "${BENCHGEN:-}" ] || targets+=(lumavid-benchgen)
     if ! cmake --build "$BUILD" --target "${targets[@]}"; then
         echo "bench: cannot build ${targets[*]} in $BUILD" >&2
@@ -164,6 +170,48 @@ list_row() {
         "target <= 100"
 }
 
+# One lumavid-drivebench conversion of files with $PROFILE, repeated $REPEAT times: prints
+# "seconds kbytes", the summed conversion times and the largest peak resident set size the tool
+# reports.
+PROFILE="FLV / SWF (Flash)/FLV 320x240"
+drive() {
+    local jobs=$1 mode=$2 out=$WORK/out total=0 kb=0 secs peak
+    shift 2
+    for _ in $(seq "$REPEAT"); do
+        rm -rf "$out" && mkdir -p "$out"
+        read -r secs _ peak < <("$BUILD/bench/lumavid-drivebench" "$BUILD/Lumavid" "$PROFILE" \
+            "$out" "$jobs" "$mode" "$@" 2>"$WORK/last.err" | tail -n 1)
+        if [ -z "${peak:-}" ]; then
+            echo "bench: failed: lumavid-drivebench $mode $*" >&2
+            cat "$WORK/last.err" >&2
+            exit 1
+        fi
+        total=$(awk -v a="$total" -v b="$secs" 'BEGIN { print a + b }')
+        kb=$((peak > kb ? peak : kb))
+    done
+    echo "$total $kb"
+}
+
+# Pairs of two drive() modes, the first of each pair alternating: medians of the wall ratio a / b
+# and of the peak RSS difference a - b in KB.
+drive_pairs() {
+    local label=$1 target=$2 jobs=$3 a=$4 b=$5 walls=() kbs=() i
+    shift 5
+    for i in $(seq "$PAIRS"); do
+        if ((i % 2)); then
+            read -r as am < <(drive "$jobs" "$a" "$@")
+            read -r bs bm < <(drive "$jobs" "$b" "$@")
+        else
+            read -r bs bm < <(drive "$jobs" "$b" "$@")
+            read -r as am < <(drive "$jobs" "$a" "$@")
+        fi
+        walls+=("$(ratio "$as" "$bs")")
+        kbs+=($((am - bm)))
+    done
+    row "$label" "$(printf '%s\n' "${walls[@]}" | median)" "$(printf '%s\n' "${kbs[@]}" | median)" \
+        - - "$target; last pair ${as}s/${bs}s"
+}
+
 install_reference_tools
 build_tools
 make_media
@@ -186,4 +234,9 @@ merge_row "merge 3 / convert 3, H.264" "MP4/MP4 H.264 640x480"
 merge_row "merge 3 / convert 3, FLV" "FLV / SWF (Flash)/FLV 320x240"
 probe_row
 list_row
+echo "desktop driver from 720p clips (preview: WMV 1280x720, driver: FLV 320x240), medians of $PAIRS pairs"
+row "benchmark" "wall" "RSS +KB" "" "" "notes"
+PROFILE="WMV/WMV 1280x720" drive_pairs "preview on/off, 720p" "target <= 1.03, RSS <= +2700 KB" \
+    1 preview plain "$WORK/clip.mp4"
+drive_pairs "driver/cli 4 files, 2 jobs" "target <= 1.02" 2 plain cli "$WORK"/batch/part*.mp4
 "$BUILD/bench/lumavid-previewbench" "$WORK"

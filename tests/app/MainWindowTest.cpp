@@ -27,6 +27,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -386,15 +387,27 @@ TEST_F(MainWindowTest, RealtimePreviewGroupsFollowTheRunsAndTheSetting) {
     c.chbRealtimePreview->setChecked(true);
     EXPECT_TRUE(window->QorvFFmpeg()->Preview());
 
+    // A shown group covers the player's group: none of the player's black picture shows in the
+    // middle of the group (where no caption or check box lies).
+    const auto playerShowsThrough = [&](QWidget* group) {
+        const QRect area(group->mapTo(window.get(), QPoint()), group->size());
+        const QImage shot = window->grab(area).toImage();
+        for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y)
+            for (int x = shot.width() / 4; x < shot.width() * 3 / 4; ++x)
+                if (qGray(shot.pixel(x, y)) < 16) return true;
+        return false;
+    };
     for (const bool show : {true, false}) {
         window->ShowRTPreview = show;
         emit window->Driver()->RunStarted();
         EXPECT_EQ(c.gbFramePreview->isVisible(), show);
+        if (show) EXPECT_FALSE(playerShowsThrough(c.gbFramePreview));
         emit window->Driver()->RunEnded(false);
         EXPECT_FALSE(c.gbFramePreview->isVisible());
 
         emit window->MergeMode()->MergingChanged(true);
         EXPECT_EQ(c.gbFramePreview1->isVisible(), show);
+        if (show) EXPECT_FALSE(playerShowsThrough(c.gbFramePreview1));
         EXPECT_EQ(window->QorvFFmpegMerge()->PreviewBitmap(), show);
         emit window->MergeMode()->MergingChanged(false);
         EXPECT_FALSE(c.gbFramePreview1->isVisible());

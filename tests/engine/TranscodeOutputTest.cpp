@@ -286,9 +286,18 @@ TEST_F(TranscodeOutputTest, PreviewPaintsAtMostOncePerInterval) {
         std::vector<TPreviewInfo> paints;
         std::vector<std::pair<int, int>> sizes;
         int closed = 0;
+        TBitmap picture; // the previewer's own bitmap, converted into by each paint
+        int darkest = 255, brightest = 0;
         C.Events().OnPreviewPaint = [&](const TPreviewInfo& info) {
             paints.push_back(info);
-            sizes.emplace_back(info.Bitmap->Width(), info.Bitmap->Height());
+            EXPECT_EQ(info.Bitmap, nullptr);
+            EXPECT_TRUE(info.Picture && info.Picture->CopyTo(picture));
+            sizes.emplace_back(picture.Width(), picture.Height());
+            for (int y = 0; y < picture.Height(); ++y)
+                for (int x = 0; x < picture.Width() * 3; ++x) {
+                    darkest = std::min<int>(darkest, picture.Row(y)[x]);
+                    brightest = std::max<int>(brightest, picture.Row(y)[x]);
+                }
             return true;
         };
         C.Events().OnPreviewClosed = [&] { ++closed; };
@@ -297,6 +306,8 @@ TEST_F(TranscodeOutputTest, PreviewPaintsAtMostOncePerInterval) {
         ASSERT_TRUE(Convert(in, Dir.File("out.avi"), {{"vcodec", "mpeg4"}, {"s", "80x60"}}));
         ASSERT_EQ(paints.size(), c.Paints);
         EXPECT_EQ(sizes[0], std::make_pair(80, 60));
+        EXPECT_LT(darkest, 60); // the drawn gradient and its white square, not a blank bitmap
+        EXPECT_GT(brightest, 200);
         for (size_t i = 0; i < paints.size(); ++i) {
             EXPECT_EQ(paints[i].FrameNumber, int(i) + 1);
             EXPECT_EQ(paints[i].PTS, int64_t(i) * 40000);
@@ -344,7 +355,9 @@ TEST_F(TranscodeOutputTest, PreviewSwitchedOnAndOffDuringARunPaintsOnlyWhileOn) 
     std::atomic<int> paints{0}, closed{0}, paintsWhileOff{0};
     C.Events().OnPreviewPaint = [&](const TPreviewInfo& info) {
         if (!on) ++paintsWhileOff;
-        EXPECT_EQ(info.Bitmap->Width(), 160);
+        TBitmap picture;
+        EXPECT_TRUE(info.Picture->CopyTo(picture));
+        EXPECT_EQ(picture.Width(), 160);
         ++paints;
         return true;
     };

@@ -18,17 +18,37 @@
 namespace lumavid {
 namespace {
 
-TBitmap Picture(TColor colour, int width = 32, int height = 24) {
-    TBitmap picture(width, height);
-    picture.Fill(colour);
+// A picture as the engine hands it to the realtime preview; Convertible false makes its
+// conversion fail.
+struct TTestPicture final : TPreviewSource {
+    TBitmap Pixels;
+    bool Convertible = true;
+    bool CopyTo(TBitmap& target) const override {
+        if (!Convertible) return false;
+        target = Pixels;
+        return true;
+    }
+};
+
+TTestPicture Picture(TColor colour, int width = 32, int height = 24) {
+    TTestPicture picture;
+    picture.Pixels.SetSize(width, height);
+    picture.Pixels.Fill(colour);
     return picture;
 }
 
-TPreviewInfo Info(const TBitmap& picture, int frame = 1) {
+TPreviewInfo Info(const TTestPicture& picture, int frame = 1) {
     TPreviewInfo info;
-    info.Bitmap = &picture;
+    info.Picture = &picture;
     info.FrameNumber = frame;
     info.PTS = frame * 40000;
+    return info;
+}
+
+// A picture as the merge engine hands it over (phBitmap).
+TPreviewInfo BitmapInfo(const TTestPicture& picture) {
+    TPreviewInfo info;
+    info.Bitmap = &picture.Pixels;
     return info;
 }
 
@@ -66,7 +86,7 @@ TEST_F(RealtimePreviewTest, TwentyTasksFromTheirOwnThreadsMakeTwentyTabsAndAllGo
     std::vector<std::thread> threads;
     for (int i = 0; i < 20; ++i)
         threads.emplace_back([this, i] {
-            const TBitmap picture = Picture(MakeColor(i * 10, 0, 0));
+            const TTestPicture picture = Picture(MakeColor(i * 10, 0, 0));
             for (int frame = 1; frame <= 5; ++frame)
                 EXPECT_TRUE(Events[i].OnPreviewPaint(Info(picture, frame)));
         });
@@ -100,7 +120,7 @@ TEST_F(RealtimePreviewTest, TabsCloseUpAndTheGroupShowsTheShownJob) {
     Preview.SetJobNameLookup([](const QString& working) {
         return working == "~temp2.mp4" ? QString("movie_2.mp4") : QString();
     });
-    const TBitmap picture = Picture(MakeColor(0, 255, 0));
+    const TTestPicture picture = Picture(MakeColor(0, 255, 0));
     for (auto& events : Events)
         ASSERT_TRUE(events.OnPreviewPaint(Info(picture)));
     Settle();
@@ -120,8 +140,8 @@ TEST_F(RealtimePreviewTest, TabsCloseUpAndTheGroupShowsTheShownJob) {
 
 TEST_F(RealtimePreviewTest, TabPaintsTheLastFrameStretched) {
     AttachTasks(1);
-    const TBitmap first = Picture(MakeColor(255, 0, 0), 17, 9);
-    const TBitmap second = Picture(MakeColor(0, 0, 255), 17, 9);
+    const TTestPicture first = Picture(MakeColor(255, 0, 0), 17, 9);
+    const TTestPicture second = Picture(MakeColor(0, 0, 255), 17, 9);
     ASSERT_TRUE(Events[0].OnPreviewPaint(Info(first, 1)));
     ASSERT_TRUE(Events[0].OnPreviewPaint(Info(second, 2)));
     Settle();
@@ -138,7 +158,7 @@ TEST_F(RealtimePreviewTest, TabPaintsTheLastFrameStretched) {
 // tab; switching the preview on again gives it a new one with its next frame.
 TEST_F(RealtimePreviewTest, ClosedPreviewerPaintsNothingAndReopensWithTheNextFrame) {
     AttachTasks(1);
-    const TBitmap picture = Picture(MakeColor(9, 9, 9));
+    const TTestPicture picture = Picture(MakeColor(9, 9, 9));
     ASSERT_TRUE(Events[0].OnPreviewPaint(Info(picture)));
     Events[0].OnPreviewClosed(); // before the UI ran the hand-over
     Settle();
@@ -159,7 +179,7 @@ TEST_F(RealtimePreviewTest, ClosedPreviewerPaintsNothingAndReopensWithTheNextFra
 // The converting thread never waits while the UI paints: that frame is skipped instead.
 TEST(PreviewFrame, StoringNeverWaitsForAPaintAndAClosedFrameRefuses) {
     TPreviewFrame frame;
-    const TBitmap picture = Picture(MakeColor(1, 2, 3));
+    const TTestPicture picture = Picture(MakeColor(1, 2, 3));
     EXPECT_EQ(frame.PaintFrame(Info(picture)), TPreviewFrame::TStored::StoredFirst);
     EXPECT_EQ(frame.PaintFrame(Info(picture, 2)), TPreviewFrame::TStored::Stored);
     frame.FrameShown();
@@ -175,6 +195,13 @@ TEST(PreviewFrame, StoringNeverWaitsForAPaintAndAClosedFrameRefuses) {
     }));
     EXPECT_EQ(during, TPreviewFrame::TStored::Skipped);
 
+    // A picture that cannot be converted is skipped and leaves nothing to paint.
+    TTestPicture broken = picture;
+    broken.Convertible = false;
+    frame.FrameShown();
+    EXPECT_EQ(frame.PaintFrame(Info(broken)), TPreviewFrame::TStored::Skipped);
+    EXPECT_FALSE(frame.Paint([](const TBitmap&) { FAIL(); }));
+
     frame.Close();
     EXPECT_EQ(frame.PaintFrame(Info(picture)), TPreviewFrame::TStored::Closed);
     EXPECT_FALSE(frame.Paint([](const TBitmap&) { FAIL(); }));
@@ -184,14 +211,14 @@ TEST(MergePreview, KeepsACopyOfTheLastPictureFromAnyThread) {
     QLabel image;
     TMergePreview merge(&image);
     {
-        const TBitmap picture = Picture(MakeColor(0, 128, 255), 8, 6);
-        merge.PreviewBitmap(Info(picture));
+        const TTestPicture picture = Picture(MakeColor(0, 128, 255), 8, 6);
+        merge.PreviewBitmap(BitmapInfo(picture));
     } // the engine's bitmap is gone; the image keeps its copy
     EXPECT_EQ(QColor(image.pixmap().toImage().pixel(3, 3)), QColor(0, 128, 255));
 
     std::thread([&] {
-        const TBitmap picture = Picture(MakeColor(255, 255, 0), 4, 4);
-        merge.PreviewBitmap(Info(picture));
+        const TTestPicture picture = Picture(MakeColor(255, 255, 0), 4, 4);
+        merge.PreviewBitmap(BitmapInfo(picture));
     }).join();
     QCoreApplication::processEvents();
     EXPECT_EQ(image.pixmap().size(), QSize(4, 4));

@@ -33,10 +33,24 @@ struct TTerminateInfo {
     long long DecodeErrors = 0; // data the decoders refused; the output may be damaged
 };
 
-// One preview frame; Bitmap belongs to the converter and is valid only during the call.
+// A coded video picture that a preview converts into a bitmap of its own, only when it wants the
+// picture: a shown frame costs one conversion and no copy, a skipped one costs nothing.
+class TPreviewSource {
+public:
+    // Sizes target to the picture and fills it with the picture's pixels. False when the picture
+    // cannot be converted; target then holds no usable picture.
+    virtual bool CopyTo(TBitmap& target) const = 0;
+
+protected:
+    ~TPreviewSource() = default;
+};
+
+// One preview frame. Bitmap (phBitmap) and Picture (phPreview) belong to the converter and are
+// valid only during the call; the other one is null.
 struct TPreviewInfo {
     int TaskIndex = 0;
     const TBitmap* Bitmap = nullptr;
+    const TPreviewSource* Picture = nullptr;
     int FrameNumber = 0;
     int64_t PTS = 0; // µs
 };
@@ -67,8 +81,8 @@ struct TConvertEvents {
     std::function<void(THookInfo& info)> OnCustomHook;
     // phBitmap: a preview frame, at most once per preview interval (TaskIndex left 0).
     std::function<void(const TPreviewInfo& info)> OnPreviewBitmap;
-    // phPreview: paints a preview frame into the realtime preview; false when the preview was
-    // closed (the kind is then switched off for the task).
+    // phPreview: paints a preview frame (info.Picture) into the realtime preview; false when the
+    // preview was closed (the kind is then switched off for the task).
     std::function<bool(const TPreviewInfo& info)> OnPreviewPaint;
     // The host frees its previewer: phPreview was switched off, or the task's run is over (its
     // conversion state freed, whatever the outcome). Called under the post-hook lock; any thread.

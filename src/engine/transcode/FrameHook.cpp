@@ -215,6 +215,31 @@ void TTranscode::RunCustomHook(AVFrame* frame, int64_t pts) {
     }
 }
 
+namespace {
+
+// The coded picture as the realtime preview takes it: converted by the previewer's own call,
+// straight into its bitmap, with the task's preview scaler.
+class TPostHookPicture final : public TPreviewSource {
+public:
+    TPostHookPicture(TRGBConvertContext& context, const AVFrame* picture)
+        : FContext(context), FPicture(picture) {}
+
+    bool CopyTo(TBitmap& target) const override {
+        FFailed = !FContext.ConvertInto(PlanesOf(FPicture),
+                                        static_cast<AVPixelFormat>(FPicture->format),
+                                        FPicture->height, FPicture->width, target);
+        return !FFailed;
+    }
+    bool Failed() const { return FFailed; }
+
+private:
+    TRGBConvertContext& FContext;
+    const AVFrame* FPicture;
+    mutable bool FFailed = false;
+};
+
+} // namespace
+
 void TTranscode::RunPostHooks(const AVFrame* picture, int64_t pts) {
     std::lock_guard lock(PostHookLock());
     TPostHooks hooks = C.FPostHooks;
@@ -225,20 +250,28 @@ void TTranscode::RunPostHooks(const AVFrame* picture, int64_t pts) {
     const int64_t now = FF.av_gettime();
     if (now - C.FHooks.preview_last_time <= C.PreviewInterval) return;
     TRGBConvertContext& context = C.FHooks.PostContext;
-    if (!context.ConvertToBitmap(PlanesOf(picture), static_cast<AVPixelFormat>(picture->format),
-                                 picture->height, picture->width)) {
-        GlobalLogger().Log(&C, llError, "Cannot initialize the toRGB conversion context");
-        hooks &= ~kind;
-    } else {
-        TPreviewInfo info;
+    TPreviewInfo info;
+    info.FrameNumber = C.FHooks.HookFrameNumber;
+    info.PTS = pts;
+    bool switchOff = false; // the kind stays off for the rest of the task
+    if (bitmap) {
+        switchOff = !context.ConvertToBitmap(PlanesOf(picture),
+                                             static_cast<AVPixelFormat>(picture->format),
+                                             picture->height, picture->width);
         info.Bitmap = context.Bitmap();
-        info.FrameNumber = C.FHooks.HookFrameNumber;
-        info.PTS = pts;
-        if (bitmap)
+        if (switchOff)
+            GlobalLogger().Log(&C, llError, "Cannot initialize the toRGB conversion context");
+        else
             events.OnPreviewBitmap(info);
-        else if (!events.OnPreviewPaint || !events.OnPreviewPaint(info))
-            hooks &= ~kind;
+    } else {
+        const TPostHookPicture source(context, picture);
+        info.Picture = &source;
+        const bool open = events.OnPreviewPaint && events.OnPreviewPaint(info);
+        switchOff = !open || source.Failed();
+        if (source.Failed())
+            GlobalLogger().Log(&C, llError, "Cannot initialize the toRGB conversion context");
     }
+    if (switchOff) hooks &= ~kind;
     C.FHooks.preview_last_time = now;
     if (hooks != C.FPostHooks) C.SetPostHooksLocked(hooks);
 }

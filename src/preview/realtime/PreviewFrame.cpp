@@ -6,8 +6,12 @@ TPreviewFrame::TStored TPreviewFrame::PaintFrame(const TPreviewInfo& info) {
     std::unique_lock lock(FLock, std::try_to_lock);
     if (!lock.owns_lock()) return FClosed ? TStored::Closed : TStored::Skipped;
     if (FClosed) return TStored::Closed;
-    if (info.Bitmap == nullptr || info.Bitmap->Empty()) return TStored::Skipped;
-    FBitmap = *info.Bitmap; // reuses the pixel buffer when the size stays
+    if (info.Picture == nullptr) return TStored::Skipped;
+    // Converted straight into the stored picture, whose buffer is reused while the size stays.
+    if (!info.Picture->CopyTo(FBitmap) || FBitmap.Empty()) {
+        FBitmap = TBitmap();
+        return TStored::Skipped;
+    }
     FFrameNumber = info.FrameNumber;
     FPTS = info.PTS;
     if (FWaiting) return TStored::Stored;

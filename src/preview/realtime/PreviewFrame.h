@@ -2,10 +2,11 @@
 
 // The picture of one realtime previewer, handed from a converting thread to the UI. No Qt.
 //
-// The converting thread copies each preview frame in (PaintFrame) and never waits for the UI: when
-// the UI is painting the previous picture at that moment, the new one is skipped. The UI paints
-// from the stored copy under the same lock. So the previewer holds one picture, and the
-// converter may reuse its bitmap as soon as PaintFrame returns.
+// The converting thread converts each preview frame straight into the stored picture (PaintFrame)
+// and never waits for the UI: when the UI is painting the previous picture at that moment, the
+// new one is skipped unconverted. The UI paints from the stored picture under the same lock. So
+// the previewer holds the one picture of its task, and nothing of the converter's is used after
+// PaintFrame returns.
 
 #include "engine/component/FFEvents.h"
 
