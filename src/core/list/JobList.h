@@ -75,6 +75,9 @@ public:
     // The rename rules for the job at index: stem + ext must not be empty of stem, nor a file of
     // the job's folder, nor the Output File of another row.
     TRenameCheck CheckRename(int index, const std::string& stem, const std::string& ext) const;
+    // The same rules for the merged output of merge mode, which goes to the output folder and
+    // must not take the Output File of any job.
+    TRenameCheck CheckMergedRename(const std::string& stem, const std::string& ext) const;
     // Sets the job's final name (record and row); the engine task is unchanged.
     bool Rename(int index, const std::string& stem, const std::string& ext);
     // FileInList: another row than except shows name as its Output File.
@@ -98,6 +101,8 @@ public:
 
 private:
     void CheckIndex(int index) const;
+    TRenameCheck CheckName(const std::string& folder, const std::string& stem,
+                           const std::string& ext, int except) const;
     bool InsertConvertTask(int index, TJob& job, std::string& error);
     void InsertEntries(int index, const TJob& job);
     void EraseEntries(int index);
