@@ -17,8 +17,9 @@ const char* const kPspEnding = "_psp.mp4";
 const char* const kIpodEnding = "_ipod.mp4";
 const char* const kRealVideo10Ending = "_rv10.rm";
 
-// The AV1 encoder and its speed: preset 10 keeps a 1280x720 conversion at or above real time
-// on two cores, where the encoder's default preset runs at a fraction of it.
+// The AV1 encoder and its speed: preset 10 converts 1280x720 at about twice real time on two
+// cores (slower presets come close to real time once the machine is busy). It is named because
+// the library's default preset differs between its versions.
 const char* const kAv1Encoder = "libsvtav1";
 const char* const kAv1Options = "preset=10\r\n";
 

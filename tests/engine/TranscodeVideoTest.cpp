@@ -162,7 +162,10 @@ TEST_F(TranscodeVideoTest, DeinterlacesPlanarPictures) {
 TEST_F(TranscodeVideoTest, AnAv1EncoderThatTakesNoPictureLetsTheRunEnd) {
     const std::string out = Dir.File("none.webm");
     Prepare(In, out,
-            {{"vcodec", "libsvtav1"}, {"preset", "12"}, {"vframes", "0"}, {"acodec", "libopus"},
+            {{"vcodec", "libsvtav1"},
+             {"preset", "12"},
+             {"vframes", "0"},
+             {"acodec", "libopus"},
              {"ar", "48000"}});
     try {
         C.Transcode();
