@@ -39,7 +39,6 @@ int Convert(const std::string& profileName, const std::string& outputFolder,
 
     THostDispatcher host;
     TFFmpegVCL engine;
-    engine.LoadAVLib(AppPath() + "bin/Qorvdll");
     if (!AddToEngine(engine, *job, error)) return Fail(file + ": " + error);
     engine.Start(0);
     const TFFmpeg& converter = *engine.Tasks(0);
