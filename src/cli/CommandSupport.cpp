@@ -65,11 +65,29 @@ std::string TerminalText(const std::string& subject, std::string message) {
     return message;
 }
 
+// Whether text names path as a whole (not as the start of a longer name): the engine ends some
+// messages with the file they are about ("... from /x/cut.wav").
+bool NamesPath(const std::string& text, const std::string& path) {
+    static const std::string ends = " \t\n:;,)\"'";
+    for (std::size_t at = text.find(path); !path.empty() && at != std::string::npos;
+         at = text.find(path, at + 1)) {
+        const std::size_t after = at + path.size();
+        const bool startsWord = at == 0 || text[at - 1] == ' ' || text[at - 1] == '"' ||
+                                text[at - 1] == '\'' || text[at - 1] == '/';
+        if (startsWord && (after == text.size() || ends.find(text[after]) != std::string::npos))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void ReportFailure(const std::string& subject, const std::string& message) {
-    std::fprintf(stderr, "lumavid-cli: %s: %s\n", subject.c_str(),
-                 TerminalText(subject, message).c_str());
+    const std::string text = TerminalText(subject, message);
+    if (NamesPath(text, subject))
+        std::fprintf(stderr, "lumavid-cli: %s\n", text.c_str());
+    else
+        std::fprintf(stderr, "lumavid-cli: %s: %s\n", subject.c_str(), text.c_str());
 }
 
 bool ProgressOnTerminal() {

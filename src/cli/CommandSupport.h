@@ -19,7 +19,8 @@ std::string OutputFolderOf(const TCliArguments& args);
 // Loads the engine libraries; false after the failure was written to stderr.
 bool LoadLibrariesOrReport();
 
-// "lumavid-cli: subject: message" on stderr.
+// "lumavid-cli: subject: message" on stderr; "lumavid-cli: message" when the message itself
+// names the subject, so that a path is printed once.
 void ReportFailure(const std::string& subject, const std::string& message);
 
 // Whether the progress view may redraw lines in place.

@@ -17,6 +17,12 @@ const char* const kPspEnding = "_psp.mp4";
 const char* const kIpodEnding = "_ipod.mp4";
 const char* const kRealVideo10Ending = "_rv10.rm";
 
+// The AV1 encoder and its speed: preset 10 converts 1280x720 at about twice real time on two
+// cores (slower presets come close to real time once the machine is busy). It is named because
+// the library's default preset differs between its versions.
+const char* const kAv1Encoder = "libsvtav1";
+const char* const kAv1Options = "preset=10\r\n";
+
 // kbit/s to bit/s, limited to the record's integer range.
 int KiloToBits(double kilo) {
     const double bits = std::nearbyint(kilo * 1000.0); // ties to even
@@ -37,6 +43,9 @@ void ApplyVideoEncoder(const std::string& encoder, TOutputOptions& r) {
     } else if (encoder == "x264" || encoder == "h264") {
         r.VideoCodec = "libx264";
         r.VideoPreset = "libx264-default";
+    } else if (encoder == "av1") {
+        r.VideoCodec = kAv1Encoder;
+        r.ExtOptions += kAv1Options;
     } else if (encoder == "msmpeg4v3") {
         r.VideoCodec = "msmpeg4";
     } else if (encoder == "realvideo") {
@@ -132,8 +141,11 @@ std::string ApplyOutputEnding(const std::string& ending, TOptionNormType norm, T
         r.VideoCodec = "wmv2";
         r.AudioCodec = "wmav2";
     } else if (ending == ".mkv") {
-        r.VideoCodec = "libx264";
-        r.VideoPreset = "libx264-default";
+        // Matroska items are H.264 whatever older encoder they name; an AV1 item keeps its own.
+        if (r.VideoCodec != kAv1Encoder) {
+            r.VideoCodec = "libx264";
+            r.VideoPreset = "libx264-default";
+        }
     } else if (ending == ".wma") {
         r.DisableVideo = true;
         r.AudioCodec = "wmav2";

@@ -97,6 +97,22 @@ TEST(OptionBuilderProfile, DvVideoForcesItsAudioAndPicture) {
     EXPECT_EQ(r.ExtOptions, "target=pal-dv\r\n");
 }
 
+// The AV1 encoder comes with its speed preset, and keeps it in Matroska, where every other
+// encoder becomes H.264.
+TEST(OptionBuilderProfile, Av1KeepsItsEncoderAndSpeedInWebmAndMatroska) {
+    for (auto [formats, ending] : {std::pair{"WEBM", ".webm"}, {"MKV", ".mkv"}}) {
+        const TOutputOptions r =
+            Build(Profile(formats, "1280*720&AV1&Original&1000&48000&libopus&2&128")).Options;
+        EXPECT_EQ(r.FileExt, ending);
+        EXPECT_EQ(r.VideoCodec, "libsvtav1") << formats;
+        EXPECT_EQ(r.VideoPreset, "") << formats;
+        EXPECT_EQ(r.ExtOptions.rfind("preset=", 0), 0u) << r.ExtOptions;
+        EXPECT_EQ(r.ExtOptions.substr(r.ExtOptions.size() - 2), "\r\n") << r.ExtOptions;
+        EXPECT_EQ(r.AudioCodec, "libopus") << formats;
+        EXPECT_EQ(r.AudioSampleRate, 48000) << formats;
+    }
+}
+
 TEST(OptionBuilderProfile, VideoIsDisabledOnlyForAudioOnlyProfiles) {
     EXPECT_TRUE(Build(Profile("MP3", "Original&&Original&0&44100&mp3&2&128")).Options.DisableVideo);
     const TOutputOptions bitRateOnly = Build(Profile("AVI", "&&&300&44100&mp3&2&128")).Options;

@@ -5,6 +5,7 @@
 #include "engine/transcode/VideoFilters.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace lumavid::test {
@@ -155,6 +156,29 @@ TEST_F(TranscodeVideoTest, DeinterlacesPlanarPictures) {
     EXPECT_FALSE(Logged(llError, "Deinterlacing failed."));
 }
 
+// The SVT AV1 library hangs in the drain and in the close of an encoder that never took a
+// picture. A video limit of 0 pictures ends the output before anything is written: the run must
+// still end, with its failure, and release everything.
+TEST_F(TranscodeVideoTest, AnAv1EncoderThatTakesNoPictureLetsTheRunEnd) {
+    const std::string out = Dir.File("none.webm");
+    Prepare(In, out,
+            {{"vcodec", "libsvtav1"},
+             {"preset", "12"},
+             {"vframes", "0"},
+             {"acodec", "libopus"},
+             {"ar", "48000"}});
+    try {
+        C.Transcode();
+        ADD_FAILURE() << "a run without packets counts as converted";
+    } catch (const FFmpegException& e) {
+        EXPECT_EQ(std::string(e.what()), "no stream could be decoded from " + In);
+    }
+    C.CloseCodecs();
+    C.FreeConversionState();
+    EXPECT_FALSE(C.Finished());
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 // ---- Frame rates with large terms ---------------------------------------------------------------
 
 struct TRateCase {
@@ -193,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TRateCase{"mpeg4", "mp4", {}}, TRateCase{"libxvid", "avi", {}},
                       TRateCase{"libx264", "mp4", {}},
                       TRateCase{"libx265", "mkv", {}}, TRateCase{"libvpx-vp9", "webm", {}},
+                      TRateCase{"libsvtav1", "webm", {{"preset", "12"}}},
                       TRateCase{"mpeg1video", "mpg", {}}, TRateCase{"mpeg2video", "vob", {}},
                       TRateCase{"h263", "3gp", {{"s", "176x144"}}},
                       TRateCase{"msmpeg4", "avi", {}}, TRateCase{"flv", "flv", {}},

@@ -2,6 +2,7 @@
 // back with the fixture reader, failures, and Ctrl-C.
 
 #include "CliTestSupport.h"
+#include "support/FileBytes.h"
 
 #include <chrono>
 #include <csignal>
@@ -97,6 +98,26 @@ TEST_F(CliTest, AFailingInputIsReportedAndTheOthersAreConverted) {
     EXPECT_EQ(r.Out, out + "/good.mp4\n");
     EXPECT_THAT(Names(out), ElementsAre("good.mp4"));
     ExpectH264Output(out + "/good.mp4", 1.0);
+}
+
+// A WAV file cut three bytes into its samples opens but gives no packet: the engine's message
+// names the input, and the failure line names it once.
+TEST_F(CliTest, AnInputWithoutPacketsIsNamedOnceInItsFailure) {
+    const std::string in = Folder("in"), out = Folder("out");
+    TMediaSpec audio;
+    audio.Video = false;
+    MakeMediaFile(in + "/whole.wav", audio);
+    const std::string bytes = ReadBytes(in + "/whole.wav");
+    const std::size_t data = bytes.find("data");
+    ASSERT_NE(data, std::string::npos);
+    WriteBytes(in + "/cut.wav", bytes.substr(0, data + 8 + 3));
+    const TCliResult r =
+        Run({"convert", "--profile", "MP3/MP3 128 kbps", "--output", out, in + "/cut.wav"});
+    EXPECT_EQ(r.Status, 1);
+    const std::string line = "lumavid-cli: no stream could be decoded from " + in + "/cut.wav\n";
+    EXPECT_THAT(r.Err, HasSubstr(line));
+    EXPECT_THAT(r.Err, Not(HasSubstr(in + "/cut.wav: "))) << r.Err;
+    EXPECT_THAT(Names(out), ElementsAre());
 }
 
 // Ctrl-C during a run is Stop All: the running job ends with a valid, shorter file that still

@@ -4,6 +4,7 @@
 // through the loader's table FF, so the owning library must still be bound when the pointer is
 // reset (unique_ptr never calls a deleter for null).
 
+#include "engine/runtime/EncoderShutdown.h"
 #include "engine/runtime/EntryPoints.h"
 
 #include <memory>
@@ -31,7 +32,10 @@ struct TOutputFormatContextDeleter {
 using TOutputFormatContextPtr = std::unique_ptr<AVFormatContext, TOutputFormatContextDeleter>;
 
 struct TCodecContextDeleter {
-    void operator()(AVCodecContext* p) const { FF.avcodec_free_context(&p); }
+    void operator()(AVCodecContext* p) const {
+        PrepareEncoderClose(p);
+        FF.avcodec_free_context(&p);
+    }
 };
 // Freeing an opened codec context closes the codec: hold the codec lock around the reset.
 using TCodecContextPtr = std::unique_ptr<AVCodecContext, TCodecContextDeleter>;

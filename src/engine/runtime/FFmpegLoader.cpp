@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cerrno>
 #include <cfenv>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -101,6 +102,9 @@ std::string GetLibraryFileName(TLibrary lib) {
 TFFmpegLoader::TFFmpegLoader() {
     FSavedFPExceptions = fegetexcept();
     fedisableexcept(FE_ALL_EXCEPT);
+    // The SVT AV1 encoder library writes its banner and settings to stderr at every encoder start,
+    // past the engine's logger: only its errors are let through. A setting of the user's stays.
+    setenv("SVT_LOG", "1", 0);
 }
 
 // The libraries stay bound until the process ends: threads that outlive main may still call them.

@@ -5,6 +5,7 @@
 
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/CodecThreads.h"
+#include "engine/runtime/EncoderShutdown.h"
 #include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegLoader.h"
 
@@ -28,6 +29,7 @@ void TCodecRegistry::Close(AVCodecContext* ctx) {
     if (it == FOpen.end()) return;
     FOpen.erase(it);
     TCodecLockGuard lock;
+    PrepareEncoderClose(ctx);
     FF.avcodec_close(ctx);
 }
 

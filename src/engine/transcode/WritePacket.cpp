@@ -1,6 +1,7 @@
 // Encoded and copied packets on their way into the container: the encoder's output, the
 // bitstream filters of the output stream, and the interleaved write.
 
+#include "engine/runtime/EncoderShutdown.h"
 #include "engine/runtime/FFUtils.h"
 #include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegException.h"
@@ -61,6 +62,7 @@ int TTranscode::EncodeAndWrite(TAVOutputStream& ost, AVFrame* frame) {
     AVCodecContext* enc = ost.enc;
     const bool audio = enc->codec_type == AVMEDIA_TYPE_AUDIO;
     const char* failure = audio ? "Audio encoding failed" : "Video encoding failed";
+    if (frame == nullptr && VideoEncoderIsIdle(enc)) return 0; // nothing to drain
     int ret = FF.avcodec_send_frame(enc, frame);
     if (ret == AVERROR_EOF && frame == nullptr)
         return 0; // drained before (a shared encoder in join mode)
