@@ -1,6 +1,8 @@
 // lumavid-listbench: adds every file of a folder to the desktop program's file list, through the
 // list commands, the job list and the engine, offscreen. Prints one line:
-//   <files added> <files/s> <longest gap in event processing, ms> <opens per file>
+//   <files added> <files/s> <longest gap in event processing, ms> <opens per file> <files/CPU s>
+// Files per CPU second (the main thread's) is what an idle machine would reach; the machine may
+// be shared.
 // The gap is the longest delay of a 1 ms timer while the files are added: how long the window
 // would not have answered the user. Opens are the times a file of the media folder was opened
 // (as the file system reports them), per file added.
@@ -25,6 +27,7 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -61,6 +64,12 @@ private:
     int FFd;
     long FOpens = 0;
 };
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 } // namespace
 
@@ -114,13 +123,16 @@ int main(int argc, char** argv) {
         ticker.start(1);
         sinceTick.start();
         clock.start();
+        const double cpuStart = ThreadCpuSeconds();
         commands.AddPaths(files, false);
         const double seconds = clock.nsecsElapsed() / 1e9;
+        const double cpuSeconds = ThreadCpuSeconds() - cpuStart;
         ticker.stop();
         opens.Read();
-        std::printf("%d %.0f %lld %.2f\n", list.Count(), seconds > 0 ? list.Count() / seconds : 0,
-                    static_cast<long long>(longestGap),
-                    list.Count() ? double(opens.Opens()) / list.Count() : 0.0);
+        std::printf("%d %.0f %lld %.2f %.0f\n", list.Count(),
+                    seconds > 0 ? list.Count() / seconds : 0, static_cast<long long>(longestGap),
+                    list.Count() ? double(opens.Opens()) / list.Count() : 0.0,
+                    cpuSeconds > 0 ? list.Count() / cpuSeconds : 0);
         controls.FilesModel->SetJobList(nullptr);
         app.quit();
     });
