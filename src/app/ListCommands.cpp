@@ -228,8 +228,8 @@ void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped
     window.SetMaximum(int(paths.size()));
     window.show();
     for (const std::string& path : paths) {
-        QApplication::processEvents();
         window.ShowPath(DisplayName(path));
+        KeepResponsive(window);
         const TPathKind kind = dropped ? KindOf(path) : TPathKind::File;
         if (kind == TPathKind::Folder)
             FolderToList(path, window);
@@ -238,8 +238,8 @@ void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped
         else
             window.AddFailure(DisplayName(path));
         window.Step();
-        FControls.lvFiles->scrollToBottom();
     }
+    FControls.lvFiles->scrollToBottom();
     if (!window.Failures().isEmpty()) window.ShowFailures();
     AfterRowsChanged();
     if (QWidget* top = FWindow->window()) {
@@ -252,12 +252,20 @@ void TListCommands::FolderToList(const std::string& folder, TfrmAddFile& window)
     const std::vector<std::string> files = FindFiles(folder, false);
     window.SetMaximum(window.Maximum() + int(files.size()));
     for (const std::string& file : files) {
-        QApplication::processEvents();
         window.ShowPath(DisplayName(file));
+        KeepResponsive(window);
         AddOne(file, window);
         window.Step();
-        FControls.lvFiles->scrollToBottom();
     }
+}
+
+// Between files: pending events are processed, and the add window and the list (scrolled to its
+// last row) are brought up to date, once per refresh interval of the window. The main window
+// takes no input meanwhile (the add window is modal), so no command can come in between.
+void TListCommands::KeepResponsive(TfrmAddFile& window) {
+    if (!window.Refresh()) return;
+    FControls.lvFiles->scrollToBottom();
+    QApplication::processEvents();
 }
 
 bool TListCommands::AddOne(const std::string& path, TfrmAddFile& window) {

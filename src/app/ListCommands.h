@@ -74,6 +74,7 @@ private:
     void ConnectMenus();
     bool AddOne(const std::string& path, class TfrmAddFile& window);
     void FolderToList(const std::string& folder, TfrmAddFile& window);
+    void KeepResponsive(TfrmAddFile& window);
     void AfterRowsChanged();
     void SelectOnly(int row);
     void Exchange(int row, int target);
