@@ -4,6 +4,8 @@
 //   lumavid-benchgen clip FILE      20 s, 1280x720, 30 fps, H.264 + AAC
 //   lumavid-benchgen wav FILE       60 s stereo 44.1 kHz PCM
 //   lumavid-benchgen small FOLDER N N files of 0.2 s, 160x120, MPEG-4 + AAC in MP4
+//   lumavid-benchgen parts FOLDER   three 10 s parts to merge, each of another container, picture
+//                                   size, frame rate and sound: part1.mp4, part2.mkv, part3.avi
 
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
@@ -60,8 +62,32 @@ void MakeSmallFiles(const std::string& folder, int count) {
     }
 }
 
+void MakeParts(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    TMediaSpec mp4 = ClipSpec();
+    mp4.Duration = 10;
+    TMediaSpec mkv = mp4;
+    mkv.Width = 854;
+    mkv.Height = 480;
+    mkv.FrameRate = {25, 1};
+    mkv.SampleRate = 48000;
+    TMediaSpec avi;
+    avi.VideoCodec = "mpeg4";
+    avi.AudioCodec = "libmp3lame";
+    avi.Width = 640;
+    avi.Height = 360;
+    avi.FrameRate = {24000, 1001};
+    avi.SampleRate = 22050;
+    avi.Channels = 1;
+    avi.Duration = 10;
+    MakeMediaFile(folder + "/part1.mp4", mp4);
+    MakeMediaFile(folder + "/part2.mkv", mkv);
+    MakeMediaFile(folder + "/part3.avi", avi);
+}
+
 int Usage() {
-    std::fputs("usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT\n", stderr);
+    std::fputs("usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT | parts FOLDER\n",
+               stderr);
     return 2;
 }
 
@@ -79,6 +105,8 @@ int main(int argc, char** argv) {
             MakeMediaFile(argv[2], ClipSpec());
         else if (what == "wav")
             MakeMediaFile(argv[2], WavSpec());
+        else if (what == "parts")
+            MakeParts(argv[2]);
         else if (what == "small" && argc == 4)
             MakeSmallFiles(argv[2], std::atoi(argv[3]));
         else

@@ -4,6 +4,8 @@
 #   conversions  wall time and peak memory, engine / reference, median of $PAIRS pairs; the engine
 #                runs once through lumavid-cli and once driven directly (lumavid-benchrun)
 #   batch        four files with --jobs 2 against --jobs 1 (target <= 0.65)
+#   merge        three parts of different forms merged into one file against the same three
+#                converted one after another with the same profile (target <= 1.05)
 #   probe        probe over 1,000 small files (target >= 200 files/s)
 #   list         adding the same 1,000 files to the desktop program's file list, offscreen
 #                (target >= 200 files/s, longest gap in event processing <= 100 ms)
@@ -48,6 +50,7 @@ make_media() {
     [ -f "$WORK/clip.mp4" ] || "$GEN" clip "$WORK/clip.mp4"
     [ -f "$WORK/tone.wav" ] || "$GEN" wav "$WORK/tone.wav"
     [ -d "$WORK/small" ] || "$GEN" small "$WORK/small" 1000
+    [ -f "$WORK/parts/part3.avi" ] || "$GEN" parts "$WORK/parts"
     mkdir -p "$WORK/batch"
     for i in 1 2 3 4; do cp -f "$WORK/clip.mp4" "$WORK/batch/part$i.mp4"; done
 }
@@ -114,6 +117,24 @@ batch_row() {
         "target <= 0.65"
 }
 
+# The merge the desktop program runs (the command line's merge shares its set-up) against one
+# convert of the same files with one job at a time: both load the libraries once.
+merge_row() {
+    local label=$1 profile=$2 out=$WORK/out ratios=() last=""
+    local parts=("$WORK"/parts/part1.mp4 "$WORK"/parts/part2.mkv "$WORK"/parts/part3.avi)
+    for _ in $(seq "$PAIRS"); do
+        rm -rf "$out" && mkdir -p "$out"
+        read -r merged _ < <(measure "$CLI" merge --profile "$profile" --output "$out" "${parts[@]}")
+        rm -rf "$out" && mkdir -p "$out"
+        read -r apart _ < <(measure "$CLI" convert --profile "$profile" --output "$out" --jobs 1 \
+            "${parts[@]}")
+        ratios+=("$(ratio "$merged" "$apart")")
+        last="$merged/$apart"
+    done
+    row "$label" "$(printf '%s\n' "${ratios[@]}" | median)" - - - \
+        "target <= 1.05; last pair merge/convert: ${last}s"
+}
+
 probe_row() {
     local rates=()
     for _ in $(seq "$PAIRS"); do
@@ -163,6 +184,8 @@ REPEAT=3 convert_row "PAL VCD (x3)" "VCD / SVCD / DVD/VCD PAL" "$WORK/clip.mp4" 
 REPEAT=5 convert_row "MP3 from 60 s WAV (x5)" "MP3/MP3 128 kbps" "$WORK/tone.wav" ref.mp3 \
     -vn -c:a libmp3lame -ar 44100 -ac 2 -b:a 128k
 batch_row
+merge_row "merge 3 / convert 3, H.264" "MP4/MP4 H.264 640x480"
+merge_row "merge 3 / convert 3, FLV" "FLV / SWF (Flash)/FLV 320x240"
 probe_row
 list_row
 "$BUILD/bench/lumavid-previewbench" "$WORK"

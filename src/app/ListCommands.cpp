@@ -344,7 +344,8 @@ void TListCommands::Down() {
 void TListCommands::Edit() {
     FEditor->Hide();
     const int row = FEnabling.SelectedRow();
-    if (FConverting() || row < 0 || !FProfiles) return;
+    // The merged row of merge mode (after the jobs) has no record to edit.
+    if (FConverting() || row < 0 || row >= FList.Count() || !FProfiles) return;
     if (!FProbe) {
         FProbe = std::make_unique<TAVProbe>();
         FProbe->LoadAVLib(AppPath() + "bin/Qorvdll");

@@ -48,7 +48,8 @@ void TListEnabling::AddEnable(bool e) {
 }
 
 void TListEnabling::EditEnable(bool e) {
-    Apply({FControls.btnEdit}, {FMenus.menuEdit, FMenus.pupmenuEdit}, e && SelectedCount() > 0);
+    Apply({FControls.btnEdit}, {FMenus.menuEdit, FMenus.pupmenuEdit},
+          e && SelectedCount() > 0 && !LastRowSelectedInMergeMode());
 }
 
 void TListEnabling::StartEnable(bool e) {

@@ -206,6 +206,8 @@ void TMainControls::BuildFramePreviews(QWidget* central) {
     layout->addWidget(chbRealtimePreview);
     layout->addWidget(gbRealtimePreview, 1);
     gbFramePreview->hide();
+    // Both preview groups lie over the player's panel while they show.
+    gbFramePreview->setAutoFillBackground(true);
 
     gbFramePreview1 = new QGroupBox("Realtime Preview", central);
     chbRealtimePreview1 = new QCheckBox("Enable Realtime Preview", gbFramePreview1);
@@ -219,6 +221,7 @@ void TMainControls::BuildFramePreviews(QWidget* central) {
     layout1->addWidget(chbRealtimePreview1);
     layout1->addWidget(gbRealtimePreview1, 1);
     gbFramePreview1->hide();
+    gbFramePreview1->setAutoFillBackground(true);
 }
 
 void TMainControls::BuildConversionButtons(QWidget* central) {

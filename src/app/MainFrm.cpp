@@ -52,6 +52,7 @@ TfrmMain::TfrmMain(const QString& programFolder) {
 
 // A run still going is stopped first; the model stops viewing the jobs before they go.
 TfrmMain::~TfrmMain() {
+    if (FListCommands) FListCommands->RenameEditor().SetMergedOutput(nullptr);
     FMergeMode.reset();
     FDriver.reset();
     FControls->FilesModel->SetJobList(nullptr);
@@ -215,6 +216,11 @@ void TfrmMain::CreateMergeMode() {
         return std::pair{FProfileSelectors->CategoryIndex(), FProfileSelectors->ItemIndex()};
     };
     settings.OutputFolder = [this] { return FJobList->OutputFolder(); };
+    settings.ShowProfile = [this](int category, int item) {
+        if (FProfileSelectors->CategoryIndex() != category)
+            FProfileSelectors->SelectCategory(category);
+        FProfileSelectors->SelectItem(item);
+    };
     FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FListEnabling, *FJobList,
                                               *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
                                               *FMergeRun, std::move(settings));
@@ -222,6 +228,7 @@ void TfrmMain::CreateMergeMode() {
             [this](bool merging) { Merging = merging; });
     connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
             &TMergeMode::ProfileChosen);
+    FListCommands->RenameEditor().SetMergedOutput(FMergeMode.get());
 }
 
 // Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
@@ -365,11 +372,13 @@ void TfrmMain::AttachPopupMenus() {
     for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
         // While a run goes on the stop menu takes the place of the list's own.
-        connect(area, &QWidget::customContextMenuRequested, this, [this, area](QPoint pos) {
-            QMenu* menu = Converting() ? FMenus->popupMenuStop : FMenus->popupMenuList;
-            menu->popup(area->mapToGlobal(pos));
-        });
+        connect(area, &QWidget::customContextMenuRequested, this,
+                [this, area](QPoint pos) { ListContextMenu()->popup(area->mapToGlobal(pos)); });
     }
+}
+
+QMenu* TfrmMain::ListContextMenu() const {
+    return Converting() || Merging ? FMenus->popupMenuStop : FMenus->popupMenuList;
 }
 
 void TfrmMain::menuAfterDoneClick(QAction* entry) {

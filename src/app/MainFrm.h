@@ -98,6 +98,8 @@ public:
     // closing is refused meanwhile. Merging follows the merge mode's state.
     bool Converting() const;
     bool Merging = false;
+    // The list's context menu: the stop menu while a conversion or a merge runs.
+    QMenu* ListContextMenu() const;
 
     static constexpr int MinWidth = 791;
     static constexpr int MinHeight = 487;

@@ -47,6 +47,13 @@ void TMergeMode::Connect() {
     connect(FControls.chkMergeAll, &QCheckBox::clicked, this, &TMergeMode::SetOn);
     connect(FControls.cbxMergeAll, &QComboBox::currentIndexChanged, this,
             &TMergeMode::UpdateMergeItem);
+    // The merged row shows its profile in the selectors, as a job's row shows the job's.
+    connect(FControls.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] {
+                if (FOn && !FMerging && FSettings.ShowProfile &&
+                    FEnabling.SelectedRow() == FList.Count())
+                    FSettings.ShowProfile(FProfile1, FProfile2);
+            });
     connect(FControls.btnPause, &QPushButton::clicked, this, &TMergeMode::Pause);
     connect(FMenus.menuPause, &QAction::triggered, this, &TMergeMode::Pause);
     connect(FControls.btnResume, &QPushButton::clicked, this, &TMergeMode::Resume);
@@ -117,15 +124,32 @@ std::string TMergeMode::OutputEnding() const {
 // GetSaveMergeFN for the current profile, then the totals.
 void TMergeMode::Rebuild() {
     std::tie(FProfile1, FProfile2) = FSettings.CurrentProfile();
+    FChosenName.clear();
     FRow.SubItems[siOutput] =
         FileNameOf(MergeOutputFileName(FSettings.OutputFolder(), OutputEnding(), FileExists));
     UpdateMergeItem();
 }
 
 void TMergeMode::ProfileChosen() {
-    if (FOn && !FMerging &&
-        FControls.lvFiles->selectionModel()->isRowSelected(FList.Count(), {}))
-        Rebuild();
+    if (!FOn || FMerging || !FControls.lvFiles->selectionModel()->isRowSelected(FList.Count(), {}))
+        return;
+    if (FChosenName.empty()) return Rebuild();
+    std::tie(FProfile1, FProfile2) = FSettings.CurrentProfile();
+    const std::string ending = OutputEnding();
+    RenameMergedOutput(WithoutLastExtension(FChosenName) +
+                       ending.substr(WithoutLastExtension(ending).size()));
+    UpdateMergeItem();
+}
+
+std::string TMergeMode::MergedOutputName() const {
+    return FOn ? FRow.SubItems[siOutput] : std::string();
+}
+
+void TMergeMode::RenameMergedOutput(const std::string& name) {
+    if (!FOn || FMerging) return;
+    FChosenName = name;
+    FRow.SubItems[siOutput] = name;
+    FModel.MergedRowChanged();
 }
 
 void TMergeMode::UpdateMergeItem() {
@@ -188,22 +212,23 @@ bool TMergeMode::StartMerge(TMergeSource source) {
     }
     std::string error;
     if (!SetUpMergeOutput(FEngine, FSettings.ProfileCell(FProfile1, FProfile2),
-                          FSettings.OutputFolder(), FOutput, error))
+                          FSettings.OutputFolder(), FChosenName, FOutput, error))
         return Refuse(DisplayName(FOutput.FileName) + ": " + QString::fromStdString(error));
 
     FRow.SubItems[siOutput] = FileNameOf(FOutput.FileName);
+    FControls.gbRealtimePreview1->setTitle(DisplayName(FRow.SubItems[siOutput]));
     FRow.SubItems[siProgress] = "0";
     FRow.SubItems[siCounter] = "0";
     FModel.MergedRowChanged();
     FResult = {};
     FUserStopped = false;
-    for (auto enable : {&TListEnabling::AddEnable, &TListEnabling::EditEnable,
-                        &TListEnabling::RemoveEnable, &TListEnabling::RenameEnable,
-                        &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
-                        &TListEnabling::StartEnable, &TListEnabling::MergeEnable,
-                        &TListEnabling::ResumeEnable, &TListEnabling::StopSelectedEnable})
+    for (auto enable :
+         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
+          &TListEnabling::RenameEnable, &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
+          &TListEnabling::StartEnable, &TListEnabling::MergeEnable, &TListEnabling::ResumeEnable})
         (FEnabling.*enable)(false);
     FEnabling.StopEnable(true);
+    FEnabling.StopSelectedEnable(false); // the merge is one task: only Stop All stops it
     FEnabling.PauseEnable(true);
     SetMerging(true);
     FRun.Start(1, 3);

@@ -10,6 +10,7 @@
 // in the output folder and never replaces a file. A merge that fails, or is stopped, leaves no
 // file under that name; no input is ever removed. UI thread only.
 
+#include "app/RenameEditor.h"
 #include "core/jobs/JobOutcome.h"
 #include "core/list/MergedRow.h"
 #include "engine/component/FFEvents.h"
@@ -38,9 +39,11 @@ struct TMergeSettings {
     std::function<std::string(int category, int item)> ProfileCell; // the catalogue's cell
     std::function<std::pair<int, int>()> CurrentProfile;           // the selectors' choice
     std::function<std::string()> OutputFolder;
+    // Shows a profile in the selectors (the merge profile, when the merged row is selected).
+    std::function<void(int category, int item)> ShowProfile;
 };
 
-class TMergeMode : public QObject {
+class TMergeMode : public QObject, public TMergedOutputName {
     Q_OBJECT
 public:
     // Everything passed in must outlive this object. engine is the merge engine, run its events
@@ -70,6 +73,11 @@ public:
     // A profile chosen while the merged row is selected becomes the merge profile: the merged
     // output takes its ending (and the free "All" name for it) and the row its estimate.
     void ProfileChosen();
+    // The name the user gave the merged output in the list; the merge writes it (with a number
+    // after its stem when such a file exists by then). It is kept when the merge profile changes
+    // (with the new profile's extension) and dropped when the row is made again for new jobs.
+    std::string MergedOutputName() const override;
+    void RenameMergedOutput(const std::string& name) override;
     // MergeFilesToOne: false when the merge could not start (the user was told why).
     bool StartMerge(TMergeSource source);
     void Pause();
@@ -115,6 +123,7 @@ private:
     int FProfile1 = 0, FProfile2 = 0;
     TJobRow FRow;
     TMergeTotals FTotals;
+    std::string FChosenName; // the user's name for the output; empty: "All" + n
     TOutputOptions FOutput;
     TTaskResult FResult;
 };

@@ -52,6 +52,14 @@ TRenameEditor::TRenameEditor(QTableView* view, TJobList& list, QWidget* dialogPa
     });
 }
 
+bool TRenameEditor::IsMergedRow(int row) const {
+    return FMerged && row == FList.Count() && !FMerged->MergedOutputName().empty();
+}
+
+std::string TRenameEditor::OutputName(int row) const {
+    return IsMergedRow(row) ? FMerged->MergedOutputName() : FList.Row(row).SubItems[siOutput];
+}
+
 // Step 1.6 of drawing a row: the editor lies over the Output File cell; a hidden editor takes the
 // row's name.
 void TRenameEditor::Attach(int row) {
@@ -60,8 +68,8 @@ void TRenameEditor::Attach(int row) {
     FEditor->setGeometry(cell.left() + 1, cell.top(), FView->columnWidth(TFilesModel::OutputColumn),
                          cell.height());
     if (!FEditor->isHidden()) return;
-    FExt = ExtensionOf(FList.FOutFileList()[std::size_t(row)]);
-    const std::string& name = FList.Row(row).SubItems[siOutput];
+    const std::string name = OutputName(row);
+    FExt = ExtensionOf(IsMergedRow(row) ? name : FList.FOutFileList()[std::size_t(row)]);
     FStem = name.size() >= FExt.size() &&
                     name.compare(name.size() - FExt.size(), FExt.size(), FExt) == 0
                 ? name.substr(0, name.size() - FExt.size())
@@ -77,7 +85,7 @@ void TRenameEditor::ShowAndFocus() {
 }
 
 void TRenameEditor::Open(int row) {
-    if (row < 0 || row >= FList.Count()) return;
+    if (row < 0 || (row >= FList.Count() && !IsMergedRow(row))) return;
     Hide();
     Attach(row);
     ShowAndFocus();
@@ -101,13 +109,25 @@ void TRenameEditor::Hide() {
     FView->setFocus();
 }
 
+// A job's name may not take the merged output's either, nor the merged output a job's.
+TRenameCheck TRenameEditor::Check(const std::string& stem) const {
+    if (IsMergedRow(FRow)) return FList.CheckMergedRename(stem, FExt);
+    const TRenameCheck check = FList.CheckRename(FRow, stem, FExt);
+    if (check == TRenameCheck::Accepted && FMerged && stem + FExt == FMerged->MergedOutputName())
+        return TRenameCheck::InList;
+    return check;
+}
+
 bool TRenameEditor::Commit(const QString& text) {
-    if (FRow < 0 || FRow >= FList.Count() || FCommitting) return false;
+    if (FRow < 0 || (FRow >= FList.Count() && !IsMergedRow(FRow)) || FCommitting) return false;
     // A name shown unchanged keeps its bytes, also those that are not text in the locale.
     const std::string stem = text == DisplayName(FStem) ? FStem : NameBytes(text);
-    const TRenameCheck check = FList.CheckRename(FRow, stem, FExt);
+    const TRenameCheck check = Check(stem);
     if (check == TRenameCheck::Accepted) {
-        FList.Rename(FRow, stem, FExt);
+        if (IsMergedRow(FRow))
+            FMerged->RenameMergedOutput(stem + FExt);
+        else
+            FList.Rename(FRow, stem, FExt);
         FStem = stem;
         return true;
     }

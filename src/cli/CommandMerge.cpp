@@ -38,7 +38,7 @@ int RunMerge(const TCliArguments& args) {
 
     TOutputOptions output;
     std::string error;
-    if (!SetUpMergeOutput(engine, profile.Cell, folder, output, error)) {
+    if (!SetUpMergeOutput(engine, profile.Cell, folder, {}, output, error)) {
         ReportFailure(output.FileName, error);
         return esFailure;
     }

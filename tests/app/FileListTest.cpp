@@ -176,7 +176,7 @@ TEST_F(FileListTest, EnablingFollowsTheRowsAndTheSelection) {
         {1, {}, false, false, false, false, false}, {1, {0}, false, false, true, true, true},
         {2, {1}, false, true, true, true, true},    {3, {0, 1}, false, false, true, false, true},
         {2, {0}, true, false, true, true, true},    {3, {0}, true, true, true, true, true},
-        {3, {2}, true, false, false, true, true},
+        {3, {2}, true, false, false, true, false},
     };
     for (const auto& c : cases) {
         List.Clear();

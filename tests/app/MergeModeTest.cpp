@@ -4,6 +4,7 @@
 
 #include "app/ConversionDriver.h"
 #include "app/FilesModel.h"
+#include "app/ListCommands.h"
 #include "app/ListEnabling.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
@@ -11,6 +12,7 @@
 #include "app/Messages.h"
 #include "app/ProfileSelectors.h"
 #include "app/QtMainThread.h"
+#include "app/RenameEditor.h"
 #include "core/AppPaths.h"
 #include "core/OptionsFile.h"
 #include "core/ProfileCatalogue.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <filesystem>
@@ -170,6 +173,14 @@ TEST_F(MergeModeTest, TheMergedRowFollowsTheListAndNeverNamesAnExistingFile) {
     EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "All.mkv");
     EXPECT_EQ(Merge().MergeProfile1(), Category);
     EXPECT_EQ(Cell(0, TFilesModel::OutputColumn), "a.mp4");
+    // Selecting a job shows its profile; selecting the merged row again shows the merge profile.
+    const int mergeCategory = Category;
+    TProfileSelectors& selectors = *Window->ProfileSelectors();
+    Window->Controls().lvFiles->selectRow(0);
+    EXPECT_NE(selectors.CategoryIndex(), mergeCategory);
+    Window->Controls().lvFiles->selectRow(2);
+    EXPECT_EQ(selectors.CategoryIndex(), mergeCategory);
+    EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "All.mkv");
     SelectProfile("MP4", "MP4 H.264 640x480");
 
     AddClip("c.avi", Clip(1.0)); // a new job goes before the merged row
@@ -183,6 +194,83 @@ TEST_F(MergeModeTest, TheMergedRowFollowsTheListAndNeverNamesAnExistingFile) {
     EXPECT_FALSE(Merge().On()) << "one job left";
     EXPECT_EQ(Model().rowCount(), 1);
     EXPECT_EQ(test::ReadBytes(Out.File("All.mp4")), "kept");
+}
+
+// The merged row is renamed as a job's row is, by Rename or a double click but not by a press on
+// its cell; the merge then writes that name and still replaces no file.
+TEST_F(MergeModeTest, TheMergedOutputIsRenamedInTheListAndTheMergeWritesThatName) {
+    AddClip("a.avi", Clip(1.0));
+    AddClip("b.avi", Clip(1.0));
+    std::ofstream(Out.File("taken.mp4")) << "kept";
+    Window->show();
+    Merge().SetOn(true);
+    TMainControls& c = Window->Controls();
+    ASSERT_EQ(Window->ListEnabling()->SelectedRow(), 2);
+    EXPECT_TRUE(c.btnRename->isEnabled());
+    EXPECT_FALSE(c.btnEdit->isEnabled()) << "the merged row has no job to edit";
+    const QString estimate = Cell(2, 6);
+
+    TRenameEditor& editor = Window->ListCommands()->RenameEditor();
+    QLineEdit* edit = editor.Editor();
+    const QRect cell = c.lvFiles->visualRect(Model().index(2, TFilesModel::OutputColumn));
+    editor.MousePressed(cell.center(), 2);
+    EXPECT_FALSE(edit->isVisible()) << "a press on the merged row's cell opens no editor";
+    c.btnRename->click();
+    ASSERT_TRUE(edit->isVisible());
+    EXPECT_EQ(edit->text(), "All");
+    const struct {
+        const char* Typed;
+        const char* Refusal; // empty: accepted
+    } names[] = {{"taken", "This file already exists"},
+                 {"a", "This file has been in the list"},
+                 {"holi:day", ""}};
+    for (const auto& name : names) {
+        Messages.Clear();
+        edit->clear();
+        QTest::keyClicks(edit, name.Typed);
+        QTest::keyClick(edit, Qt::Key_Return);
+        if (*name.Refusal) {
+            ASSERT_EQ(Messages.Messages().size(), 1u) << name.Typed;
+            EXPECT_TRUE(Messages.Messages()[0].Text.contains(name.Refusal)) << name.Typed;
+            EXPECT_TRUE(edit->isVisible());
+        } else {
+            EXPECT_TRUE(Messages.Messages().empty()) << name.Typed;
+            EXPECT_FALSE(edit->isVisible());
+        }
+    }
+    EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "holiday.mp4");
+    EXPECT_EQ(Cell(2, 6), estimate);
+
+    // A job cannot take the merged output's name.
+    Messages.Clear();
+    editor.Open(0);
+    edit->setText("holiday");
+    QTest::keyClick(edit, Qt::Key_Return);
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Cell(0, TFilesModel::OutputColumn), "a.mp4");
+    editor.Hide();
+
+    // Another merge profile keeps the chosen name with its own extension.
+    c.lvFiles->selectRow(2);
+    SelectProfile("MKV", "MKV H.264 720p");
+    EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "holiday.mkv");
+    SelectProfile("MP4", "MP4 H.264 640x480");
+    EXPECT_EQ(Cell(2, TFilesModel::OutputColumn), "holiday.mp4");
+
+    // A file of that name that appears before the start is kept: the merge takes the next number.
+    std::ofstream(Out.File("holiday.mp4")) << "kept";
+    Window->Driver()->Start();
+    EXPECT_EQ(c.gbRealtimePreview1->title(), "holiday1.mp4");
+    ASSERT_TRUE(WaitMergeEnded());
+    EXPECT_EQ(Merge().Result().Outcome, TTaskOutcome::Finished) << Merge().Result().Message;
+    EXPECT_EQ(OutputNames(),
+              (std::vector<std::string>{"holiday.mp4", "holiday1.mp4", "taken.mp4"}));
+    EXPECT_EQ(test::ReadBytes(Out.File("holiday.mp4")), "kept");
+    EXPECT_NEAR(SecondsOf(Out.File("holiday1.mp4")), 2.0, 0.15);
+
+    // A new job makes the merged row again, under a fresh "All" name.
+    AddClip("c.avi", Clip(1.0));
+    EXPECT_EQ(Cell(3, TFilesModel::OutputColumn), "All.mp4");
 }
 
 TEST_F(MergeModeTest, InputFilesOfDifferentFormsJoinIntoTheProfileInStepAtEveryJoin) {
@@ -243,6 +331,12 @@ TEST_F(MergeModeTest, OutputFilesAreJoinedAfterTheRunAndTheJobsStillGetTheirName
     EXPECT_EQ(OutputNames(), (std::vector<std::string>{"All.mp4", "a.mp4", "b.mp4"}));
     EXPECT_NEAR(SecondsOf(Out.File("All.mp4")), 2.0, 0.15);
     ExpectInStepAtJoins(Out.File("All.mp4"), {1.0});
+    // The reload reports the whole run once the merge is over.
+    const auto reported = [this] {
+        const auto& shown = Messages.Messages();
+        return !shown.empty() && shown.back().Text == "All files conversion are completed.";
+    };
+    EXPECT_TRUE(QTest::qWaitFor(reported, 5000));
 }
 
 TEST_F(MergeModeTest, APartThatCannotBeReadFailsTheMergeNamingItAndLeavesNoFile) {
@@ -271,6 +365,16 @@ TEST_F(MergeModeTest, PauseResumeAndStopAddressTheMerge) {
 
     Window->Driver()->Start();
     ASSERT_TRUE(Merge().Merging());
+    // The merge is one task: the stop menu replaces the list's, and only Stop All stops it.
+    EXPECT_EQ(Window->ListContextMenu(), Window->Menus().popupMenuStop);
+    EXPECT_FALSE(Window->Menus().menuMainStopSelected->isEnabled());
+    for (int row : {2, 0}) {
+        c.lvFiles->selectRow(row);
+        emit Window->Menus().popupMenuStop->aboutToShow();
+        EXPECT_TRUE(Window->Menus().menuStopAll->isEnabled());
+        EXPECT_FALSE(Window->Menus().menuStopSelected->isEnabled()) << row;
+        EXPECT_FALSE(Window->Menus().menuMainStopSelected->isEnabled()) << row;
+    }
     c.btnPause->click();
     EXPECT_TRUE(c.btnResume->isEnabled());
     EXPECT_FALSE(c.btnPause->isEnabled());
@@ -283,6 +387,7 @@ TEST_F(MergeModeTest, PauseResumeAndStopAddressTheMerge) {
     EXPECT_TRUE(fs::exists(a));
     EXPECT_TRUE(c.btnStart->isEnabled());
     EXPECT_FALSE(c.btnStop->isEnabled());
+    EXPECT_EQ(Window->ListContextMenu(), Window->Menus().popupMenuList);
     for (const TMessageRecord& message : Messages.Messages())
         EXPECT_NE(message.Text, "All files conversion are completed.");
 }

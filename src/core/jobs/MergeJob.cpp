@@ -21,10 +21,10 @@ TOutputOptions GetMergeOutputOptions(const TOutputProfileOptions& profile) {
 }
 
 std::string MergeOutputFileName(const std::string& folder, const std::string& ending,
-                                const TNamePredicate& fileExists) {
-    std::string path = JoinPath(folder, "All" + ending);
+                                const TNamePredicate& fileExists, const std::string& stem) {
+    std::string path = JoinPath(folder, stem + ending);
     for (int n = 1; fileExists && fileExists(path); ++n)
-        path = JoinPath(folder, "All" + std::to_string(n) + ending);
+        path = JoinPath(folder, stem + std::to_string(n) + ending);
     return path;
 }
 
@@ -66,10 +66,14 @@ std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files
     return failures;
 }
 
-bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell,
-                      const std::string& folder, TOutputOptions& output, std::string& error) {
+bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const std::string& folder,
+                      const std::string& chosenName, TOutputOptions& output, std::string& error) {
     output = GetMergeOutputOptions(ParseProfileOptions(profileCell));
-    output.FileName = MergeOutputFileName(folder, output.FileExt, FileExists);
+    const std::string stem = WithoutLastExtension(chosenName);
+    output.FileName =
+        chosenName.empty()
+            ? MergeOutputFileName(folder, output.FileExt, FileExists)
+            : MergeOutputFileName(folder, chosenName.substr(stem.size()), FileExists, stem);
     output.FinalFileName = output.FileName;
     if (engine.SetOutputFile(0, output.FileName, &output)) return true;
     error = "Cannot convert, error: " + engine.LastErrMsg();

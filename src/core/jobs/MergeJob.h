@@ -18,10 +18,10 @@ namespace lumavid {
 // "_dvd_auto.mpg"). Join is set; FileExt holds the output ending. The caller sets FileName.
 TOutputOptions GetMergeOutputOptions(const TOutputProfileOptions& profile);
 
-// The merged output's path: folder/All + ending when no such file exists, otherwise
-// folder/All<n> + ending for the smallest free n = 1, 2, ... An existing file is never replaced.
+// The merged output's path: folder/stem + ending when no such file exists, otherwise
+// folder/stem<n> + ending for the smallest free n = 1, 2, ... An existing file is never replaced.
 std::string MergeOutputFileName(const std::string& folder, const std::string& ending,
-                                const TNamePredicate& fileExists);
+                                const TNamePredicate& fileExists, const std::string& stem = "All");
 
 // An input the merge could not take, with the message to show.
 struct TInputFailure {
@@ -42,10 +42,12 @@ std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files
                                            const std::string& libraryFolder);
 
 // Sets the output of merge task 0: the merge record of the profile (the sgProfile cell) named
-// "All" + n + ending in folder (MergeOutputFileName against the files present). output receives
-// the record. False with "Cannot convert, error: ..." in error when the engine refuses it.
-bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell,
-                      const std::string& folder, TOutputOptions& output, std::string& error);
+// "All" + n + ending in folder, or, when the user chose a name (without folder, "stem.ext"), that
+// name, with a number after its stem when such a file exists (MergeOutputFileName against the
+// files present). output receives the record. False with "Cannot convert, error: ..." in error
+// when the engine refuses it.
+bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const std::string& folder,
+                      const std::string& chosenName, TOutputOptions& output, std::string& error);
 
 // After the merge task ended: the output of a failed merge is removed; any other keeps its file.
 void FinishMerge(const TOutputOptions& output, const TTaskResult& result);

@@ -163,14 +163,23 @@ void TJobList::Clear() {
         RemoveUnusedWorkingFile(file);
 }
 
+TRenameCheck TJobList::CheckName(const std::string& folder, const std::string& stem,
+                                 const std::string& ext, int except) const {
+    if (stem.empty()) return TRenameCheck::Empty;
+    const std::string name = stem + ext;
+    if (PathExists(JoinPath(folder, name))) return TRenameCheck::FileExists;
+    if (FileInList(name, except)) return TRenameCheck::InList;
+    return TRenameCheck::Accepted;
+}
+
 TRenameCheck TJobList::CheckRename(int index, const std::string& stem,
                                    const std::string& ext) const {
     CheckIndex(index);
-    if (stem.empty()) return TRenameCheck::Empty;
-    const std::string name = stem + ext;
-    if (PathExists(JoinPath(FFolders[std::size_t(index)], name))) return TRenameCheck::FileExists;
-    if (FileInList(name, index)) return TRenameCheck::InList;
-    return TRenameCheck::Accepted;
+    return CheckName(FFolders[std::size_t(index)], stem, ext, index);
+}
+
+TRenameCheck TJobList::CheckMergedRename(const std::string& stem, const std::string& ext) const {
+    return CheckName(FOutputFolder, stem, ext, -1);
 }
 
 bool TJobList::Rename(int index, const std::string& stem, const std::string& ext) {

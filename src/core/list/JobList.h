@@ -69,6 +69,9 @@ public:
     // The rename rules for the job at index: stem + ext must not be empty of stem, nor a file of
     // the job's folder, nor the Output File of another row.
     TRenameCheck CheckRename(int index, const std::string& stem, const std::string& ext) const;
+    // The same rules for the merged output of merge mode, which goes to the output folder and
+    // must not take the Output File of any job.
+    TRenameCheck CheckMergedRename(const std::string& stem, const std::string& ext) const;
     // Sets the job's final name (record and row); the engine task is unchanged.
     bool Rename(int index, const std::string& stem, const std::string& ext);
     // FileInList: another row than except shows name as its Output File.
@@ -92,6 +95,8 @@ public:
 
 private:
     void CheckIndex(int index) const;
+    TRenameCheck CheckName(const std::string& folder, const std::string& stem,
+                           const std::string& ext, int except) const;
     TAddOutcome InsertConvertTask(int index, const TOutFileSet& record, int self,
                                   std::optional<TJob>& job, std::string& error);
     void InsertEntries(int index, const TJob& job);
