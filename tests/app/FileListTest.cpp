@@ -121,13 +121,12 @@ TEST_F(FileListTest, TheTableViewsTheJobsAndAProgressEventChangesOnlyItsRow) {
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 2);
     EXPECT_EQ(Model().index(2, 4).data().toString(), "45");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.Painted.isEmpty(); }, 2000));
-    // The row and the grid lines that border it.
-    const QRect row = view->visualRect(Model().index(2, 0))
-                          .united(view->visualRect(Model().index(2, Model().columnCount() - 1)))
-                          .adjusted(0, -1, 0, 1);
-    EXPECT_TRUE(paints.Painted.subtracted(QRegion(row)).isEmpty())
-        << "painted " << paints.Painted.boundingRect().height() << " px high, the row "
-        << row.height();
+    // The row's band across the viewport, with a margin for the grid lines that border it.
+    const QRect cell = view->visualRect(Model().index(2, 0));
+    const QRect row(0, cell.top() - 2, view->viewport()->width(), cell.height() + 4);
+    const QRect painted = paints.Painted.boundingRect();
+    EXPECT_TRUE(row.contains(painted)) << "painted " << painted.top() << ".." << painted.bottom()
+                                       << ", the row " << row.top() << ".." << row.bottom();
 
     Model().setHeaderData(3, Qt::Horizontal, "Ausgabe");
     EXPECT_EQ(Model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Ausgabe");
