@@ -227,6 +227,7 @@ void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped
     window.setWindowModality(Qt::ApplicationModal); // the main window takes no input meanwhile
     window.SetMaximum(int(paths.size()));
     window.show();
+    QApplication::processEvents(); // the window's first paint, apart from the first file's add
     for (const std::string& path : paths) {
         window.ShowPath(DisplayName(path));
         KeepResponsive(window);
