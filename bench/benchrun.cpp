@@ -38,7 +38,6 @@ int Convert(const std::string& profileName, const std::string& outputFolder,
 
     THostDispatcher host;
     TFFmpegVCL engine;
-    engine.LoadAVLib(AppPath() + "bin/Qorvdll");
     std::optional<TJob> job;
     const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
     if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added)

@@ -5,7 +5,6 @@
 #include "cli/HostDispatcher.h"
 #include "cli/Interrupt.h"
 #include "cli/RecordText.h"
-#include "core/AppPaths.h"
 #include "core/OutputNaming.h"
 #include "core/jobs/EngineJob.h"
 #include "core/jobs/JobBuilder.h"
@@ -101,7 +100,6 @@ int RunConvert(const TCliArguments& args) {
     THostDispatcher host;
     TProgressView view(stderr, ProgressOnTerminal());
     TEngineRun run(host.Dispatcher(), view);
-    run.Engine().LoadAVLib(AppPath() + "bin/Qorvdll");
 
     bool allAdded = true;
     std::vector<TJob> jobs;

@@ -22,7 +22,6 @@ int RunMerge(const TCliArguments& args) {
     TProgressView view(stderr, ProgressOnTerminal());
     TEngineRun run(host.Dispatcher(), view);
     TFFmpegVCL& engine = run.Engine();
-    engine.LoadAVLib(AppPath() + "bin/Qorvdll");
     std::vector<std::string> files;
     for (const std::string& given : args.Files)
         files.push_back(AbsolutePath(given));

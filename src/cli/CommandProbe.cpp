@@ -1,6 +1,5 @@
 #include "cli/CommandSupport.h"
 #include "cli/Commands.h"
-#include "core/AppPaths.h"
 #include "engine/probe/AVProbe.h"
 
 #include <cstdio>
@@ -24,7 +23,6 @@ std::string WithLineFeeds(const std::string& text) {
 int RunProbe(const TCliArguments& args) {
     if (!LoadLibrariesOrReport()) return esFailure;
     TAVProbe probe;
-    probe.LoadAVLib(AppPath() + "bin/Qorvdll");
     int status = esSuccess;
     bool first = true;
     for (const std::string& file : args.Files) {

@@ -1,6 +1,7 @@
 // The probe's frame access: seeking, decoding, stepping over key frames and single frames.
 
 #include "engine/probe/AVProbe.h"
+#include "engine/runtime/EntryPoints.h"
 #include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"
 

@@ -2,6 +2,7 @@
 
 #include "engine/probe/AVProbe.h"
 
+#include "engine/runtime/EntryPoints.h"
 #include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"
 

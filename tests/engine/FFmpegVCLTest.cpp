@@ -52,11 +52,11 @@ TEST_F(FFmpegVCLTest, AddTaskStoresTheRecordAndAttachesAProbe) {
     ASSERT_EQ(VCL->AddTask(Input(), &options), 0) << VCL->LastErrMsg();
     EXPECT_EQ(options.FileName, Input()); // the caller's record is completed
     TFFmpeg* task = VCL->Tasks(0);
-    EXPECT_EQ(task->nb_input_files(), 1);
+    EXPECT_EQ(task->Converter().nb_input_files(), 1);
     EXPECT_EQ(task->InputOptions(0).Tag, 7);
     EXPECT_EQ(task->InputOptions(0).FileName, Input());
     ASSERT_NE(task->GetProbe(0)->FileHandle(), nullptr);
-    EXPECT_EQ(task->GetProbe(0)->FileHandle(), task->InputFiles()[0].ctx.get());
+    EXPECT_EQ(task->GetProbe(0)->FileHandle(), task->Converter().InputFiles()[0].ctx.get());
     EXPECT_EQ(task->GetProbe(0)->VideoStreamCount(), 1);
     EXPECT_NE(task->GetProbe(0), VCL->AVProbe());
 }
@@ -70,7 +70,7 @@ TEST_F(FFmpegVCLTest, TextFormsBuildTheirRecords) {
     EXPECT_EQ(stored.FileName, Out.File("a.mpg"));
     EXPECT_TRUE(stored.CustomHook);
     EXPECT_EQ(stored.TimeLength, 500000);
-    EXPECT_TRUE(static_cast<bool>(VCL->Tasks(0)->Events().OnCustomHook));
+    EXPECT_TRUE(static_cast<bool>(VCL->Tasks(0)->Converter().Events().OnCustomHook));
 }
 
 TEST_F(FFmpegVCLTest, AddTaskOnAFileThatCannotBeOpenedLeavesNoTask) {
@@ -93,10 +93,11 @@ TEST_F(FFmpegVCLTest, TaskTakesTwentyInputsAndTwentyOutputs) {
     ASSERT_EQ(VCL->AddTask(Input()), 0);
     for (int i = 1; i < MAX_FILES; ++i)
         ASSERT_TRUE(VCL->AddInputFile(0, Input())) << i << VCL->LastErrMsg();
-    EXPECT_EQ(VCL->Tasks(0)->nb_input_files(), 20);
+    EXPECT_EQ(VCL->Tasks(0)->Converter().nb_input_files(), 20);
     EXPECT_FALSE(VCL->AddInputFile(0, Input()));
     EXPECT_EQ(VCL->LastErrMsg(), "max input files 20 reached");
-    EXPECT_EQ(VCL->Tasks(0)->GetProbe(19)->FileHandle(), VCL->Tasks(0)->InputFiles()[19].ctx.get());
+    EXPECT_EQ(VCL->Tasks(0)->GetProbe(19)->FileHandle(),
+              VCL->Tasks(0)->Converter().InputFiles()[19].ctx.get());
 
     for (int i = 0; i < MAX_FILES; ++i)
         ASSERT_TRUE(VCL->SetOutputFile(0, Out.File(std::to_string(i) + ".mpg")))
@@ -112,7 +113,7 @@ TEST_F(FFmpegVCLTest, FailedAddInputFileLeavesTheTaskAsItWas) {
     const std::string missing = Out.File("missing.mp4");
     EXPECT_FALSE(VCL->AddInputFile(0, missing, &options));
     EXPECT_EQ(VCL->LastErrMsg(), OpenErrorText(missing, AVERROR(ENOENT)));
-    EXPECT_EQ(VCL->Tasks(0)->nb_input_files(), 1);
+    EXPECT_EQ(VCL->Tasks(0)->Converter().nb_input_files(), 1);
     EXPECT_EQ(VCL->Tasks(0)->InputOptions(1).Tag, 0);
 }
 
@@ -123,7 +124,7 @@ TEST_F(FFmpegVCLTest, FailedSetOutputFileLeavesTheSlotEmpty) {
     options.Tag = 9;
     EXPECT_FALSE(VCL->SetOutputFile(0, Out.File("a.mpg"), &options));
     EXPECT_FALSE(VCL->LastErrMsg().empty());
-    EXPECT_EQ(VCL->Tasks(0)->nb_output_files(), 0);
+    EXPECT_EQ(VCL->Tasks(0)->Converter().nb_output_files(), 0);
     EXPECT_EQ(VCL->Tasks(0)->OutputOptions(0).Tag, 0);
 }
 
@@ -155,18 +156,18 @@ TEST_F(FFmpegVCLTest, PreviewFlagsReachEveryTask) {
     ASSERT_EQ(VCL->AddTask(Input()), 0);
     VCL->SetPreviewBitmap(true);
     ASSERT_EQ(VCL->AddTask(Input()), 1);
-    EXPECT_EQ(VCL->Tasks(0)->PostHooks(), TPostHooks(phBitmap));
-    EXPECT_EQ(VCL->Tasks(1)->PostHooks(), TPostHooks(phBitmap));
+    EXPECT_EQ(VCL->Tasks(0)->Converter().PostHooks(), TPostHooks(phBitmap));
+    EXPECT_EQ(VCL->Tasks(1)->Converter().PostHooks(), TPostHooks(phBitmap));
 
     bool closed = false;
-    VCL->Tasks(0)->Events().OnPreviewClosed = [&closed] { closed = true; };
+    VCL->Tasks(0)->Converter().Events().OnPreviewClosed = [&closed] { closed = true; };
     VCL->SetPreview(true);
-    EXPECT_EQ(VCL->Tasks(0)->PostHooks(), TPostHooks(phBitmap | phPreview));
+    EXPECT_EQ(VCL->Tasks(0)->Converter().PostHooks(), TPostHooks(phBitmap | phPreview));
     VCL->SetPreview(false);
     VCL->SetPreviewBitmap(false);
     EXPECT_TRUE(closed);
-    EXPECT_EQ(VCL->Tasks(0)->PostHooks(), 0u);
-    EXPECT_EQ(VCL->Tasks(1)->PostHooks(), 0u);
+    EXPECT_EQ(VCL->Tasks(0)->Converter().PostHooks(), 0u);
+    EXPECT_EQ(VCL->Tasks(1)->Converter().PostHooks(), 0u);
 }
 
 // An empty run ends at once; from then on until ClearTasks every guarded operation is refused.

@@ -3,9 +3,10 @@
 // The engine component with its libraries bound, a queued main-thread dispatcher served by the
 // test thread, a small clip shared by the suite, and recorders for the events of a run.
 
+#include "engine/component/FFmpegVCL.h"
+#include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFmpegLogger.h"
-#include "engine/component/FFmpegVCL.h"
 #include "engine/runtime/QueuedDispatcher.h"
 #include "support/MediaFixtures.h"
 
@@ -35,11 +36,11 @@ struct TTerminateRecord {
 class TTaskGates {
 public:
     void Install(TFFmpeg* task, int index) {
-        task->Events().PauseGate = [this, task, index] {
+        task->Converter().Events().PauseGate = [this, task, index] {
             std::unique_lock lock(FLock);
             FEntered.insert(index);
             FChanged.notify_all();
-            while (!FReleased.count(index) && !task->Broken())
+            while (!FReleased.count(index) && !task->Converter().Broken())
                 FChanged.wait_for(lock, std::chrono::milliseconds(5));
         };
     }

@@ -2,6 +2,7 @@
 // preview on; each task shows its frames in a tab, and every tab goes when the run is over.
 
 #include "engine/component/FFmpegVCL.h"
+#include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "preview/realtime/Previewer.h"
 #include "preview/realtime/RealtimePreview.h"
@@ -36,7 +37,7 @@ TEST(RealtimePreviewEngine, TwoRunningTasksGetTabsThatGoWhenTheRunEnds) {
         ASSERT_TRUE(engine.SetOutputFile(index, folder.File(working), "vcodec=mpeg4"))
             << engine.LastErrMsg();
         engine.Tasks(index)->FfileName = working;
-        engine.Tasks(index)->PreviewInterval = 20000;
+        engine.Tasks(index)->Converter().PreviewInterval = 20000;
         // Slowed down so that the test sees the tabs while the tasks run.
         engine.Tasks(index)->Events().PauseGate = [] {
             std::this_thread::sleep_for(std::chrono::milliseconds(4));

@@ -1,6 +1,5 @@
 #include "core/jobs/JobBuilder.h"
 
-#include "core/AppPaths.h"
 #include "core/FinalNames.h"
 #include "core/InputFacts.h"
 #include "engine/picture/ImageReader.h"
@@ -30,9 +29,7 @@ void AppendExtOptions(std::string& options, const std::string& more) {
 } // namespace
 
 TJobBuilder::TJobBuilder(TJobSettings settings)
-    : FSettings(std::move(settings)), FProfile(ParseProfileOptions(FSettings.Profile.Cell)) {
-    FProbe.LoadAVLib(AppPath() + "bin/Qorvdll");
-}
+    : FSettings(std::move(settings)), FProfile(ParseProfileOptions(FSettings.Profile.Cell)) {}
 
 TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
     TOutFileSet record; // the start values of new jobs

@@ -62,6 +62,7 @@ struct TJobSettings {
 // Builds the jobs of one list in order. Working files and final names are unique against the
 // files of the output folder and against every job accepted before (Accept), as the rows of the
 // file list make them.
+// The probe's libraries (ProbeLibraries) must be loaded while jobs are built.
 class TJobBuilder {
 public:
     explicit TJobBuilder(TJobSettings settings);

@@ -1,10 +1,11 @@
 #include "engine/component/FFmpegTask.h"
 
+#include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFmpegLogger.h"
-#include "engine/transcode/FrameHook.h"
 #include "engine/runtime/MainThread.h"
+#include "engine/transcode/FrameHook.h"
 
 #include <stdexcept>
 
@@ -31,8 +32,8 @@ std::unique_lock<std::mutex> LockPostHooks() {
 
 } // namespace
 
-TFFmpeg::TFFmpeg() {
-    FEvents.PauseGate = [this] { FGate.Wait(); };
+TFFmpeg::TFFmpeg() : FConverter(std::make_unique<TCustomFFmpeg>()) {
+    FConverter->Events().PauseGate = [this] { FGate.Wait(); };
 }
 
 TFFmpeg::~TFFmpeg() {
@@ -42,16 +43,23 @@ TFFmpeg::~TFFmpeg() {
         probe.reset();
 }
 
+TConvertEvents& TFFmpeg::Events() { return FConverter->Events(); }
+
 void TFFmpeg::InitTask() {
-    FreeConversionState();
-    ResetOptionState();
-    FMaxRecordingTime = false;
-    FTotalOutputDuration = -1;
-    FBroken = false;
-    FFinished = false;
+    TCustomFFmpeg& c = *FConverter;
+    c.FreeConversionState();
+    c.ResetOptionState();
+    c.FMaxRecordingTime = false;
+    c.FTotalOutputDuration = -1;
+    c.FBroken = false;
+    c.FFinished = false;
     std::lock_guard lock(FStateLock);
     FConverting = FTerminated = FFatalException = false;
     FFatalMessage.clear();
+}
+
+void TFFmpeg::SetVerbose(int value) {
+    FConverter->Fverbose = value;
 }
 
 TAVProbe* TFFmpeg::GetProbe(int index) {
@@ -92,19 +100,22 @@ TOutputOptions& TFFmpeg::OutputOptions(int index) {
 
 void TFFmpeg::SetPostHook(TPostHook kind, bool on) {
     const auto lock = LockPostHooks();
-    SetPostHooksLocked(on ? (FPostHooks | kind) : (FPostHooks & ~TPostHooks(kind)));
+    const TPostHooks hooks = FConverter->PostHooks();
+    FConverter->SetPostHooksLocked(on ? (hooks | kind) : (hooks & ~TPostHooks(kind)));
 }
 
 bool TFFmpeg::StartConvert(bool useThread, TThreadPriority priority) {
     std::unique_lock lock(FStateLock);
     if (FConverting || FTerminated) return false;
-    const char* missing = nb_output_files() == 0  ? "At least one output file must be specified"
-                          : nb_input_files() == 0 ? "At least one input file must be specified"
-                                                  : nullptr;
-    if (FBroken || missing) {
+    const TCustomFFmpeg& c = *FConverter;
+    const char* missing = c.nb_output_files() == 0  ? "At least one output file must be specified"
+                          : c.nb_input_files() == 0 ? "At least one input file must be specified"
+                                                    : nullptr;
+    const bool broken = c.Broken();
+    if (broken || missing) {
         FTerminated = true; // claimed here: a racing StopOrFinish leaves the task alone
         lock.unlock();
-        if (FBroken)
+        if (broken)
             FinishUnconverted();
         else
             FailStart(missing);
@@ -131,23 +142,23 @@ bool TFFmpeg::StartConvert(bool useThread, TThreadPriority priority) {
 
 void TFFmpeg::FailStart(const std::string& message) {
     ReleaseConversionState();
-    GlobalLogger().Log(this, llQuiet, message);
+    GlobalLogger().Log(FConverter.get(), llQuiet, message);
     SetFatal(message);
     NotifyTerminate();
 }
 
 void TFFmpeg::RunConversion() {
     try {
-        Transcode();
+        FConverter->Transcode();
     } catch (const std::exception& e) {
         const std::string message = e.what();
-        GlobalLogger().Log(this, llQuiet, message);
+        GlobalLogger().Log(FConverter.get(), llQuiet, message);
         SetFatal(message);
     } catch (...) {
-        GlobalLogger().Log(this, llQuiet, std::string("Unknown error"));
+        GlobalLogger().Log(FConverter.get(), llQuiet, std::string("Unknown error"));
         SetFatal("Unknown error");
     }
-    CloseCodecs();
+    FConverter->CloseCodecs();
     ReleaseConversionState();
     FRunning.reset(); // before the notification, which may start the next task
     NotifyTerminate();
@@ -162,11 +173,11 @@ void TFFmpeg::SetFatal(const std::string& message) {
 void TFFmpeg::ReleaseConversionState() {
     for (auto& probe : FAVProbes)
         if (probe) probe->SetFileHandle(nullptr);
-    FreeConversionState();
+    FConverter->FreeConversionState();
     // The task's realtime previewer goes with its conversion state.
-    if (FEvents.OnPreviewClosed) {
+    if (FConverter->Events().OnPreviewClosed) {
         const auto lock = LockPostHooks();
-        FEvents.OnPreviewClosed();
+        FConverter->Events().OnPreviewClosed();
     }
 }
 
@@ -184,7 +195,7 @@ void TFFmpeg::Stop(bool waitFor) {
     {
         // Under the lock: a start either sees the request or has its thread registered already.
         std::lock_guard lock(FStateLock);
-        RequestStop();
+        FConverter->RequestStop();
     }
     FGate.Resume();
     if (waitFor && std::this_thread::get_id() != FThreadId.load())
@@ -199,7 +210,7 @@ void TFFmpeg::StopOrFinish(bool waitFor) {
         if (!converting) {
             if (FTerminated) return;
             FTerminated = true; // claimed here: a racing StartConvert does nothing
-            FBroken = true;
+            FConverter->RequestStop();
         }
     }
     if (converting)
@@ -233,11 +244,6 @@ bool TFFmpeg::Terminated() const {
     return FTerminated;
 }
 
-bool TFFmpeg::HasThread() const {
-    std::lock_guard lock(FStateLock);
-    return FHasThread;
-}
-
 bool TFFmpeg::FatalException() const {
     std::lock_guard lock(FStateLock);
     return FFatalException;
@@ -246,6 +252,10 @@ bool TFFmpeg::FatalException() const {
 std::string TFFmpeg::FatalMessage() const {
     std::lock_guard lock(FStateLock);
     return FFatalMessage;
+}
+
+bool TFFmpeg::Finished() const {
+    return FConverter->Finished();
 }
 
 } // namespace lumavid

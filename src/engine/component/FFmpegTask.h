@@ -1,8 +1,9 @@
 #pragma once
 
-// One conversion task of the engine component: a converter with the option records it was filled
-// from, a probe per opened input, and the task's run control (start once, pause, stop, one
-// terminate notification).
+// One conversion task of the engine component: a converter (owned, behind Converter()) with the
+// option records it was filled from, a probe per opened input, and the task's run control (start
+// once, pause, stop, one terminate notification). This header carries no media-library type: the
+// converter's own header (converter/FFmpeg.h) is for the engine's inside.
 //
 // Threads: the task is filled and started from the main thread (or the thread that runs the
 // component). A run goes on the task's own conversion thread, or on the starting thread when no
@@ -10,11 +11,11 @@
 // FStateLock so that a start and a stop racing for the same task end in exactly one terminate
 // notification.
 
+#include "engine/component/FFEvents.h"
+#include "engine/component/TaskThread.h"
+#include "engine/options/OptionRecords.h"
 #include "engine/probe/AVProbe.h"
 #include "engine/runtime/CodecThreads.h"
-#include "engine/converter/FFmpeg.h"
-#include "engine/options/OptionRecords.h"
-#include "engine/component/TaskThread.h"
 
 #include <array>
 #include <atomic>
@@ -27,19 +28,29 @@
 
 namespace lumavid {
 
-class TFFmpeg : public TCustomFFmpeg {
+class TCustomFFmpeg;
+
+class TFFmpeg {
 public:
     TFFmpeg();
     // Stops a running conversion and waits for its thread, then frees the probes, the stored
     // records and the converter.
-    ~TFFmpeg() override;
+    ~TFFmpeg();
+    TFFmpeg(const TFFmpeg&) = delete;
+    TFFmpeg& operator=(const TFFmpeg&) = delete;
+
+    // The converter of the task (engine inside: its header carries the media types).
+    TCustomFFmpeg& Converter() { return *FConverter; }
+    const TCustomFFmpeg& Converter() const { return *FConverter; }
+    // The converter's events, for hosts above the engine (previews, progress).
+    TConvertEvents& Events();
 
     // ---- Filling (main thread) ----------------------------------------------------------------
     // Makes the converter a fresh task: conversion state freed, option state reset, run flags
     // cleared. The converter's libraries must be bound.
     void InitTask();
     // The converter's verbosity (Fverbose).
-    void SetVerbose(int value) { Fverbose = value; }
+    void SetVerbose(int value);
     // The probe of input slot index, created on first use. It describes the input opened there
     // until the task's run ends (the probe never owns the input).
     TAVProbe* GetProbe(int index);
@@ -83,9 +94,10 @@ public:
 
     bool Converting() const;
     bool Terminated() const;
-    bool HasThread() const;
     bool FatalException() const;
     std::string FatalMessage() const;
+    // The conversion reached its end without a stop request (the converter's Finished).
+    bool Finished() const;
 
     // Called once per task when it terminates, in the thread that ended it (its conversion thread,
     // the starting thread, or the thread that stopped it before its start). Set while filling.
@@ -102,6 +114,7 @@ private:
     void ReleaseConversionState();
     void NotifyTerminate();
 
+    std::unique_ptr<TCustomFFmpeg> FConverter; // first: freed last
     std::array<TInputOptions, MAX_FILES> FInputOptions;
     std::array<TOutputOptions, MAX_FILES> FOutputOptions;
     std::array<std::unique_ptr<TAVProbe>, MAX_FILES> FAVProbes; // after the records: freed first

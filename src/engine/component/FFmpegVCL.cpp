@@ -2,6 +2,7 @@
 
 #include "engine/component/FFmpegVCL.h"
 
+#include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
 
@@ -118,7 +119,7 @@ int TCustomFFmpegVCL::CreateTask(size_t position, const std::string& fileName,
         task->SetPostHook(phPreview, FPreview);
         task->SetPostHook(phBitmap, FPreviewBitmap);
         if (!OpenTaskInput(*task, fileName, options, insert)) {
-            FLastErrMsg = task->LastErrMsg();
+            FLastErrMsg = task->Converter().LastErrMsg();
             return -1;
         }
         BindTaskEvents(*task);
@@ -133,17 +134,18 @@ int TCustomFFmpegVCL::CreateTask(size_t position, const std::string& fileName,
 
 bool TCustomFFmpegVCL::OpenTaskInput(TFFmpeg& task, const std::string& fileName,
                                      TInputOptions* options, bool insert) {
-    const int slot = task.nb_input_files();
+    TCustomFFmpeg& converter = task.Converter();
+    const int slot = converter.nb_input_files();
     try {
         if (options) {
             if (options->FileName.empty()) options->FileName = fileName;
             task.StoreInputOptions(slot, *options);
-            task.ApplyInputRecord(*options, insert);
+            converter.ApplyInputRecord(*options, insert);
         } else {
             task.ResetInputOptions(slot);
         }
-        if (task.OpenInputFile(fileName)) {
-            task.GetProbe(slot)->SetFileHandle(task.InputFiles()[slot].ctx.get());
+        if (converter.OpenInputFile(fileName)) {
+            task.GetProbe(slot)->SetFileHandle(converter.InputFiles()[slot].ctx.get());
             return true;
         }
     } catch (...) {
@@ -155,7 +157,7 @@ bool TCustomFFmpegVCL::OpenTaskInput(TFFmpeg& task, const std::string& fileName,
 }
 
 void TCustomFFmpegVCL::BindTaskEvents(TFFmpeg& task) {
-    TConvertEvents& events = task.Events();
+    TConvertEvents& events = task.Converter().Events();
     events.OnProgress = [this, &task](const TProgressInfo& info) { DoProgress(task, info); };
     events.OnPreviewBitmap = [this, &task](const TPreviewInfo& info) {
         DoPreviewBitmap(task, info);
@@ -167,13 +169,13 @@ bool TCustomFFmpegVCL::AddInputFile(int ATaskIndex, const std::string& AFileName
                                     TInputOptions* AOptions) {
     CheckNotWorking("AddInputFile");
     TFFmpeg& task = TaskAt(ATaskIndex);
-    if (task.nb_input_files() >= MAX_FILES) {
+    if (task.Converter().nb_input_files() >= MAX_FILES) {
         FLastErrMsg = "max input files " + std::to_string(MAX_FILES) + " reached";
         return false;
     }
     try {
         if (OpenTaskInput(task, AFileName, AOptions, false)) return true;
-        FLastErrMsg = task.LastErrMsg();
+        FLastErrMsg = task.Converter().LastErrMsg();
     } catch (const std::exception& e) {
         FLastErrMsg = e.what();
     }
@@ -190,7 +192,8 @@ bool TCustomFFmpegVCL::SetOutputFile(int ATaskIndex, const std::string& AFileNam
                                      TOutputOptions* AOptions) {
     CheckNotWorking("SetOutputFile");
     TFFmpeg& task = TaskAt(ATaskIndex);
-    const int slot = task.nb_output_files();
+    TCustomFFmpeg& converter = task.Converter();
+    const int slot = converter.nb_output_files();
     if (slot >= MAX_FILES) {
         FLastErrMsg = "max output files " + std::to_string(MAX_FILES) + " reached";
         return false;
@@ -199,22 +202,22 @@ bool TCustomFFmpegVCL::SetOutputFile(int ATaskIndex, const std::string& AFileNam
         if (AOptions) {
             if (AOptions->FileName.empty()) AOptions->FileName = AFileName;
             task.StoreOutputOptions(slot, *AOptions);
-            task.ApplyOutputRecord(*AOptions);
+            converter.ApplyOutputRecord(*AOptions);
         }
-        if (task.OpenOutputFile(AFileName, AOptions && AOptions->Join) < 0) {
-            FLastErrMsg = task.LastErrMsg();
+        if (converter.OpenOutputFile(AFileName, AOptions && AOptions->Join) < 0) {
+            FLastErrMsg = converter.LastErrMsg();
             task.ResetOutputOptions(slot);
             return false;
         }
         if (AOptions && AOptions->CustomHook)
-            task.Events().OnCustomHook = [this, &task](THookInfo& info) {
+            converter.Events().OnCustomHook = [this, &task](THookInfo& info) {
                 DoCustomHook(task, info);
             };
-        if (AOptions) task.ApplyNewStreamOptions(*AOptions);
+        if (AOptions) converter.ApplyNewStreamOptions(*AOptions);
         return true;
     } catch (const std::exception& e) {
         FLastErrMsg = e.what();
-        if (task.nb_output_files() == slot) task.ResetOutputOptions(slot);
+        if (converter.nb_output_files() == slot) task.ResetOutputOptions(slot);
         return false;
     }
 }

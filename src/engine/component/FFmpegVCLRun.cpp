@@ -1,8 +1,9 @@
 // The engine component: scheduling a run onto threads, pausing and stopping it, and the event
 // dispatchers the tasks call.
 
-#include "engine/runtime/FFmpegLogger.h"
 #include "engine/component/FFmpegVCL.h"
+#include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFmpegLogger.h"
 #include "engine/runtime/MainThread.h"
 
 namespace lumavid {
@@ -66,7 +67,7 @@ TFFmpeg* TCustomFFmpegVCL::TakeNextTask() {
     if (FPendingTasks <= 0) return nullptr;
     --FPendingTasks;
     TFFmpeg* task = FFFmpegList[static_cast<size_t>(FCurrentTask++)].get();
-    task->ReportInterval = int64_t(FProgressInterval) * 1000;
+    task->Converter().ReportInterval = int64_t(FProgressInterval) * 1000;
     return task;
 }
 
@@ -102,7 +103,7 @@ void TCustomFFmpegVCL::DoTerminate(TFFmpeg& sender) {
 
 void TCustomFFmpegVCL::TaskTerminated(TFFmpeg& sender) {
     DeliverTerminate(IndexOf(sender), sender.Finished(), sender.FatalException(),
-                     sender.FatalMessage(), sender.DecodeErrors());
+                     sender.FatalMessage(), sender.Converter().DecodeErrors());
     bool allDone = false;
     {
         std::lock_guard lock(FRunLock);

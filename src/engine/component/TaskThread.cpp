@@ -55,11 +55,6 @@ void TEvent::Reset() {
     FSet = false;
 }
 
-bool TEvent::IsSet() const {
-    std::lock_guard lock(FLock);
-    return FSet;
-}
-
 bool TEvent::WaitFor(std::chrono::milliseconds timeout) const {
     std::unique_lock lock(FLock);
     return FChanged.wait_for(lock, timeout, [this] { return FSet; });

@@ -42,7 +42,6 @@ public:
     explicit TEvent(bool signalled) : FSet(signalled) {}
     void Set();
     void Reset();
-    bool IsSet() const;
     // True when the event is set within the time-out.
     bool WaitFor(std::chrono::milliseconds timeout) const;
 
@@ -73,7 +72,6 @@ public:
     // Waits until every job posted so far has run (serving the main thread while it waits).
     // Must not be called from a job.
     void WaitIdle();
-    bool InThread() const { return std::this_thread::get_id() == FThread.get_id(); }
 
 private:
     void Execute(std::stop_token stop);

@@ -232,6 +232,7 @@ public:
 
 protected:
     friend class TTranscode;
+    friend class TFFmpeg; // the task resets the run state and switches the post hooks
     void SetPostHooksLocked(TPostHooks hooks);
 
     std::atomic<bool> FBroken{false};

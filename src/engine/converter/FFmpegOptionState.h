@@ -4,6 +4,7 @@
 // the defaults a new task starts from. Opening an input and creating an output read it and consume
 // parts of it; the transcode reads the rest.
 
+#include "engine/options/OptionRecords.h" // MAX_FILES
 #include "engine/runtime/AVResources.h"
 #include "engine/runtime/EntryPoints.h"
 
@@ -17,7 +18,6 @@
 
 namespace lumavid {
 
-inline constexpr int MAX_FILES = 20;          // inputs and outputs per task
 inline constexpr int MAX_STREAMS = 20;        // streams per input for time-stamp scaling
 inline constexpr int MAX_STREAM_MAPS = 400;   // "map" entries per task
 inline constexpr int MAX_META_DATA_MAPS = 20; // "map_meta_data" entries per task

@@ -12,12 +12,6 @@ namespace lumavid {
 
 namespace {
 
-void DictSet(TDictionaryPtr& dict, const char* key, const std::string& value) {
-    AVDictionary* raw = dict.release();
-    FF.av_dict_set(&raw, key, value.c_str(), 0);
-    dict.reset(raw);
-}
-
 // Frees the codec names and resets the video channel when the open ends, whatever its outcome.
 struct TConsumeInputOptions {
     TOptionState& s;
@@ -154,20 +148,21 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
 // remembered options for decoding.
 TDictionaryPtr TCustomFFmpeg::InputFormatParameters() const {
     TDictionaryPtr params = RememberedOptions(AVMEDIA_TYPE_UNKNOWN, AV_OPT_FLAG_DECODING_PARAM);
-    DictSet(params, "sample_rate", std::to_string(Faudio_sample_rate));
-    DictSet(params, "channels", std::to_string(Faudio_channels));
+    SetDictionaryEntry(params, "sample_rate", std::to_string(Faudio_sample_rate));
+    SetDictionaryEntry(params, "channels", std::to_string(Faudio_channels));
     if (Fframe_rate.num > 0 && Fframe_rate.den > 0)
-        DictSet(params, "framerate",
-                std::to_string(Fframe_rate.num) + "/" + std::to_string(Fframe_rate.den));
+        SetDictionaryEntry(params, "framerate",
+                           std::to_string(Fframe_rate.num) + "/" + std::to_string(Fframe_rate.den));
     const int width = Fframe_width + Fframe_padleft + Fframe_padright;
     const int height = Fframe_height + Fframe_padtop + Fframe_padbottom;
     if (width > 0 && height > 0)
-        DictSet(params, "video_size", std::to_string(width) + "x" + std::to_string(height));
+        SetDictionaryEntry(params, "video_size",
+                           std::to_string(width) + "x" + std::to_string(height));
     if (Fframe_pix_fmt != AV_PIX_FMT_NONE)
-        DictSet(params, "pixel_format", FF.av_get_pix_fmt_name(Fframe_pix_fmt));
-    if (Fvideo_channel != 0) DictSet(params, "channel", std::to_string(Fvideo_channel));
-    if (Fvideo_standard) DictSet(params, "standard", *Fvideo_standard);
-    if (Floop_input) DictSet(params, "loop", "1");
+        SetDictionaryEntry(params, "pixel_format", FF.av_get_pix_fmt_name(Fframe_pix_fmt));
+    if (Fvideo_channel != 0) SetDictionaryEntry(params, "channel", std::to_string(Fvideo_channel));
+    if (Fvideo_standard) SetDictionaryEntry(params, "standard", *Fvideo_standard);
+    if (Floop_input) SetDictionaryEntry(params, "loop", "1");
     return params;
 }
 

@@ -1,10 +1,12 @@
 #include "engine/io/UnicodeProtocol.h"
 
 #include "base/TextEncoding.h"
+#include "engine/runtime/AVResources.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,7 +24,12 @@ bool StartsWithLibraryProtocol(const std::string& name) {
     return std::string_view(LibraryProtocols).find(enclosed) != std::string_view::npos;
 }
 
+// The file behind a custom I/O context; owns its descriptor.
 struct TUnicodeFile {
+    explicit TUnicodeFile(int fd) : Fd(fd) {}
+    ~TUnicodeFile() { ::close(Fd); }
+    TUnicodeFile(const TUnicodeFile&) = delete;
+    TUnicodeFile& operator=(const TUnicodeFile&) = delete;
     int Fd;
 };
 
@@ -88,9 +95,7 @@ bool IsUnicodeFileName(const std::string& ALibraryFileName) {
 
 void TAVIOContextDeleter::operator()(AVIOContext* pb) const {
     if (pb->write_flag) FF.avio_flush(pb);
-    auto* file = static_cast<TUnicodeFile*>(pb->opaque);
-    ::close(file->Fd);
-    delete file;
+    delete static_cast<TUnicodeFile*>(pb->opaque);
     FF.av_freep(&pb->buffer);
     FF.avio_context_free(&pb);
 }
@@ -101,20 +106,17 @@ int OpenUnicodeFile(const std::string& ALibraryFileName, int flags, TAVIOContext
     const std::string path = ALibraryFileName.substr(UnicodePrefixLength);
     const int fd = ::open(path.c_str(), OpenMode(flags) | O_CLOEXEC, 0666);
     if (fd < 0) return AVERROR(ENOENT);
-    auto* file = new TUnicodeFile{fd};
-    auto* buffer = static_cast<unsigned char*>(FF.av_malloc(IOBufferSize));
+    auto file = std::make_unique<TUnicodeFile>(fd);
+    TAVMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(FF.av_malloc(IOBufferSize)));
+    if (!buffer) return AVERROR(ENOMEM);
     const bool writing = (flags & AVIO_FLAG_WRITE) != 0;
-    AVIOContext* context =
-        buffer == nullptr ? nullptr
-                          : FF.avio_alloc_context(buffer, IOBufferSize, writing ? 1 : 0, file,
-                                                  (flags & AVIO_FLAG_READ) ? ReadPacket : nullptr,
-                                                  writing ? WritePacket : nullptr, Seek);
-    if (context == nullptr) {
-        FF.av_free(buffer);
-        ::close(fd);
-        delete file;
-        return AVERROR(ENOMEM);
-    }
+    AVIOContext* context = FF.avio_alloc_context(
+        buffer.get(), IOBufferSize, writing ? 1 : 0, file.get(),
+        (flags & AVIO_FLAG_READ) ? ReadPacket : nullptr, writing ? WritePacket : nullptr, Seek);
+    if (context == nullptr) return AVERROR(ENOMEM);
+    // The context holds the buffer and the file from here on; its deleter frees both.
+    buffer.release();
+    file.release();
     pb.reset(context);
     return 0;
 }

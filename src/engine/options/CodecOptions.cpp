@@ -20,12 +20,6 @@ bool SkipForType(const std::string& name, int type) {
     return name == "b" && type != AVMEDIA_TYPE_VIDEO;
 }
 
-void DictSet(TDictionaryPtr& dict, const char* key, const char* value) {
-    AVDictionary* raw = dict.release();
-    FF.av_dict_set(&raw, key, value, 0);
-    dict.reset(raw);
-}
-
 std::string OptionText(void* obj, const char* name) {
     uint8_t* text = nullptr;
     if (FF.av_opt_get(obj, name, 0, &text) < 0 || text == nullptr) return {};
@@ -174,7 +168,7 @@ bool TCustomFFmpeg::SetPrivateCodecOption(const std::string& name, const std::st
             std::string result;
             if (ctx && ctx->priv_data != nullptr &&
                 TrySetPrivate(ctx->priv_data, FOptions.codec_private[type], name, value, result)) {
-                DictSet(FOptions.codec_private[type], name.c_str(), result.c_str());
+                SetDictionaryEntry(FOptions.codec_private[type], name.c_str(), result.c_str());
                 return true;
             }
         }
@@ -208,7 +202,7 @@ bool TCustomFFmpeg::SetPrivateFormatOption(const std::string& name, const std::s
         std::string result;
         if (!TrySetPrivate(ctx->priv_data, FOptions.format_private, name, value, result))
             return false;
-        DictSet(FOptions.format_private, name.c_str(), result.c_str());
+        SetDictionaryEntry(FOptions.format_private, name.c_str(), result.c_str());
         return true;
     }
     const AVInputFormat* demuxer = nullptr;
@@ -223,7 +217,7 @@ bool TCustomFFmpeg::SetPrivateFormatOption(const std::string& name, const std::s
     }
     if (demuxer == nullptr) return false;
     matched = true;
-    DictSet(FOptions.format_private, name.c_str(), value.c_str());
+    SetDictionaryEntry(FOptions.format_private, name.c_str(), value.c_str());
     return true;
 }
 
@@ -238,14 +232,14 @@ TDictionaryPtr TCustomFFmpeg::RememberedOptions(AVMediaType type, int flags) con
         const AVOption* o =
             FF.av_opt_find(optionContext, remembered.name.c_str(), nullptr, flags, 0);
         if (o != nullptr)
-            DictSet(result, remembered.name.c_str(),
-                    OptionText(optionContext, remembered.name.c_str()).c_str());
+            SetDictionaryEntry(result, remembered.name.c_str(),
+                               OptionText(optionContext, remembered.name.c_str()).c_str());
     }
     const TDictionaryPtr& privateOptions =
         format ? FOptions.format_private : FOptions.codec_private[type];
     const AVDictionaryEntry* e = nullptr;
     while ((e = FF.av_dict_get(privateOptions.get(), "", e, AV_DICT_IGNORE_SUFFIX)) != nullptr)
-        DictSet(result, e->key, e->value);
+        SetDictionaryEntry(result, e->key, e->value);
     return result;
 }
 

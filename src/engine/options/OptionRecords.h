@@ -10,6 +10,8 @@
 
 namespace lumavid {
 
+inline constexpr int MAX_FILES = 20; // inputs and outputs per task
+
 // The records a caller uses to describe each input and output of an engine task. A task takes a
 // copy of the record it is given; the caller keeps its own. Text fields are UTF-8.
 

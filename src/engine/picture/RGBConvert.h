@@ -2,25 +2,14 @@
 
 // Decoded pictures into the engine's 24-bit bitmap, and (for hooks that draw on the bitmap) back.
 
-#include "engine/runtime/AVResources.h"
 #include "engine/picture/Bitmap.h"
+#include "engine/picture/PicturePlanes.h"
+#include "engine/runtime/AVResources.h"
 #include "engine/runtime/EntryPoints.h"
 
 #include <memory>
 
 namespace lumavid {
-
-// A picture described by its planes (as AVFrame keeps them: data and linesize).
-struct TPicturePlanes {
-    std::uint8_t* data[4] = {};
-    int linesize[4] = {};
-};
-
-struct TAVFreeDeleter {
-    void operator()(std::uint8_t* p) const { FF.av_free(p); }
-};
-// A buffer from av_malloc (aligned as the libraries like it).
-using TAVBufferPtr = std::unique_ptr<std::uint8_t, TAVFreeDeleter>;
 
 // Grows buffer to at least size bytes (contents are not kept); false when memory runs out.
 bool GrowAVBuffer(TAVBufferPtr& buffer, int& bufferSize, int size);

@@ -1,8 +1,10 @@
 #include "engine/probe/AVProbe.h"
 
+#include "engine/converter/FFmpeg.h"
+#include "engine/io/UnicodeProtocol.h"
+#include "engine/probe/ProbeState.h"
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/FFUtils.h"
-#include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFmpegLogger.h"
@@ -15,6 +17,9 @@
 #include <utility>
 
 namespace lumavid {
+
+static_assert(kNoTimeStamp == AV_NOPTS_VALUE);
+static_assert(kNoFormat == AV_PIX_FMT_NONE && kNoFormat == AV_SAMPLE_FMT_NONE);
 
 namespace {
 
@@ -47,6 +52,26 @@ std::int64_t CreationTime(const AVDictionary* dict) {
     return us / 1000000;
 }
 
+// The codec as the description shows it: the decoder's name and long name, or what the stream
+// tells of its codec.
+std::string CodecDisplayName(const AVStream* AStream) {
+    const AVCodecParameters* par = AStream->codecpar;
+    if (const AVCodec* codec = FF.avcodec_find_decoder(par->codec_id)) {
+        if (codec->long_name != nullptr && codec->long_name[0] != '\0')
+            return FormatStr("%s(%s)", codec->name, codec->long_name);
+        return codec->name;
+    }
+    if (par->codec_id == AV_CODEC_ID_MPEG2TS) return "mpeg2ts";
+    if (const AVCodecDescriptor* desc = FF.avcodec_descriptor_get(par->codec_id)) return desc->name;
+    const unsigned tag = par->codec_tag;
+    const auto printable = [](unsigned c) { return c >= 32 && c <= 126; };
+    if (printable(tag & 0xFF) && printable((tag >> 8) & 0xFF) && printable((tag >> 16) & 0xFF) &&
+        printable(tag >> 24))
+        return FormatStr("%c%c%c%c / 0x%04X", tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF,
+                         tag >> 24, tag);
+    return FormatStr("0x%04x", tag);
+}
+
 // The stream's raw start and duration and their microsecond forms. A time base with denominator 0
 // is first corrected in the stream (numerator as denominator, then 1).
 template <class TInfo> void FillStreamTimes(AVStream* st, TInfo& info) {
@@ -66,24 +91,6 @@ template <class TInfo> void FillStreamTimes(AVStream* st, TInfo& info) {
 }
 
 } // namespace
-
-std::string CodecDisplayName(const AVStream* AStream) {
-    const AVCodecParameters* par = AStream->codecpar;
-    if (const AVCodec* codec = FF.avcodec_find_decoder(par->codec_id)) {
-        if (codec->long_name != nullptr && codec->long_name[0] != '\0')
-            return FormatStr("%s(%s)", codec->name, codec->long_name);
-        return codec->name;
-    }
-    if (par->codec_id == AV_CODEC_ID_MPEG2TS) return "mpeg2ts";
-    if (const AVCodecDescriptor* desc = FF.avcodec_descriptor_get(par->codec_id)) return desc->name;
-    const unsigned tag = par->codec_tag;
-    const auto printable = [](unsigned c) { return c >= 32 && c <= 126; };
-    if (printable(tag & 0xFF) && printable((tag >> 8) & 0xFF) && printable((tag >> 16) & 0xFF) &&
-        printable(tag >> 24))
-        return FormatStr("%c%c%c%c / 0x%04X", tag & 0xFF, (tag >> 8) & 0xFF, (tag >> 16) & 0xFF,
-                         tag >> 24, tag);
-    return FormatStr("0x%04x", tag);
-}
 
 TCustomAVProbe::~TCustomAVProbe() {
     TCustomAVProbe::CloseFile();
@@ -137,21 +144,22 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
         }
     }
     const std::string libraryName = ToLibraryFileName(AFileName);
-    int err = OpenLibraryIO(libraryName, AVIO_FLAG_READ, FFileIO);
+    auto owned = std::make_unique<TOwnedInput>();
+    int err = OpenLibraryIO(libraryName, AVIO_FLAG_READ, owned->IO);
     AVFormatContext* ctx = err < 0 ? nullptr : FF.avformat_alloc_context();
     if (ctx != nullptr) {
-        ctx->pb = FFileIO.get();
+        ctx->pb = owned->IO.get();
         // On failure the library frees the context it was given.
         err = FF.avformat_open_input(&ctx, libraryName.c_str(), format, nullptr);
     } else if (err >= 0) {
         err = AVERROR(ENOMEM);
     }
     if (err < 0) {
-        FFileIO.reset();
         ReportError(AV_LOG_ERROR, OpenErrorText(AFileName, err));
         return false;
     }
-    FOwnedHandle.reset(ctx);
+    owned->Context.reset(ctx);
+    FOwnedInput = std::move(owned);
     FFileHandle = ctx;
     FOwnHandle = true;
     FFileName = AFileName;
@@ -181,8 +189,7 @@ void TCustomAVProbe::SetFileHandle(AVFormatContext* AHandle) {
 
 void TCustomAVProbe::CloseFile() {
     FForceFormat.clear();
-    FOwnedHandle.reset();
-    FFileIO.reset();
+    FOwnedInput.reset();
     FFileHandle = nullptr;
     FOwnHandle = false;
     FFileName.clear();
@@ -278,7 +285,7 @@ AVStream* TCustomAVProbe::ValidStream(int AStreamIndex) {
     return FFileHandle->streams[AStreamIndex];
 }
 
-AVStream* TCustomAVProbe::StreamOfKind(int AStreamIndex, AVMediaType AType, const char* AKind) {
+AVStream* TCustomAVProbe::StreamOfKind(int AStreamIndex, int AType, const char* AKind) {
     if (FFileHandle == nullptr) {
         ReportError(AV_LOG_WARNING, "file not loaded.");
         return nullptr;
@@ -300,9 +307,21 @@ AVStream* TCustomAVProbe::StreamOfKind(int AStreamIndex, AVMediaType AType, cons
     return st;
 }
 
-bool TCustomAVProbe::IsStreamOfType(int AStreamIndex, AVMediaType AType) {
+bool TCustomAVProbe::IsStreamOfType(int AStreamIndex, int AType) {
     const AVStream* st = ValidStream(AStreamIndex);
     return st != nullptr && st->codecpar->codec_type == AType;
+}
+
+bool TCustomAVProbe::IsAudioStream(int AStreamIndex) {
+    return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
+}
+
+bool TCustomAVProbe::IsVideoStream(int AStreamIndex) {
+    return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO);
+}
+
+bool TCustomAVProbe::IsSubtitleStream(int AStreamIndex) {
+    return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE);
 }
 
 TAudioStreamInfo TCustomAVProbe::GetAudioStreamInfo(int AStreamIndex) {
@@ -314,7 +333,7 @@ TAudioStreamInfo TCustomAVProbe::GetAudioStreamInfo(int AStreamIndex) {
     info.BitRate = ClampToInt(par->bit_rate);
     info.Channels = par->ch_layout.nb_channels;
     info.SampleRate = par->sample_rate;
-    info.SampleFormat = static_cast<AVSampleFormat>(par->format);
+    info.SampleFormat = par->format;
     return info;
 }
 
@@ -333,8 +352,8 @@ TVideoStreamInfo TCustomAVProbe::GetVideoStreamInfo(int AStreamIndex) {
         if (sar.num <= 0 || sar.den <= 0) sar = AVRational{1, 1};
         info.AspectRatio = static_cast<float>(double(par->width) * sar.num / sar.den / par->height);
     }
-    info.PixFmt = static_cast<AVPixelFormat>(par->format);
-    info.FrameRate = st->r_frame_rate;
+    info.PixFmt = par->format;
+    info.FrameRate = {st->r_frame_rate.num, st->r_frame_rate.den};
     return info;
 }
 

@@ -5,18 +5,36 @@
 // into bitmaps. A probe is used from one thread at a time. Failures are reported by result and
 // LastErrMsg; the few programming errors (libraries not loaded, seeking an attached input) raise
 // FFmpegException.
+//
+// The header carries no media-library type: formats are the libraries' numbers, library objects
+// are opaque handles, and what the probe holds of the libraries lives in the source files.
 
-#include "engine/runtime/AVResources.h"
 #include "engine/picture/Bitmap.h"
-#include "engine/runtime/EntryPoints.h"
-#include "engine/picture/RGBConvert.h"
-#include "engine/io/UnicodeProtocol.h"
+#include "engine/picture/PicturePlanes.h"
 
+#include <climits>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 
+struct AVFormatContext;
+struct AVFrame;
+struct AVProgram;
+struct AVStream;
+
 namespace lumavid {
+
+// The libraries' "no time stamp" value.
+inline constexpr std::int64_t kNoTimeStamp = INT64_MIN;
+// The libraries' "no format" value of pixel and sample formats.
+inline constexpr int kNoFormat = -1;
+
+// A rational number as the libraries keep one (a frame rate, a time base).
+struct TRational {
+    int num = 0;
+    int den = 1;
+};
 
 // Times are microseconds unless said otherwise; -1 marks a value that is not available.
 struct TFileStreamInfo {
@@ -34,7 +52,7 @@ struct TAudioStreamInfo {
     std::string Language, CodecName;
     std::int64_t StartTime = -1, Duration = -1, StartTimeScaled = -1, DurationScaled = -1;
     int BitRate = -1, Channels = -1, SampleRate = -1;
-    AVSampleFormat SampleFormat = AV_SAMPLE_FMT_NONE;
+    int SampleFormat = kNoFormat; // the libraries' sample format number
 };
 
 struct TVideoStreamInfo {
@@ -42,8 +60,8 @@ struct TVideoStreamInfo {
     std::int64_t StartTime = -1, Duration = -1, StartTimeScaled = -1, DurationScaled = -1;
     int BitRate = -1, Height = -1, Width = -1;
     float AspectRatio = -1.0f; // display aspect: width x sample aspect ratio / height
-    AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
-    AVRational FrameRate{-1, -1};
+    int PixFmt = kNoFormat;    // the libraries' pixel format number
+    TRational FrameRate{-1, -1};
 };
 
 struct TSubtitleStreamInfo {
@@ -99,15 +117,9 @@ public:
     TAudioStreamInfo FirstAudioStreamInfo() { return GetAudioStreamInfo(-1); }
     TVideoStreamInfo FirstVideoStreamInfo() { return GetVideoStreamInfo(-1); }
     TSubtitleStreamInfo FirstSubtitleStreamInfo() { return GetSubtitleStreamInfo(-1); }
-    bool IsAudioStream(int AStreamIndex) {
-        return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_AUDIO);
-    }
-    bool IsVideoStream(int AStreamIndex) {
-        return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_VIDEO);
-    }
-    bool IsSubtitleStream(int AStreamIndex) {
-        return IsStreamOfType(AStreamIndex, AVMEDIA_TYPE_SUBTITLE);
-    }
+    bool IsAudioStream(int AStreamIndex);
+    bool IsVideoStream(int AStreamIndex);
+    bool IsSubtitleStream(int AStreamIndex);
 
     // The multi-line description (lines end in CR LF); empty without a file.
     std::string FileInfoText();
@@ -124,15 +136,16 @@ protected:
     AVStream* ValidStream(int AStreamIndex);
 
 private:
-    AVStream* StreamOfKind(int AStreamIndex, AVMediaType AType, const char* AKind);
-    bool IsStreamOfType(int AStreamIndex, AVMediaType AType);
+    // AType: the libraries' media type number.
+    AVStream* StreamOfKind(int AStreamIndex, int AType, const char* AKind);
+    bool IsStreamOfType(int AStreamIndex, int AType);
     std::int64_t ReadFileSize() const;
     std::string StreamInfoLine(int AIndex);
     std::string ProgramLines(const AVProgram* AProgram);
 
+    struct TOwnedInput; // the input the probe opened itself, with its custom I/O
     AVFormatContext* FFileHandle = nullptr;
-    TAVIOContextPtr FFileIO;             // custom I/O of a "unicode" name; outlives FOwnedHandle
-    TInputFormatContextPtr FOwnedHandle; // set when the probe opened FFileHandle itself
+    std::unique_ptr<TOwnedInput> FOwnedInput; // set when the probe opened FFileHandle itself
     bool FOwnHandle = false;
     std::string FFileName;
     std::string FLastErrMsg;
@@ -148,23 +161,19 @@ private:
     int FFirstSubtitleStreamIndex = -1;
 };
 
-// The codec as the description shows it: the decoder's name and long name, or what the stream
-// tells of its codec.
-std::string CodecDisplayName(const AVStream* AStream);
-
 enum TPictureType { ptUnknown, ptI, ptP, ptB, ptS, ptSI, ptSP, ptBI };
 
 // The picture the probe holds. Picture points into the probe's own buffer (Buffer, Size bytes),
 // valid until the next decode, seek or close.
 struct TFrameInfo {
-    AVPixelFormat PixFmt = AV_PIX_FMT_NONE;
+    int PixFmt = kNoFormat; // the libraries' pixel format number
     int Width = -1;
     int Height = -1;
     bool IsKeyFrame = false;
     TPictureType PictureType = ptUnknown;
-    std::int64_t PTS = AV_NOPTS_VALUE;         // µs from the stream's start
-    std::int64_t OriginalDTS = AV_NOPTS_VALUE; // the packet's, in stream units
-    std::int64_t OriginalPTS = AV_NOPTS_VALUE;
+    std::int64_t PTS = kNoTimeStamp;         // µs from the stream's start
+    std::int64_t OriginalDTS = kNoTimeStamp; // the packet's, in stream units
+    std::int64_t OriginalPTS = kNoTimeStamp;
     int StreamIndex = -1;
     std::int64_t Position = -1; // byte position of the file when the decode began
     bool Ready = false;
@@ -240,20 +249,16 @@ private:
     std::int64_t ReaderPosition() const;
     std::int64_t FrameDuration() const;
 
-    TCodecContextPtr FCodec;
-    int FCodecStream = -1;  // stream FCodec decodes
-    bool FDraining = false; // the end of the file was handed to FCodec
-    TRGBConvertContext FRGBContext;
-    TFramePtr FFrame;
-    TPacketPtr FPacket;
-    TAVBufferPtr FBuffer;
-    int FBufferSize = 0;
+    struct TDecoder; // the decoder, its frame and packet, the picture buffer, the RGB scaler
+    std::unique_ptr<TDecoder> FDecoder;
+    int FCodecStream = -1;  // stream the decoder decodes
+    bool FDraining = false; // the end of the file was handed to the decoder
     int FSeekIndex = -1;
     std::int64_t FStartTime = 0;
     int FDecodeIndex = -1;
     bool FEOF = false;
     TFrameInfo FPicture;
-    std::int64_t FLastPTS = AV_NOPTS_VALUE;
+    std::int64_t FLastPTS = kNoTimeStamp;
 };
 
 } // namespace lumavid

@@ -1,6 +1,7 @@
 // TAVProbe: seeking, decoding single video pictures and copying them into bitmaps.
 
 #include "engine/probe/AVProbe.h"
+#include "engine/probe/ProbeState.h"
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/FFUtils.h"
 #include "engine/runtime/FFmpegException.h"
@@ -10,7 +11,7 @@
 
 namespace lumavid {
 
-TAVProbe::TAVProbe() = default;
+TAVProbe::TAVProbe() : FDecoder(std::make_unique<TDecoder>()) {}
 
 TAVProbe::~TAVProbe() {
     CloseFile();
@@ -24,12 +25,12 @@ void TAVProbe::CloseFile() {
     ResetPicture();
     FLastPTS = AV_NOPTS_VALUE;
     CloseDecoder();
-    FRGBContext.Reset();
+    FDecoder->RGBContext.Reset();
     // Freed with the file, so that nothing of the libraries is held once they may be unloaded.
-    FFrame.reset();
-    FPacket.reset();
-    FBuffer.reset();
-    FBufferSize = 0;
+    FDecoder->Frame.reset();
+    FDecoder->Packet.reset();
+    FDecoder->Buffer.reset();
+    FDecoder->BufferSize = 0;
     TCustomAVProbe::CloseFile();
 }
 
@@ -52,9 +53,9 @@ void TAVProbe::ResetPicture() {
 }
 
 void TAVProbe::CloseDecoder() {
-    if (!FCodec) return;
+    if (!FDecoder->Codec) return;
     TCodecLockGuard lock;
-    FCodec.reset();
+    FDecoder->Codec.reset();
     FCodecStream = -1;
     FDraining = false;
 }
@@ -116,7 +117,7 @@ bool TAVProbe::Seek(std::int64_t APTS, TSeekFlags ASeekFlags) {
             target = FF.av_rescale_q(target, AV_TIME_BASE_Q, ctx->streams[FSeekIndex]->time_base);
         if (FStartTime > 0) target += FStartTime;
     }
-    if (FCodec) FF.avcodec_flush_buffers(FCodec.get());
+    if (FDecoder->Codec) FF.avcodec_flush_buffers(FDecoder->Codec.get());
     FDraining = false;
     FEOF = false;
     ResetPicture();
@@ -182,7 +183,7 @@ bool TAVProbe::OpenStreamDecoder() {
         ReportError(AV_LOG_ERROR, "frame size of codec is invalid.");
         return false;
     }
-    if (FCodec && FCodecStream == FDecodeIndex) return true;
+    if (FDecoder->Codec && FCodecStream == FDecodeIndex) return true;
     CloseDecoder();
     const AVCodec* decoder = FF.avcodec_find_decoder(par->codec_id);
     if (decoder == nullptr) {
@@ -203,7 +204,7 @@ bool TAVProbe::OpenStreamDecoder() {
                     FormatStr("Error while opening codec for input file stream #%d", FDecodeIndex));
         return false;
     }
-    FCodec = std::move(codec);
+    FDecoder->Codec = std::move(codec);
     FCodecStream = FDecodeIndex;
     FDraining = false;
     return true;
@@ -217,38 +218,38 @@ bool TAVProbe::Decode(int AStreamIndex) {
         return false;
     }
     if (!OpenStreamDecoder()) return false;
-    if (!FFrame) FFrame.reset(FF.av_frame_alloc());
-    if (!FPacket) FPacket.reset(FF.av_packet_alloc());
-    if (!FFrame || !FPacket) {
+    if (!FDecoder->Frame) FDecoder->Frame.reset(FF.av_frame_alloc());
+    if (!FDecoder->Packet) FDecoder->Packet.reset(FF.av_packet_alloc());
+    if (!FDecoder->Frame || !FDecoder->Packet) {
         ReportError(AV_LOG_ERROR, "memory allocation error occurred");
         return false;
     }
     const std::int64_t position = ReaderPosition();
     AVFormatContext* ctx = FileHandle();
     for (;;) {
-        const int received = FF.avcodec_receive_frame(FCodec.get(), FFrame.get());
+        const int received = FF.avcodec_receive_frame(FDecoder->Codec.get(), FDecoder->Frame.get());
         if (received >= 0) {
-            const AVFrame* f = FFrame.get();
+            const AVFrame* f = FDecoder->Frame.get();
             GlobalLogger().Log(
                 this, llDebug, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, pict_type=%d",
                 FDecodeIndex, static_cast<long long>(f->pkt_dts), static_cast<long long>(f->pts),
                 f->key_frame ? AV_PKT_FLAG_KEY : 0, static_cast<int>(f->pict_type));
             const bool stored = StorePicture(f, position);
-            FF.av_frame_unref(FFrame.get());
+            FF.av_frame_unref(FDecoder->Frame.get());
             return stored;
         }
         // The end of the drained decoder; while draining nothing else can follow.
         if (received == AVERROR_EOF || FDraining) break;
-        if (FF.av_read_frame(ctx, FPacket.get()) < 0) {
+        if (FF.av_read_frame(ctx, FDecoder->Packet.get()) < 0) {
             FDraining = true;
-            FF.avcodec_send_packet(FCodec.get(), nullptr);
+            FF.avcodec_send_packet(FDecoder->Codec.get(), nullptr);
             continue;
         }
         // An empty packet would start draining; a packet the decoder refuses (damaged data) is
         // skipped, the next one may decode.
-        if (FPacket->stream_index == FDecodeIndex && FPacket->size > 0)
-            FF.avcodec_send_packet(FCodec.get(), FPacket.get());
-        FF.av_packet_unref(FPacket.get());
+        if (FDecoder->Packet->stream_index == FDecodeIndex && FDecoder->Packet->size > 0)
+            FF.avcodec_send_packet(FDecoder->Codec.get(), FDecoder->Packet.get());
+        FF.av_packet_unref(FDecoder->Packet.get());
     }
     ReportError(AV_LOG_INFO, "stream eof reached.");
     FEOF = true;
@@ -262,7 +263,7 @@ bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
         ReportError(AV_LOG_ERROR, "frame size of codec is invalid.");
         return false;
     }
-    if (!GrowAVBuffer(FBuffer, FBufferSize, size)) {
+    if (!GrowAVBuffer(FDecoder->Buffer, FDecoder->BufferSize, size)) {
         ReportError(AV_LOG_ERROR, "memory allocation error occurred");
         return false;
     }
@@ -289,12 +290,12 @@ bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
     FPicture.OriginalPTS = AFrame->pts;
     FPicture.StreamIndex = FDecodeIndex;
     FPicture.Position = APosition;
-    FF.av_image_fill_arrays(FPicture.Picture.data, FPicture.Picture.linesize, FBuffer.get(), pixFmt,
-                            AFrame->width, AFrame->height, 1);
+    FF.av_image_fill_arrays(FPicture.Picture.data, FPicture.Picture.linesize,
+                            FDecoder->Buffer.get(), pixFmt, AFrame->width, AFrame->height, 1);
     FF.av_image_copy(FPicture.Picture.data, FPicture.Picture.linesize,
                      const_cast<const std::uint8_t**>(AFrame->data), AFrame->linesize, pixFmt,
                      AFrame->width, AFrame->height);
-    FPicture.Buffer = FBuffer.get();
+    FPicture.Buffer = FDecoder->Buffer.get();
     FPicture.Size = size;
     FPicture.Ready = true;
     return true;
@@ -355,9 +356,9 @@ bool TAVProbe::CopyToBitmap(TBitmap& ABitmap) {
         ReportError(AV_LOG_ERROR, "picture not ready, please decode first");
         return false;
     }
-    if (FRGBContext.ConvertToBitmap(FPicture.Picture, FPicture.PixFmt, FPicture.Height,
-                                    FPicture.Width)) {
-        ABitmap = *FRGBContext.Bitmap();
+    if (FDecoder->RGBContext.ConvertToBitmap(FPicture.Picture, AVPixelFormat(FPicture.PixFmt),
+                                             FPicture.Height, FPicture.Width)) {
+        ABitmap = *FDecoder->RGBContext.Bitmap();
         return true;
     }
     const bool fits = FPicture.Width <= TBitmap::kMaxSide && FPicture.Height <= TBitmap::kMaxSide;

@@ -7,6 +7,7 @@
 #include "engine/runtime/EntryPoints.h"
 
 #include <memory>
+#include <string>
 
 namespace lumavid {
 
@@ -70,11 +71,31 @@ struct TBSFContextDeleter {
 };
 using TBSFContextPtr = std::unique_ptr<AVBSFContext, TBSFContextDeleter>;
 
+struct TFilterInOutDeleter {
+    void operator()(AVFilterInOut* p) const { FF.avfilter_inout_free(&p); }
+};
+// A filter in/out list; handed to a parse call by address like a dictionary (below).
+using TFilterInOutPtr = std::unique_ptr<AVFilterInOut, TFilterInOutDeleter>;
+
+struct TAVFreeDeleter {
+    void operator()(void* p) const { FF.av_free(p); }
+};
+// A buffer from av_malloc (aligned as the libraries like it).
+template <class T> using TAVMemoryPtr = std::unique_ptr<T, TAVFreeDeleter>;
+using TAVBufferPtr = TAVMemoryPtr<std::uint8_t>;
+
 struct TDictionaryDeleter {
     void operator()(AVDictionary* p) const { FF.av_dict_free(&p); }
 };
 // A dictionary handed to an open call by address: pass a raw AVDictionary* taken with release()
 // and adopt the (changed) result again with reset().
 using TDictionaryPtr = std::unique_ptr<AVDictionary, TDictionaryDeleter>;
+
+// Sets one entry of an owned dictionary, creating the dictionary when there is none.
+inline void SetDictionaryEntry(TDictionaryPtr& dict, const char* key, const std::string& value) {
+    AVDictionary* raw = dict.release();
+    FF.av_dict_set(&raw, key, value.c_str(), 0);
+    dict.reset(raw);
+}
 
 } // namespace lumavid

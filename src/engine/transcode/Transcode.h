@@ -9,6 +9,12 @@
 // keeps the inputs, outputs, option state, codec registries and counters. Every failure raises
 // FFmpegException; destroying the object frees the tables (the codecs it opened stay registered
 // on the converter until CloseCodecs).
+//
+// How the pieces meet: the engine component's task (component/FFmpegTask.h) calls
+// TCustomFFmpeg::Transcode on its conversion thread, which builds a TTranscode and calls Run. The
+// run reads what the task's filling left on the converter (inputs and outputs from io/, option
+// state from options/), and calls back only through the converter's TConvertEvents (progress,
+// preview, custom hook, pause gate), which the component binds; it never calls the component.
 
 #include "engine/converter/FFmpegOptionState.h"
 #include "engine/transcode/TranscodeTypes.h"

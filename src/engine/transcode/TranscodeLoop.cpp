@@ -412,9 +412,8 @@ void TTranscode::ProcessSubtitle(TAVInputStream& ist, const AVPacket* pkt) {
     if (pkt == nullptr) return;
     AVSubtitle sub{};
     int got = 0;
-    AVPacket* copy = FF.av_packet_clone(pkt);
-    const int ret = copy ? FF.avcodec_decode_subtitle2(ist.dec, &sub, &got, copy) : -1;
-    FF.av_packet_free(&copy);
+    const TPacketPtr copy(FF.av_packet_clone(pkt));
+    const int ret = copy ? FF.avcodec_decode_subtitle2(ist.dec, &sub, &got, copy.get()) : -1;
     if (ret < 0 || !got) return;
     const TSubtitleFree release{&sub};
     if (S.Fstart_time == 0 || ist.pts >= S.Fstart_time)
@@ -434,7 +433,8 @@ void TTranscode::CopyPacket(TAVOutputStream& ost, TAVInputStream& ist, const AVP
         ++ost.sync_opts;
     }
     AVPacket* out = FOutPacket.get();
-    if (FF.av_packet_ref(out, pkt) < 0) throw FFmpegException("av_mallocz fail");
+    if (const int ret = FF.av_packet_ref(out, pkt); ret < 0)
+        throw FFmpegException("Cannot copy a packet: " + AVErrorText(ret));
     const AVRational itb = ist.st->time_base;
     const AVRational otb = ost.st->time_base;
     const int64_t start = FF.av_rescale_q(S.Fstart_time, kMicroseconds, otb);

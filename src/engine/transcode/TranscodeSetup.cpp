@@ -228,7 +228,8 @@ void TTranscode::SetupStreamCopy(TAVOutputStream& ost, TAVInputStream& ist) {
     default:
         throw FFmpegException("invalid codec_type of output stream");
     }
-    if (FF.avcodec_parameters_copy(par, in) < 0) throw FFmpegException("av_mallocz fail");
+    if (const int ret = FF.avcodec_parameters_copy(par, in); ret < 0)
+        throw FFmpegException("Cannot copy the stream parameters: " + AVErrorText(ret));
     par->codec_tag = 0;
     const AVCodecTag* const* table = ost.oc->oformat->codec_tag;
     if (userTag != 0)
@@ -400,8 +401,9 @@ void TTranscode::OpenEncoders() {
     // Every output stream's parameters come from its (shared, in join mode) encoder.
     for (TAVOutputStream& ost : Fost_table) {
         if (!ost.encoding_needed) continue;
-        if (FF.avcodec_parameters_from_context(ost.st->codecpar, ost.enc) < 0)
-            throw FFmpegException("av_mallocz fail");
+        if (const int ret = FF.avcodec_parameters_from_context(ost.st->codecpar, ost.enc); ret < 0)
+            throw FFmpegException("Cannot take the encoder parameters of output stream #" +
+                                  std::to_string(ost.st->index) + ": " + AVErrorText(ret));
         ost.st->time_base = ost.enc->time_base;
         if (ost.enc->codec_type == AVMEDIA_TYPE_VIDEO) ost.st->avg_frame_rate = ost.enc->framerate;
         if (ost.enc->codec_type == AVMEDIA_TYPE_AUDIO && !ost.fifo) {

@@ -94,21 +94,21 @@ int TTranscode::ConfigureFilters(TAVInputStream& ist, TAVOutputStream& ost) {
     if (ret < 0) return ret;
 
     if (!S.Fvfilters.empty()) {
-        AVFilterInOut* outputs = FF.avfilter_inout_alloc();
-        AVFilterInOut* inputs = FF.avfilter_inout_alloc();
-        if (outputs == nullptr || inputs == nullptr) {
-            FF.avfilter_inout_free(&outputs);
-            FF.avfilter_inout_free(&inputs);
-            return -1;
-        }
+        TFilterInOutPtr outputs(FF.avfilter_inout_alloc());
+        TFilterInOutPtr inputs(FF.avfilter_inout_alloc());
+        if (!outputs || !inputs) return AVERROR(ENOMEM);
         outputs->name = FF.av_strdup("in");
         outputs->filter_ctx = last;
         inputs->name = FF.av_strdup("out");
         inputs->filter_ctx = sink;
-        ret = FF.avfilter_graph_parse_ptr(graph, TranslateFilterChain(S.Fvfilters).c_str(), &inputs,
-                                          &outputs, nullptr);
-        FF.avfilter_inout_free(&outputs);
-        FF.avfilter_inout_free(&inputs);
+        if (outputs->name == nullptr || inputs->name == nullptr) return AVERROR(ENOMEM);
+        // The parse call takes the lists and leaves in them what it did not link.
+        AVFilterInOut* in = inputs.release();
+        AVFilterInOut* out = outputs.release();
+        ret = FF.avfilter_graph_parse_ptr(graph, TranslateFilterChain(S.Fvfilters).c_str(), &in,
+                                          &out, nullptr);
+        inputs.reset(in);
+        outputs.reset(out);
     } else {
         ret = FF.avfilter_link(last, 0, sink, 0);
     }

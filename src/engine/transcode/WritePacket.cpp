@@ -29,8 +29,9 @@ void TTranscode::InitBitstreamFilters(TAVOutputStream& ost) {
         if (FF.av_bsf_list_parse_str(item.c_str(), &raw) < 0 || raw == nullptr)
             throw FFmpegException("Unknown bitstream filter " + item);
         TBSFContextPtr bsf(raw);
-        if (FF.avcodec_parameters_copy(bsf->par_in, par) < 0)
-            throw FFmpegException("av_mallocz fail");
+        if (const int ret = FF.avcodec_parameters_copy(bsf->par_in, par); ret < 0)
+            throw FFmpegException("Cannot hand the stream parameters to bitstream filter " + item +
+                                  ": " + AVErrorText(ret));
         bsf->time_base_in = ost.st->time_base;
         if (const int ret = FF.av_bsf_init(bsf.get()); ret < 0)
             throw FFmpegException("Error initializing bitstream filter " + item + ": " +
@@ -38,8 +39,8 @@ void TTranscode::InitBitstreamFilters(TAVOutputStream& ost) {
         par = bsf->par_out;
         ost.bsfs.push_back(std::move(bsf));
     }
-    if (FF.avcodec_parameters_copy(ost.st->codecpar, par) < 0)
-        throw FFmpegException("av_mallocz fail");
+    if (const int ret = FF.avcodec_parameters_copy(ost.st->codecpar, par); ret < 0)
+        throw FFmpegException("Cannot set the filtered stream parameters: " + AVErrorText(ret));
 }
 
 // The quality and picture type the encoder attached to a packet.
@@ -86,9 +87,8 @@ int TTranscode::EncodeAndWrite(TAVOutputStream& ost, AVFrame* frame) {
 void TTranscode::WritePacket(TAVOutputStream& ost, AVPacket* pkt, size_t firstFilter) {
     for (size_t i = firstFilter; i < ost.bsfs.size(); ++i) {
         AVBSFContext* bsf = ost.bsfs[i].get();
-        AVPacket* copy = FF.av_packet_clone(pkt);
-        int ret = copy ? FF.av_bsf_send_packet(bsf, copy) : AVERROR(ENOMEM);
-        FF.av_packet_free(&copy);
+        const TPacketPtr copy(FF.av_packet_clone(pkt));
+        int ret = copy ? FF.av_bsf_send_packet(bsf, copy.get()) : AVERROR(ENOMEM);
         if (ret < 0) {
             const std::string text = OpenErrorText(
                 FormatStr("%s failed for stream %d, codec %s", bsf->filter->name, pkt->stream_index,

@@ -1,0 +1,27 @@
+#pragma once
+
+// What the probe holds of the libraries (engine inside; AVProbe.h keeps these out of its users).
+
+#include "engine/io/UnicodeProtocol.h"
+#include "engine/picture/RGBConvert.h"
+#include "engine/probe/AVProbe.h"
+#include "engine/runtime/AVResources.h"
+
+namespace lumavid {
+
+// An input the probe opened itself. The custom I/O of a "unicode" name outlives the context.
+struct TCustomAVProbe::TOwnedInput {
+    TAVIOContextPtr IO;
+    TInputFormatContextPtr Context;
+};
+
+struct TAVProbe::TDecoder {
+    TCodecContextPtr Codec;
+    TRGBConvertContext RGBContext;
+    TFramePtr Frame;
+    TPacketPtr Packet;
+    TAVBufferPtr Buffer;
+    int BufferSize = 0;
+};
+
+} // namespace lumavid
