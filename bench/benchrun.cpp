@@ -34,12 +34,14 @@ int Convert(const std::string& profileName, const std::string& outputFolder,
     settings.Profile = {profile.Category, profile.Item, profile.Cell};
     settings.OutputFolder = AbsolutePath(outputFolder);
     TJobBuilder builder(std::move(settings));
-    std::optional<TJob> job = builder.Build(AbsolutePath(file), error);
-    if (!job) return Fail(file + ": " + error);
+    const std::string path = AbsolutePath(file);
 
     THostDispatcher host;
     TFFmpegVCL engine;
-    if (!AddToEngine(engine, *job, error)) return Fail(file + ": " + error);
+    std::optional<TJob> job;
+    const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
+    if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added)
+        return Fail(file + ": " + error);
     engine.Start(0);
     const TFFmpeg& converter = *engine.Tasks(0);
     if (!converter.Finished()) return Fail(file + ": " + converter.FatalMessage());

@@ -1,9 +1,12 @@
 // lumavid-listbench: adds every file of a folder to the desktop program's file list, through the
-// list commands, the job list (kept on disk as the program keeps it, in OUTPUT_FOLDER/JobList.dat),
-// the probe and the engine, offscreen. Prints one line:
-//   <files added> <files/s> <longest gap in event processing, ms> <probes per file>
+// list commands, the job list (kept on disk as the program keeps it, in OUTPUT_FOLDER/JobList.dat)
+// and the engine, offscreen. Prints one line:
+//   <files added> <files/s> <longest gap in event processing, ms> <opens per file> <files/CPU s>
+// Files per CPU second (the main thread's) is what an idle machine would reach; the machine may
+// be shared.
 // The gap is the longest delay of a 1 ms timer while the files are added: how long the window
-// would not have answered the user.
+// would not have answered the user. Opens are the times a file of the media folder was opened
+// (as the file system reports them), per file added.
 //
 //   lumavid-listbench PROGRAM_FOLDER MEDIA_FOLDER OUTPUT_FOLDER
 
@@ -26,26 +29,49 @@
 #include <QMenuBar>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace lumavid;
 
 namespace {
 
-// Counts the probes the list asks for.
-class TCountingSource : public TJobSource {
+// Counts the opens of the files of a folder. Read while the files are added, so that the kernel's
+// event queue never overflows.
+class TOpenCounter {
 public:
-    explicit TCountingSource(TJobSource& source) : FSource(source) {}
-    int Builds = 0;
-    std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                              const TNamePredicate& takenByRow, const TNamePredicate& takenFile,
-                              std::string& error) override {
-        ++Builds;
-        return FSource.Build(record, folder, takenByRow, takenFile, error);
+    explicit TOpenCounter(const std::string& folder)
+        : FFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (FFd >= 0) inotify_add_watch(FFd, folder.c_str(), IN_OPEN);
     }
+    ~TOpenCounter() {
+        if (FFd >= 0) close(FFd);
+    }
+    TOpenCounter(const TOpenCounter&) = delete;
+    TOpenCounter& operator=(const TOpenCounter&) = delete;
+
+    void Read() {
+        alignas(inotify_event) char buffer[64 * 1024];
+        for (ssize_t n; FFd >= 0 && (n = read(FFd, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(p);
+                FOpens += (event->mask & IN_OPEN) != 0 && event->len > 0; // not the folder
+                p += sizeof(inotify_event) + event->len;
+            }
+    }
+    long Opens() const { return FOpens; }
 
 private:
-    TJobSource& FSource;
+    int FFd;
+    long FOpens = 0;
 };
+
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + t.tv_nsec / 1e9;
+}
 
 } // namespace
 
@@ -73,8 +99,7 @@ int main(int argc, char** argv) {
                                AppPath() + "Lumavid.qrv", 0, 0);
     TFFmpegVCL engine;
     engine.LoadAVLib(AppPath() + "bin/Qorvdll");
-    TProbeJobSource probeSource(profiles.Catalogue(), AppPath() + "bin/Qorvdll");
-    TCountingSource source(probeSource);
+    TCatalogueJobSource source(profiles.Catalogue());
     TEngineJobs engineJobs(engine);
     TOutFileSetList records;
     TJobList list(records, source, engineJobs);
@@ -91,20 +116,27 @@ int main(int argc, char** argv) {
     qint64 longestGap = 0;
     QTimer ticker;
     ticker.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&ticker, &QTimer::timeout,
-                     [&] { longestGap = std::max(longestGap, sinceTick.restart()); });
+    TOpenCounter opens(argv[2]);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longestGap = std::max(longestGap, sinceTick.restart());
+        opens.Read();
+    });
     const std::vector<std::string> files = FindFiles(argv[2], false);
     QElapsedTimer clock;
     QTimer::singleShot(0, [&] {
         ticker.start(1);
         sinceTick.start();
         clock.start();
+        const double cpuStart = ThreadCpuSeconds();
         commands.AddPaths(files, false);
         const double seconds = clock.nsecsElapsed() / 1e9;
+        const double cpuSeconds = ThreadCpuSeconds() - cpuStart;
         ticker.stop();
-        std::printf("%d %.0f %lld %.2f\n", list.Count(), seconds > 0 ? list.Count() / seconds : 0,
-                    static_cast<long long>(longestGap),
-                    list.Count() ? double(source.Builds) / list.Count() : 0.0);
+        opens.Read();
+        std::printf("%d %.0f %lld %.2f %.0f\n", list.Count(),
+                    seconds > 0 ? list.Count() / seconds : 0, static_cast<long long>(longestGap),
+                    list.Count() ? double(opens.Opens()) / list.Count() : 0.0,
+                    cpuSeconds > 0 ? list.Count() / cpuSeconds : 0);
         controls.FilesModel->SetJobList(nullptr);
         app.quit();
     });

@@ -153,19 +153,21 @@ probe_row() {
 
 # Adding a folder to the file list: files/s and the longest event-loop gap, medians of $PAIRS runs.
 list_row() {
-    local bench=$BUILD/bench/lumavid-listbench out=$WORK/listout rates=() gaps=() n probes
+    local bench=$BUILD/bench/lumavid-listbench out=$WORK/listout rates=() gaps=() cpus=() n opens
+    local rate gap cpu
     if ! cmake --build "$BUILD" --target lumavid-listbench >/dev/null; then
         row "list add 1000 files" - - - - "skipped: lumavid-listbench cannot be built"
         return
     fi
     for _ in $(seq "$PAIRS"); do
         rm -rf "$out" && mkdir -p "$out"
-        read -r n rate gap probes < <("$bench" "$BUILD/Lumavid" "$WORK/small" "$out" 2>/dev/null)
+        read -r n rate gap opens cpu < <("$bench" "$BUILD/Lumavid" "$WORK/small" "$out" 2>/dev/null)
         rates+=("$rate")
         gaps+=("$gap")
+        cpus+=("$cpu")
     done
     row "list add $n files (files/s)" "$(printf '%s\n' "${rates[@]}" | median)" - - - \
-        "target >= 200; probes per file $probes"
+        "target >= 200; opens per file $opens; $(printf '%s\n' "${cpus[@]}" | median) per CPU s"
     row "list add: longest gap (ms)" "$(printf '%s\n' "${gaps[@]}" | median)" - - - \
         "target <= 100"
 }

@@ -229,7 +229,9 @@ void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& a
     window.setWindowModality(Qt::ApplicationModal); // the main window takes no input meanwhile
     window.SetMaximum(count);
     window.show();
+    QApplication::processEvents(); // the window's first paint, apart from the first file's add
     addAll(window);
+    FControls.lvFiles->scrollToBottom();
     if (!window.Failures().isEmpty()) window.ShowFailures();
     AfterRowsChanged();
     if (QWidget* top = FWindow->window()) {
@@ -241,8 +243,8 @@ void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& a
 void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped) {
     Adding(int(paths.size()), [&](TfrmAddFile& window) {
         for (const std::string& path : paths) {
-            QApplication::processEvents();
             window.ShowPath(DisplayName(path));
+            KeepResponsive(window);
             const TPathKind kind = dropped ? KindOf(path) : TPathKind::File;
             if (kind == TPathKind::Folder)
                 FolderToList(path, window);
@@ -251,7 +253,6 @@ void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped
             else
                 window.AddFailure(DisplayName(path));
             window.Step();
-            FControls.lvFiles->scrollToBottom();
         }
     });
 }
@@ -259,12 +260,11 @@ void TListCommands::AddPaths(const std::vector<std::string>& paths, bool dropped
 void TListCommands::AddRecords(const std::vector<TOutFileSet>& records) {
     Adding(int(records.size()), [&](TfrmAddFile& window) {
         for (const TOutFileSet& record : records) {
-            QApplication::processEvents();
             window.ShowPath(DisplayName(record.FileName));
+            KeepResponsive(window);
             std::string error;
             Added(FList.AddRecord(record, error), record.FileName, error, window);
             window.Step();
-            FControls.lvFiles->scrollToBottom();
         }
     });
 }
@@ -273,12 +273,20 @@ void TListCommands::FolderToList(const std::string& folder, TfrmAddFile& window)
     const std::vector<std::string> files = FindFiles(folder, false);
     window.SetMaximum(window.Maximum() + int(files.size()));
     for (const std::string& file : files) {
-        QApplication::processEvents();
         window.ShowPath(DisplayName(file));
+        KeepResponsive(window);
         AddOne(file, window);
         window.Step();
-        FControls.lvFiles->scrollToBottom();
     }
+}
+
+// Between files: pending events are processed, and the add window and the list (scrolled to its
+// last row) are brought up to date, once per refresh interval of the window. The main window
+// takes no input meanwhile (the add window is modal), so no command can come in between.
+void TListCommands::KeepResponsive(TfrmAddFile& window) {
+    if (!window.Refresh()) return;
+    FControls.lvFiles->scrollToBottom();
+    QApplication::processEvents();
 }
 
 bool TListCommands::AddOne(const std::string& path, TfrmAddFile& window) {

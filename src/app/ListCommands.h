@@ -83,6 +83,7 @@ private:
     bool Added(TAddOutcome outcome, const std::string& path, const std::string& error,
                TfrmAddFile& window);
     void FolderToList(const std::string& folder, TfrmAddFile& window);
+    void KeepResponsive(TfrmAddFile& window);
     void AfterRowsChanged();
     void SelectOnly(int row);
     void Exchange(int row, int target);

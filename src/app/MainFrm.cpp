@@ -179,8 +179,7 @@ bool TfrmMain::LoadProfileCatalogue() {
 void TfrmMain::CreateFileList() {
     FQorvFFmpeg = std::make_unique<TFFmpegVCL>();
     FQorvFFmpeg->LoadAVLib(AppPath() + "bin/Qorvdll");
-    FJobSource =
-        std::make_unique<TProbeJobSource>(FProfileSelectors->Catalogue(), AppPath() + "bin/Qorvdll");
+    FJobSource = std::make_unique<TCatalogueJobSource>(FProfileSelectors->Catalogue());
     FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
     FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
     FControls->FilesModel->SetJobList(FJobList.get());

@@ -17,7 +17,7 @@ class TProfileSelectors;
 class TRealtimePreview;
 class TSnapshotCommands;
 class TFFmpegVCL;
-class TProbeJobSource;
+class TCatalogueJobSource;
 class TEngineJobs;
 class TJobList;
 class TListEnabling;
@@ -158,7 +158,7 @@ private:
     std::unique_ptr<TMainMenus> FMenus;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
     std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
-    std::unique_ptr<TProbeJobSource> FJobSource;
+    std::unique_ptr<TCatalogueJobSource> FJobSource;
     std::unique_ptr<TEngineJobs> FEngineJobs;
     std::unique_ptr<TJobList> FJobList;
     std::unique_ptr<TListEnabling> FListEnabling;

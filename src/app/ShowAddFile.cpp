@@ -43,17 +43,14 @@ int TfrmAddFile::Maximum() const {
     return FGauge->maximum();
 }
 
-int TfrmAddFile::Position() const {
-    return std::max(FGauge->value(), 0);
-}
-
-void TfrmAddFile::Step() {
-    FGauge->setValue(Position() + 1);
-}
-
-void TfrmAddFile::ShowPath(const QString& path) {
+bool TfrmAddFile::Refresh(bool force) {
+    if (!force && FSinceRefresh.isValid() && FSinceRefresh.elapsed() < RefreshInterval)
+        return false;
+    FSinceRefresh.start();
     FLabel->setText(FLabel->fontMetrics().elidedText(
-        QString::fromStdString(Lang("AddFile", "File")) + path, Qt::ElideMiddle, FLabel->width()));
+        QString::fromStdString(Lang("AddFile", "File")) + FPath, Qt::ElideMiddle, FLabel->width()));
+    FGauge->setValue(std::min(FPosition, FGauge->maximum()));
+    return true;
 }
 
 void TfrmAddFile::AddFailure(const QString& path) {

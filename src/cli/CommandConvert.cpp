@@ -56,14 +56,12 @@ int PrintOptions(const TCliArguments& args, TJobBuilder& builder) {
 // The job of one file, built and handed to the engine, then accepted by the builder; nothing after
 // the failure was written to stderr.
 std::optional<TJob> AddJob(TJobBuilder& builder, TFFmpegVCL& engine, const std::string& file) {
+    const std::string path = AbsolutePath(file);
     std::string error;
-    std::optional<TJob> job = builder.Build(AbsolutePath(file), error);
-    if (!job) {
+    std::optional<TJob> job;
+    const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
+    if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added) {
         ReportFailure(file, error);
-        return std::nullopt;
-    }
-    if (!AddToEngine(engine, *job, error)) {
-        ReportFailure(job->Record.FileName, error);
         return std::nullopt;
     }
     builder.Accept(*job);

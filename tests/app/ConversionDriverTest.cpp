@@ -31,16 +31,15 @@ namespace fs = std::filesystem;
 // Jobs of 120 s inputs converting to ".mp4" in the folder, named by the real rules.
 class TFakeSource : public TJobSource {
 public:
-    std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                              const TNamePredicate& takenByRow, const TNamePredicate& takenFile,
-                              std::string&) override {
+    TJob Build(const TOutFileSet& record, const TInputFacts& input, const std::string& folder,
+               const TNamePredicate& takenByRow, const TNamePredicate& takenFile) override {
         const auto exists = [&](const std::string& path) {
             std::error_code ec;
             return takenFile(path) || fs::exists(path, ec);
         };
         TJob job;
         job.Record = record;
-        job.Input.Duration = 120'000'000;
+        job.Input = input;
         const TFinalName final = FinalOutputName(record.OutputFileName, record.FileName, folder,
                                                  ".mp4", takenByRow, exists);
         job.Record.OutputFileName = final.Name;
@@ -51,15 +50,20 @@ public:
     }
 };
 
-// The task list of the fake engine: each task writes its working file when it is made, as the
-// engine does.
+// The task list of the fake engine: every input is 120 s; each task writes its working file when
+// it is made, as the engine does.
 class TFakeTasks : public TJobEngine {
 public:
     int Count = 0;
-    bool InsertTask(int, TJob& job, std::string&) override {
-        std::ofstream(job.OutputOptions.FileName) << "converted";
+    TAddOutcome InsertTask(int, const TInputOptions& input, const TJobMaker& make,
+                           std::optional<TJob>& job, std::string&) override {
+        TInputFacts facts;
+        facts.FileName = input.FileName;
+        facts.Duration = 120'000'000;
+        job = make(facts);
+        std::ofstream(job->OutputOptions.FileName) << "converted";
         ++Count;
-        return true;
+        return TAddOutcome::Added;
     }
     void RemoveTask(int) override { --Count; }
     void ExchangeTasks(int, int) override {}

@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPaintEvent>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -83,6 +84,19 @@ protected:
     TMessageRecorder Messages;
 };
 
+// The regions the widget is asked to paint.
+class TPaintRecorder : public QObject {
+public:
+    explicit TPaintRecorder(QWidget* widget) { widget->installEventFilter(this); }
+    QRegion Painted;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) Painted += static_cast<QPaintEvent*>(event)->region();
+        return false;
+    }
+};
+
 TEST_F(FileListTest, TheTableViewsTheJobsAndAProgressEventChangesOnlyItsRow) {
     List.SetOutputFolder(Folder.string());
     Add(3);
@@ -94,12 +108,25 @@ TEST_F(FileListTest, TheTableViewsTheJobsAndAProgressEventChangesOnlyItsRow) {
     EXPECT_EQ(Model().index(1, 3).data(Qt::TextAlignmentRole).value<Qt::Alignment>(),
               Qt::AlignLeft | Qt::AlignVCenter);
 
+    Window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+    QTableView* view = Controls.lvFiles;
+    ASSERT_TRUE(view->isVisible());
+    QApplication::processEvents();
+    TPaintRecorder paints(view->viewport());
     QSignalSpy changed(&Model(), &QAbstractItemModel::dataChanged);
     List.SetProgress(2, {"45", "00:10/00:12", "1.20MB", "10"});
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed[0][0].toModelIndex().row(), 2);
     EXPECT_EQ(changed[0][1].toModelIndex().row(), 2);
     EXPECT_EQ(Model().index(2, 4).data().toString(), "45");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.Painted.isEmpty(); }, 2000));
+    // The row's band across the viewport, with a margin for the grid lines that border it.
+    const QRect cell = view->visualRect(Model().index(2, 0));
+    const QRect row(0, cell.top() - 2, view->viewport()->width(), cell.height() + 4);
+    const QRect painted = paints.Painted.boundingRect();
+    EXPECT_TRUE(row.contains(painted)) << "painted " << painted.top() << ".." << painted.bottom()
+                                       << ", the row " << row.top() << ".." << row.bottom();
 
     Model().setHeaderData(3, Qt::Horizontal, "Ausgabe");
     EXPECT_EQ(Model().headerData(3, Qt::Horizontal, Qt::DisplayRole).toString(), "Ausgabe");

@@ -12,28 +12,21 @@
 
 namespace lumavid::test {
 
-// Makes jobs without probing: an input whose name contains "bad" cannot be opened; every job
-// converts to ".mp4" under the real naming rules.
+// Makes jobs that convert to ".mp4" under the real naming rules.
 class TFakeSource : public TJobSource {
 public:
     int Builds = 0;
 
-    std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                              const TNamePredicate& takenByRow, const TNamePredicate& takenFile,
-                              std::string& error) override {
+    TJob Build(const TOutFileSet& record, const TInputFacts& input, const std::string& folder,
+               const TNamePredicate& takenByRow, const TNamePredicate& takenFile) override {
         ++Builds;
-        if (record.FileName.find("bad") != std::string::npos) {
-            error = "Unknown format";
-            return std::nullopt;
-        }
         const auto exists = [&](const std::string& path) {
             std::error_code ec;
             return takenFile(path) || std::filesystem::exists(path, ec);
         };
         TJob job;
         job.Record = record;
-        job.Input.Duration = 90'000'000;
-        job.Input.FileSize = 3 * 1024 * 1024;
+        job.Input = input;
         const TFinalName final = FinalOutputName(record.OutputFileName, record.FileName, folder,
                                                  ".mp4", takenByRow, exists);
         job.Record.OutputFileName = final.Name;
@@ -44,21 +37,33 @@ public:
     }
 };
 
-// The engine's task list as input names; an input whose name contains "refuse" is refused. With
-// CreateFiles, a task creates its (empty) working file as the engine does.
+// The engine's task list as input names. Every input is 90 s and 3 MiB, except that an input
+// whose name contains "bad" cannot be opened and one whose name contains "refuse" is refused.
+// With CreateFiles, a task creates its (empty) working file as the engine does.
 class TFakeEngine : public TJobEngine {
 public:
     std::vector<std::string> Inputs;
     bool CreateFiles = false;
 
-    bool InsertTask(int index, TJob& job, std::string& error) override {
-        if (job.InputOptions.FileName.find("refuse") != std::string::npos) {
-            error = "Cannot convert, error: refused";
-            return false;
+    TAddOutcome InsertTask(int index, const TInputOptions& input, const TJobMaker& make,
+                           std::optional<TJob>& job, std::string& error) override {
+        if (input.FileName.find("bad") != std::string::npos) {
+            error = "Unknown format";
+            return TAddOutcome::NotOpened;
         }
-        Inputs.insert(Inputs.begin() + index, job.InputOptions.FileName);
-        if (CreateFiles) std::ofstream(job.OutputOptions.FileName);
-        return true;
+        TInputFacts facts;
+        facts.FileName = input.FileName;
+        facts.Duration = 90'000'000;
+        facts.FileSize = 3 * 1024 * 1024;
+        job = make(facts);
+        if (input.FileName.find("refuse") != std::string::npos) {
+            error = "Cannot convert, error: refused";
+            job.reset();
+            return TAddOutcome::Refused;
+        }
+        Inputs.insert(Inputs.begin() + index, input.FileName);
+        if (CreateFiles) std::ofstream(job->OutputOptions.FileName);
+        return TAddOutcome::Added;
     }
     void RemoveTask(int index) override { Inputs.erase(Inputs.begin() + index); }
     void ExchangeTasks(int i, int j) override { std::swap(Inputs[i], Inputs[j]); }

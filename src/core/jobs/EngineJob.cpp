@@ -1,25 +1,38 @@
 #include "core/jobs/EngineJob.h"
 
+#include "core/InputFacts.h"
 #include "core/OutputNaming.h"
 
 namespace lumavid {
 
-bool AddToEngine(TFFmpegVCL& engine, TJob& job, std::string& error, int index) {
-    const std::string& input = job.InputOptions.FileName;
+TAddOutcome AddToEngine(TFFmpegVCL& engine, const TInputOptions& input, const TJobMaker& make,
+                        std::optional<TJob>& job, std::string& error, int index) {
+    job.reset();
+    TInputOptions options = input;
     const int task = index >= 0 && index < engine.TasksCount()
-                         ? engine.InsertInputFile(index, input, &job.InputOptions)
-                         : engine.AddTask(input, &job.InputOptions);
+                         ? engine.InsertInputFile(index, input.FileName, &options)
+                         : engine.AddTask(input.FileName, &options);
     if (task < 0) {
-        error = "File open error! " + engine.LastErrMsg();
-        return false;
+        error = engine.LastErrMsg();
+        return TAddOutcome::NotOpened;
     }
-    if (!engine.SetOutputFile(task, job.OutputOptions.FileName, &job.OutputOptions)) {
+    // The task's probe describes the input the task has open: no second open of the file.
+    TInputFacts facts = InputFactsOf(*engine.Tasks(task)->GetProbe(0));
+    facts.FileName = input.FileName; // the caller's bytes, not the libraries' form of the name
+    try {
+        job = make(facts);
+    } catch (...) {
+        engine.RemoveTask(task);
+        throw;
+    }
+    if (!engine.SetOutputFile(task, job->OutputOptions.FileName, &job->OutputOptions)) {
         error = "Cannot convert, error: " + engine.LastErrMsg();
         engine.RemoveTask(task);
-        return false;
+        job.reset();
+        return TAddOutcome::Refused;
     }
-    engine.Tasks(task)->FfileName = FileNameOf(job.OutputOptions.FileName);
-    return true;
+    engine.Tasks(task)->FfileName = FileNameOf(job->OutputOptions.FileName);
+    return TAddOutcome::Added;
 }
 
 } // namespace lumavid

@@ -44,13 +44,13 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
     return record;
 }
 
-TJob BuildJob(TAVProbe& probe, const TOutFileSet& record, const TOutputProfileOptions& profile,
-              const std::string& outputFolder, const TNamePredicate& takenByRow,
-              const TNamePredicate& takenFile) {
+TJob BuildJob(const TInputFacts& facts, const TOutFileSet& record,
+              const TOutputProfileOptions& profile, const std::string& outputFolder,
+              const TNamePredicate& takenByRow, const TNamePredicate& takenFile) {
     OptionBuildInput input;
     input.Job = record;
     input.Profile = profile;
-    input.Input = InputFactsOf(probe);
+    input.Input = facts;
     input.OutputFolder = outputFolder;
     input.NameTakenByRow = takenByRow;
     input.FileExists = [&takenFile](const std::string& path) {
@@ -68,18 +68,33 @@ TJob BuildJob(TAVProbe& probe, const TOutFileSet& record, const TOutputProfileOp
     return job;
 }
 
+TInputOptions InputOptionsOf(const TOutFileSet& record) {
+    OptionBuildInput input;
+    input.Job = record;
+    input.Input.FileName = record.FileName;
+    return GetInputOptions(input);
+}
+
+TInputOptions TJobBuilder::Input(const std::string& fileName) const {
+    return InputOptionsOf(NewRecord(fileName));
+}
+
+TJob TJobBuilder::Make(const std::string& fileName, const TInputFacts& input) const {
+    TJob job = BuildJob(
+        input, NewRecord(fileName), FProfile, FSettings.OutputFolder,
+        [this](const std::string& name) { return FFinalNames.count(name) > 0; },
+        [this](const std::string& path) { return FWorkingFiles.count(path) > 0; });
+    AppendExtOptions(job.OutputOptions.ExtOptions, FSettings.Ext);
+    return job;
+}
+
 std::optional<TJob> TJobBuilder::Build(const std::string& fileName, std::string& error) {
     if (!FProbe.LoadFile(fileName)) {
         error = FProbe.LastErrMsg();
         return std::nullopt;
     }
     TProbeFile open(FProbe);
-    TJob job = BuildJob(
-        FProbe, NewRecord(fileName), FProfile, FSettings.OutputFolder,
-        [this](const std::string& name) { return FFinalNames.count(name) > 0; },
-        [this](const std::string& path) { return FWorkingFiles.count(path) > 0; });
-    AppendExtOptions(job.OutputOptions.ExtOptions, FSettings.Ext);
-    return job;
+    return Make(fileName, InputFactsOf(FProbe));
 }
 
 void TJobBuilder::Accept(const TJob& job) {

@@ -6,6 +6,7 @@
 #include "engine/probe/AVProbe.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -21,6 +22,16 @@ struct TJob {
     TOutputOptions OutputOptions; // FileName: the working file; FinalFileName: the final name
 };
 
+// How handing a job to the engine ended.
+enum class TAddOutcome {
+    Added,
+    NotOpened, // the input could not be opened (not media, unreadable, gone)
+    Refused,   // the engine refused the input or the output; the message says which
+};
+
+// Makes a job from what is known of its input once the input is open.
+using TJobMaker = std::function<TJob(const TInputFacts& input)>;
+
 // The catalogue item every job of one list is made with.
 struct TJobProfile {
     int Category = -1; // cbxProfile1ItemIndex
@@ -29,11 +40,15 @@ struct TJobProfile {
 };
 
 // The job of record (its input, profile and settings; an OutputFileName that is set keeps its base
-// name) with the input open in probe. takenByRow answers whether another job shows a final name,
-// takenFile whether another job's working file claims a path; files on disk count as well.
-TJob BuildJob(TAVProbe& probe, const TOutFileSet& record, const TOutputProfileOptions& profile,
-              const std::string& outputFolder, const TNamePredicate& takenByRow,
-              const TNamePredicate& takenFile);
+// name) from the facts of its opened input. takenByRow answers whether another job shows a final
+// name, takenFile whether another job's working file claims a path; files on disk count as well.
+TJob BuildJob(const TInputFacts& input, const TOutFileSet& record,
+              const TOutputProfileOptions& profile, const std::string& outputFolder,
+              const TNamePredicate& takenByRow, const TNamePredicate& takenFile);
+
+// The input record the task of record's job opens its input with. It needs nothing of the input
+// itself, so the input can be opened once, by the task, and the job made from what it shows.
+TInputOptions InputOptionsOf(const TOutFileSet& record);
 
 // What every job of one list shares.
 struct TJobSettings {
@@ -52,8 +67,12 @@ class TJobBuilder {
 public:
     explicit TJobBuilder(TJobSettings settings);
 
-    // The job of one input file; nothing, with the probe's message in error, when the file cannot
-    // be opened.
+    // The input record of one input file's task (see InputOptionsOf).
+    TInputOptions Input(const std::string& fileName) const;
+    // The job of one input file from the facts of its opened input.
+    TJob Make(const std::string& fileName, const TInputFacts& input) const;
+    // The job of one input file, opened by the builder's own probe (for a job that no engine task
+    // opens); nothing, with the probe's message in error, when the file cannot be opened.
     std::optional<TJob> Build(const std::string& fileName, std::string& error);
     // The job is in the list: its working file and final name are taken from now on.
     void Accept(const TJob& job);

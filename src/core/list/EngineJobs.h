@@ -1,27 +1,24 @@
 #pragma once
 
-// The job list's sources in the program: jobs made by probing the input and running the option
-// builder over the record's profile, and tasks of the conversion engine component.
+// The job list's sources in the program: jobs made by the option builder over the record's profile,
+// and tasks of the conversion engine component, which open the inputs.
 
 #include "core/ProfileCatalogue.h"
 #include "core/list/JobSource.h"
 #include "engine/component/FFmpegVCL.h"
-#include "engine/probe/AVProbe.h"
 
 namespace lumavid {
 
-class TProbeJobSource : public TJobSource {
+class TCatalogueJobSource : public TJobSource {
 public:
-    // The catalogue must outlive the source; the probe loads the libraries from libraryFolder.
-    TProbeJobSource(const TProfileCatalogue& catalogue, const std::string& libraryFolder);
+    // The catalogue must outlive the source.
+    explicit TCatalogueJobSource(const TProfileCatalogue& catalogue) : FCatalogue(catalogue) {}
 
-    std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                              const TNamePredicate& takenByRow, const TNamePredicate& takenFile,
-                              std::string& error) override;
+    TJob Build(const TOutFileSet& record, const TInputFacts& input, const std::string& folder,
+               const TNamePredicate& takenByRow, const TNamePredicate& takenFile) override;
 
 private:
     const TProfileCatalogue& FCatalogue;
-    TAVProbe FProbe;
 };
 
 class TEngineJobs : public TJobEngine {
@@ -29,7 +26,8 @@ public:
     // The engine must outlive this object.
     explicit TEngineJobs(TFFmpegVCL& engine) : FEngine(engine) {}
 
-    bool InsertTask(int index, TJob& job, std::string& error) override;
+    TAddOutcome InsertTask(int index, const TInputOptions& input, const TJobMaker& make,
+                           std::optional<TJob>& job, std::string& error) override;
     void RemoveTask(int index) override { FEngine.RemoveTask(index); }
     void ExchangeTasks(int i, int j) override { FEngine.Exchange(i, j); }
     void ClearTasks() override { FEngine.ClearTasks(); }

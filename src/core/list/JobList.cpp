@@ -62,13 +62,6 @@ bool TJobList::FileInList(const std::string& name, int except) const {
     return false;
 }
 
-std::optional<TJob> TJobList::Build(const TOutFileSet& record, int self, std::string& error) const {
-    return FSource.Build(
-        record, FOutputFolder,
-        [this, self](const std::string& name) { return FileInList(name, self); },
-        [this](const std::string& path) { return WorkingFileTaken(path); }, error);
-}
-
 void TJobList::InsertEntries(int index, const TJob& job) {
     const auto at = [index](auto& list) { return list.begin() + index; };
     FRecords.Insert(index, std::make_unique<TOutFileSet>(job.Record));
@@ -94,13 +87,18 @@ void TJobList::EraseEntries(int index) {
     FStates.erase(at(FStates));
 }
 
-// AddConvertTask / InsertConvertTask: the engine task first, then every other place.
-bool TJobList::InsertConvertTask(int index, TJob& job, std::string& error) {
-    if (!FEngine.InsertTask(index, job, error)) return false;
-    if (FObserver) FObserver->RowsAboutToBeInserted(index, index);
-    InsertEntries(index, job);
-    if (FObserver) FObserver->RowsInserted();
-    return true;
+// AddConvertTask / InsertConvertTask: the engine task at index, which opens the input, and the
+// job of record made from it; the other places are the caller's. self is the job's own index
+// (-1 for a new job): its row does not count against its final name.
+TAddOutcome TJobList::InsertConvertTask(int index, const TOutFileSet& record, int self,
+                                        std::optional<TJob>& job, std::string& error) {
+    const TJobMaker make = [this, &record, self](const TInputFacts& input) {
+        return FSource.Build(
+            record, input, FOutputFolder,
+            [this, self](const std::string& name) { return FileInList(name, self); },
+            [this](const std::string& path) { return WorkingFileTaken(path); });
+    };
+    return FEngine.InsertTask(index, InputOptionsOf(record), make, job, error);
 }
 
 TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, int profile2,
@@ -113,17 +111,21 @@ TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, 
 }
 
 TAddOutcome TJobList::AddRecord(const TOutFileSet& record, std::string& error) {
-    std::optional<TJob> job = Build(record, -1, error);
-    if (!job) return TAddOutcome::NotOpened;
-    if (!InsertConvertTask(Count(), *job, error)) return TAddOutcome::Refused;
+    const int index = Count();
+    std::optional<TJob> job;
+    const TAddOutcome outcome = InsertConvertTask(index, record, -1, job, error);
+    if (outcome != TAddOutcome::Added) return outcome;
+    if (FObserver) FObserver->RowsAboutToBeInserted(index, index);
+    InsertEntries(index, *job);
+    if (FObserver) FObserver->RowsInserted();
     Changed(TListChange::Edited);
-    return TAddOutcome::Added;
+    return outcome;
 }
 
 bool TJobList::RebuildJob(int index, const TOutFileSet& record, std::string& error) {
     CheckIndex(index); // before anything is built
-    std::optional<TJob> job = Build(record, index, error);
-    if (!job || !FEngine.InsertTask(index, *job, error)) return false;
+    std::optional<TJob> job;
+    if (InsertConvertTask(index, record, index, job, error) != TAddOutcome::Added) return false;
     FEngine.RemoveTask(index + 1);
     const std::string oldWorking = FOutFiles[std::size_t(index)];
     EraseEntries(index);
@@ -274,8 +276,8 @@ std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& re
     std::vector<std::string> failures;
     for (int i = 0; i < Count();) {
         std::string error;
-        std::optional<TJob> job = Build(FRecords[i], i, error);
-        if (job && FEngine.InsertTask(i, *job, error)) {
+        std::optional<TJob> job;
+        if (InsertConvertTask(i, FRecords[i], i, job, error) == TAddOutcome::Added) {
             // The row keeps what the run showed in it until the next run starts.
             const TJobRow shown = FRows[std::size_t(i)];
             const TJobState state = FStates[std::size_t(i)];

@@ -29,12 +29,6 @@ public:
     virtual void RowsChanged(int first, int last) = 0;
 };
 
-enum class TAddOutcome {
-    Added,
-    NotOpened, // the input could not be opened (not media, unreadable, gone)
-    Refused,   // the engine refused the input or the output; the message says which
-};
-
 // Why a new output name is refused, in the order the rules are checked.
 enum class TRenameCheck { Accepted, Empty, FileExists, InList };
 
@@ -64,8 +58,8 @@ public:
     const std::vector<std::string>& FOutFileAorV() const { return FOutKinds; }
 
     // Adds one input file as a job with the given profile choice and the start values of new
-    // jobs (AddFilesToList). The file is probed once. On failure nothing changes and error holds
-    // the reason.
+    // jobs (AddFilesToList). The file is opened once, by its engine task. On failure nothing
+    // changes and error holds the reason.
     TAddOutcome AddFilesToList(const std::string& fileName, int profile1, int profile2,
                                std::string& error);
     // Adds the job of a whole record (its input, profile and settings; a final name that is set
@@ -116,10 +110,10 @@ private:
     void CheckIndex(int index) const;
     TRenameCheck CheckName(const std::string& folder, const std::string& stem,
                            const std::string& ext, int except) const;
-    bool InsertConvertTask(int index, TJob& job, std::string& error);
+    TAddOutcome InsertConvertTask(int index, const TOutFileSet& record, int self,
+                                  std::optional<TJob>& job, std::string& error);
     void InsertEntries(int index, const TJob& job);
     void EraseEntries(int index);
-    std::optional<TJob> Build(const TOutFileSet& record, int self, std::string& error) const;
     bool WorkingFileTaken(const std::string& path) const;
     void Changed(TListChange change) const;
     void GiveFinalNames(const std::vector<TTaskResult>& results);

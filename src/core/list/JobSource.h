@@ -1,8 +1,9 @@
 #pragma once
 
 // What the job list needs from the rest of the program: a way to make a job of an input file (or
-// to make a record's job again), and the engine's task list. Both are interfaces so that the list
-// can be exercised without media files and without the engine.
+// to make a record's job again) from what its opened input shows, and the engine's task list,
+// which opens each input once. Both are interfaces so that the list can be exercised without
+// media files and without the engine.
 
 #include "core/OutputNaming.h"
 #include "core/jobs/JobBuilder.h"
@@ -17,13 +18,13 @@ class TJobSource {
 public:
     virtual ~TJobSource() = default;
 
-    // The job of a record: its input is probed once, its profile, folder and settings are the
-    // record's own (its OutputFileName, when set, keeps its base name). takenByRow answers whether
-    // another job of the list shows a final name; takenFile whether a working file of the list
-    // already claims a path. Nothing, with the reason in error, when the input cannot be opened.
-    virtual std::optional<TJob> Build(const TOutFileSet& record, const std::string& folder,
-                                      const TNamePredicate& takenByRow,
-                                      const TNamePredicate& takenFile, std::string& error) = 0;
+    // The job of a record from the facts of its opened input: its profile, folder and settings
+    // are the record's own (its OutputFileName, when set, keeps its base name). takenByRow answers
+    // whether another job of the list shows a final name; takenFile whether a working file of the
+    // list already claims a path.
+    virtual TJob Build(const TOutFileSet& record, const TInputFacts& input,
+                       const std::string& folder, const TNamePredicate& takenByRow,
+                       const TNamePredicate& takenFile) = 0;
 };
 
 // The engine's task list as the job list drives it. Task i is always the job at index i.
@@ -31,11 +32,13 @@ class TJobEngine {
 public:
     virtual ~TJobEngine() = default;
 
-    // Creates the task of job at index (index == TaskCount() appends); the engine creates the
-    // working file. False, with the user's message in error ("File open error! ..." or "Cannot
-    // convert, error: ..."), when the engine refuses the input or the output; no task is left
-    // behind then.
-    virtual bool InsertTask(int index, TJob& job, std::string& error) = 0;
+    // Creates a task at index (index == TaskCount() appends) that opens its input with the input
+    // record, has make turn the facts of the opened input into the job (set in job), and creates
+    // the job's working file as its output. NotOpened, with the reason in error, when the input
+    // cannot be opened; Refused, with the user's message in error ("Cannot convert, error: ..."),
+    // when the engine refuses the output. No task is left behind on failure.
+    virtual TAddOutcome InsertTask(int index, const TInputOptions& input, const TJobMaker& make,
+                                   std::optional<TJob>& job, std::string& error) = 0;
     virtual void RemoveTask(int index) = 0;
     virtual void ExchangeTasks(int i, int j) = 0;
     virtual void ClearTasks() = 0;
