@@ -45,7 +45,10 @@ TPreviewPlayer::TPreviewPlayer(TPlayerPanel* panel, QObject* parent)
     connect(panel, &TPlayerPanel::DisplayResized, this, resized);
 }
 
+// The player is stopped while it is still reachable: stopping serves the main thread's queue,
+// which may deliver this object's pending notifications and pictures.
 TPreviewPlayer::~TPreviewPlayer() {
+    FPlayer->Stop();
     FPlayer.reset();
 }
 
@@ -112,6 +115,7 @@ TBitmap TPreviewPlayer::CurrentFrame(qint64& pts) const {
 }
 
 void TPreviewPlayer::DeliverNotifications() {
+    if (!FPlayer) return; // delivered while the player is being destroyed
     TPlayerNotification n;
     while (FPlayer->TakeNotification(n)) {
         if (n.Kind == TPlayerNotification::nkPosition)
