@@ -217,6 +217,7 @@ private:
     TFrameTimer FFrameTimer;
     std::optional<TQueuedSubtitle> FSubCurrent, FSubNext;
     std::int64_t FLastPosition = -1;
+    int FPositionSerial = 0; // the seek serial FLastPosition was reported under
     int FDisplaySerial = 0;
     bool FEndReported = false;
     std::mutex FWakeLock;

@@ -155,7 +155,11 @@ void TPlayback::CheckPositionAndEnd() {
             position = FDuration;
             if (FLastPosition != position) FLastPosition = -1;
         }
-        if (FLastPosition < 0 || std::llabs(position - FLastPosition) > PositionStep) {
+        // Between seeks the position only grows: the clock it is read from may change (the
+        // first picture's time until the sound starts), and the slider must not step back.
+        const bool seeked = FPositionSerial != FSerial;
+        if (FLastPosition < 0 || seeked || position - FLastPosition > PositionStep) {
+            FPositionSerial = FSerial;
             FLastPosition = position;
             if (FRing.Push({TPlayerNotification::nkPosition, position}))
                 FEvents.OnNotificationsPending();
