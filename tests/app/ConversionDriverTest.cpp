@@ -12,8 +12,8 @@
 #include "app/MainMenus.h"
 #include "app/Messages.h"
 #include "app/SessionServices.h"
-#include "core/OutputNaming.h"
 #include "core/list/JobList.h"
+#include "support/FakeJobs.h"
 #include "support/MediaFixtures.h"
 
 #include <QMainWindow>
@@ -27,28 +27,7 @@ namespace lumavid {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Jobs of 120 s inputs converting to ".mp4" in the folder, named by the real rules.
-class TFakeSource : public TJobSource {
-public:
-    TJob Build(const TOutFileSet& record, const TInputFacts& input, const std::string& folder,
-               const TNamePredicate& takenByRow, const TNamePredicate& takenFile) override {
-        const auto exists = [&](const std::string& path) {
-            std::error_code ec;
-            return takenFile(path) || fs::exists(path, ec);
-        };
-        TJob job;
-        job.Record = record;
-        job.Input = input;
-        const TFinalName final = FinalOutputName(record.OutputFileName, record.FileName, folder,
-                                                 ".mp4", takenByRow, exists);
-        job.Record.OutputFileName = final.Name;
-        job.InputOptions.FileName = record.FileName;
-        job.OutputOptions.FileName = WorkingFileName(folder, ".mp4", exists);
-        job.OutputOptions.FinalFileName = final.Path;
-        return job;
-    }
-};
+using test::TFakeSource;
 
 // The task list of the fake engine: every input is 120 s; each task writes its working file when
 // it is made, as the engine does.

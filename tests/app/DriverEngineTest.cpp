@@ -18,6 +18,7 @@
 #include "engine/probe/AVProbe.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
+#include "ProgramFolder.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -44,13 +45,7 @@ class DriverEngineTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
-        const QString folder = FProgram.path() + "/";
-        QDir(folder).mkpath("Languages");
-        QDir(folder).mkpath("bin/Qorvdll");
-        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", folder + "Languages/En.lang");
-        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
-                            (folder + "Lumavid.qrv").toStdString());
-        SetAppPath(folder.toStdString());
+        const QString folder = test::LayOutProgramFolder(FProgram.path());
         RunMode = StandardRunMode;
         Window = std::make_unique<TfrmMain>(folder);
         ASSERT_NE(Window->Driver(), nullptr);

@@ -24,6 +24,7 @@
 #include "preview/widget/PreviewPlayer.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
+#include "ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,14 +55,8 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
-        FFolder = FProgram.path() + "/";
-        QDir(FFolder).mkpath("Languages");
-        QDir(FFolder).mkpath("bin/Qorvdll");
-        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", FFolder + "Languages/En.lang");
-        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
-                            (FFolder + "Lumavid.qrv").toStdString());
         // The window sets the same folder; options written before it exists go there too.
-        SetAppPath(FFolder.toStdString());
+        FFolder = test::LayOutProgramFolder(FProgram.path());
         RunMode = StandardRunMode;
         // Every test starts without the default folders.
         QDir(QString::fromStdString(DocumentsFolder())).removeRecursively();

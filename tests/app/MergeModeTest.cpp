@@ -20,6 +20,7 @@
 #include "engine/TranscodeTestDriver.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
+#include "ProgramFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,13 +41,7 @@ class MergeModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
-        const QString folder = FProgram.path() + "/";
-        QDir(folder).mkpath("Languages");
-        QDir(folder).mkpath("bin/Qorvdll");
-        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", folder + "Languages/En.lang");
-        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
-                            (folder + "Lumavid.qrv").toStdString());
-        SetAppPath(folder.toStdString());
+        const QString folder = test::LayOutProgramFolder(FProgram.path());
         RunMode = StandardRunMode;
         Window = std::make_unique<TfrmMain>(folder);
         ASSERT_NE(Window->MergeMode(), nullptr);

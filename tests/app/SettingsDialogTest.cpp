@@ -10,6 +10,7 @@
 #include "core/Language.h"
 #include "core/OptionsFile.h"
 #include "core/ProfileCatalogue.h"
+#include "ProgramFolder.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -218,13 +219,7 @@ protected:
     void SetUp() override {
         SettingsDialogTest::SetUp();
         ASSERT_TRUE(FProgram.isValid());
-        const QString folder = FProgram.path() + "/";
-        QDir(folder).mkpath("Languages");
-        QDir(folder).mkpath("bin/Qorvdll");
-        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", folder + "Languages/En.lang");
-        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
-                            (folder + "Lumavid.qrv").toStdString());
-        SetAppPath(folder.toStdString());
+        const QString folder = test::LayOutProgramFolder(FProgram.path());
         ShowRunMode = true;
         FWindow = std::make_unique<TfrmMain>(folder);
         ASSERT_FALSE(FWindow->Terminated());

@@ -1,6 +1,7 @@
 // The snapshot button and the snapshot folder menu of the main window.
 
 #include "app/SnapshotCommands.h"
+#include "ProgramFolder.h"
 
 #include "app/MainFrm.h"
 #include "app/Messages.h"
@@ -20,12 +21,7 @@ namespace {
 class SnapshotCommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const QString folder = FProgram.path() + "/";
-        QDir(folder).mkpath("Languages");
-        QFile::copy(LUMAVID_SOURCE_DIR "/data/Languages/En.lang", folder + "Languages/En.lang");
-        EncodeCatalogueFile(LUMAVID_SOURCE_DIR "/data/profiles/Lumavid.ini",
-                            (folder + "Lumavid.qrv").toStdString());
-        SetAppPath(folder.toStdString());
+        const QString folder = test::LayOutProgramFolder(FProgram.path());
         Window = std::make_unique<TfrmMain>(folder);
         Commands = Window->SnapshotCommands();
         Commands->SetSettingsOpener([this] { ++SettingsOpened; });
