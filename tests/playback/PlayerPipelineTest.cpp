@@ -222,6 +222,24 @@ TEST_F(PlayerPipeline, SeekWhilePausedShowsThePictureThereAndEndsAtTheEnd) {
     EXPECT_TRUE(WaitForState(psEnd, 5s));
 }
 
+// The sound's clock stands still while paused: after a seek back it is stale, and the position
+// comes from the picture at the new place instead of staying where playing stopped. That
+// picture is the first one, at time 0, which is a time like any other.
+TEST_F(PlayerPipeline, SeekBackWhilePausedReportsTheNewPlace) {
+    ASSERT_TRUE(Player.Open(File("av.mp4"), false));
+    ASSERT_TRUE(WaitFor([](const auto& n) {
+        return n.Kind == TPlayerNotification::nkPosition && n.Value > 800000;
+    }));
+    Player.Pause();
+    Player.Seek(0);
+    ASSERT_TRUE(WaitFor([](const auto& n) {
+        return n.Kind == TPlayerNotification::nkPosition && n.Value < 300000;
+    }, 3s));
+    WaitFor([](const auto&) { return false; }, 300ms);
+    EXPECT_LT(LastPosition(), 300000);
+    EXPECT_EQ(Events.LastPicture().PTS, 0);
+}
+
 TEST_F(PlayerPipeline, TextSubtitlesComeWithTheirPictures) {
     ASSERT_TRUE(Player.Open(File("subs.mkv"), false));
     ASSERT_TRUE(WaitForState(psEnd, 5s));

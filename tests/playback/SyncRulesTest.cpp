@@ -71,6 +71,11 @@ TEST(SyncRules, ClockRunsWithTheWallTimeUnlessPaused) {
     EXPECT_DOUBLE_EQ(c.Get(150), 12);
     c.SetPaused(false, 150);
     EXPECT_DOUBLE_EQ(c.Get(151), 13);
+    // Set before the last seek: stale until set under the new serial.
+    EXPECT_TRUE(c.ValidFor(0));
+    EXPECT_FALSE(c.ValidFor(1));
+    c.Set(2, 200, 1);
+    EXPECT_TRUE(c.ValidFor(1));
 }
 
 TEST(SyncRules, MasterClockChoice) {

@@ -138,6 +138,7 @@ private:
     void CheckPositionAndEnd();
     // The master clock at now, FClockLock held; none while it has not started.
     std::optional<double> MasterClockLocked(double now) const;
+    std::optional<double> VideoClockLocked(double now) const;
     void WakeDisplay();
 
     static double Now();
@@ -211,6 +212,7 @@ private:
     double FVideoCurrentPts = 0;
     double FVideoCurrentPtsTime = 0;
     bool FHaveVideoPts = false;
+    int FVideoPtsSerial = 0;
     double FFrameTimerShift = 0; // time spent paused, not yet added to the frame timer
 
     // [display]

@@ -76,7 +76,8 @@ void TPlayback::FillAudio(std::uint8_t* stream, int len) {
         if (!clockSet && !FAudioBufEmpty) {
             // The first sample handed over now: its time is the audio clock.
             std::lock_guard lock(FClockLock);
-            FAudioClock.Set(FAudioPts - double(left) / bytesPerSecond, callbackTime);
+            FAudioClock.Set(FAudioPts - double(left) / bytesPerSecond, callbackTime,
+                           FAudioSerial);
             clockSet = true;
         }
         const int n = std::min(len, left);
@@ -181,7 +182,7 @@ int TPlayback::SynchronizeAudio(int bytes) {
         std::lock_guard lock(FClockLock);
         const double now = Now();
         const std::optional<double> master = MasterClockLocked(now);
-        if (!master || !FAudioClock.Valid()) return bytes;
+        if (!master || !FAudioClock.ValidFor(FSerial)) return bytes;
         diff = FAudioClock.Get(now) - *master;
     }
     const int frameBytes = 2 * FDeviceChannels;

@@ -63,18 +63,24 @@ double TPlayback::Refresh() {
     return Now() + delay;
 }
 
+// A clock left over from before the last seek gives no reading, as if it had not been set.
 std::optional<double> TPlayback::MasterClockLocked(double now) const {
+    const int serial = FSerial;
     switch (FSyncType) {
     case AV_SYNC_AUDIO_MASTER:
-        if (FAudioClock.Valid()) return FAudioClock.Get(now);
+        if (FAudioClock.ValidFor(serial)) return FAudioClock.Get(now);
         return std::nullopt;
     case AV_SYNC_EXTERNAL_CLOCK:
-        if (FExternalClock.Valid()) return FExternalClock.Get(now);
+        if (FExternalClock.ValidFor(serial)) return FExternalClock.Get(now);
         return std::nullopt;
     default:
-        if (!FHaveVideoPts) return std::nullopt;
-        return FVideoCurrentPts + (FPaused ? 0 : now - FVideoCurrentPtsTime);
+        return VideoClockLocked(now);
     }
+}
+
+std::optional<double> TPlayback::VideoClockLocked(double now) const {
+    if (!FHaveVideoPts || FVideoPtsSerial != FSerial) return std::nullopt;
+    return FVideoCurrentPts + (FPaused ? 0 : now - FVideoCurrentPtsTime);
 }
 
 // Shows the picture now; the wait before the next one.
@@ -86,9 +92,10 @@ double TPlayback::ShowPicture(TQueuedPicture& picture) {
         std::lock_guard lock(FClockLock);
         FVideoCurrentPts = picture.Pts;
         FVideoCurrentPtsTime = now;
+        FVideoPtsSerial = picture.Serial;
         FHaveVideoPts = true;
         if (picture.Flush || !FExternalClock.Valid()) {
-            FExternalClock.Set(picture.Pts, now);
+            FExternalClock.Set(picture.Pts, now, picture.Serial);
             FExternalClock.SetPaused(FPaused, now);
         }
         pausedFor = FFrameTimerShift;
@@ -131,8 +138,9 @@ void TPlayback::ShowWaveform() {
     FEvents.OnPicture(std::move(shown));
 }
 
-// Position: the master clock (the audio clock for files without video), held at the duration
-// once reached, reported when it moved by more than 10 ms. The end: every queue has run empty
+// Position: the master clock (the audio clock for files without video; the last picture's time
+// until that clock runs), held at the duration once reached, reported when it moved on by more
+// than 10 ms. After a seek nothing is reported until a clock has been set at the new place. The end: every queue has run empty
 // after the input ended, reported once per open or seek.
 void TPlayback::CheckPositionAndEnd() {
     if (FIsImage2) return;
@@ -140,10 +148,10 @@ void TPlayback::CheckPositionAndEnd() {
     {
         std::lock_guard lock(FClockLock);
         const double now = Now();
-        clock = FVideo.Open()
-                    ? MasterClockLocked(now)
-                    : (FAudioClock.Valid() ? std::optional(FAudioClock.Get(now)) : std::nullopt);
-        if (!clock && FHaveVideoPts) clock = FVideoCurrentPts;
+        clock = FVideo.Open() ? MasterClockLocked(now)
+                : FAudioClock.ValidFor(FSerial) ? std::optional(FAudioClock.Get(now))
+                                                : std::nullopt;
+        if (!clock) clock = VideoClockLocked(now);
     }
     if (clock) {
         std::int64_t position =

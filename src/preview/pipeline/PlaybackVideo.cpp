@@ -48,13 +48,10 @@ bool TPlayback::DecodeVideoPacket(const AVPacket* packet, int serial) {
         const int r = FF.avcodec_receive_frame(codec, frame.get());
         if (r == AVERROR_EOF) FVideoDrainedSerial = serial;
         if (r < 0) return true;
-        double pts = frame->best_effort_timestamp != AV_NOPTS_VALUE
-                         ? double(frame->best_effort_timestamp) * timeBase
-                         : 0;
-        if (pts != 0)
-            FVideoClock = pts;
-        else
-            pts = FVideoClock;
+        // A picture without a time follows the one before it (a picture at 0 has a time).
+        if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
+            FVideoClock = double(frame->best_effort_timestamp) * timeBase;
+        const double pts = FVideoClock;
         const AVRational rate = FF.av_guess_frame_rate(FFormat.get(), FVideo.Stream, frame.get());
         const double frameDelay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
         FVideoClock += frameDelay * (1 + frame->repeat_pict * 0.5);

@@ -20,12 +20,14 @@ inline constexpr std::int64_t MaxQueuedBytes = 15728640; // all three packet que
 inline constexpr std::int64_t EnoughAudioBytes = 327680; // audio queue counted as enough
 inline constexpr std::size_t EnoughPackets = 5;          // video or subtitle queue, likewise
 
-// A clock that runs with the wall time from the last value it was set to, unless paused.
+// A clock that runs with the wall time from the last value it was set to, unless paused. It
+// remembers the seek serial of what set it: after a seek it is stale until set again.
 class TClock {
 public:
-    void Set(double pts, double now) {
+    void Set(double pts, double now, int serial = 0) {
         FPts = pts;
         FTime = now;
+        FSerial = serial;
         FValid = true;
     }
     // The value at now; 0 until the clock has been set.
@@ -33,10 +35,13 @@ public:
     // Freezes (or restarts) the clock at its value of now.
     void SetPaused(bool paused, double now);
     bool Valid() const { return FValid; }
+    // Set under the given serial (the current one: not left over from before a seek).
+    bool ValidFor(int serial) const { return FValid && FSerial == serial; }
     void Invalidate() { FValid = false; }
 
 private:
     double FPts = 0;
+    int FSerial = 0;
     double FTime = 0;
     bool FPaused = false;
     bool FValid = false;
