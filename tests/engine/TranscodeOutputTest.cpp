@@ -280,8 +280,11 @@ TEST_F(TranscodeOutputTest, PreviewPaintsAtMostOncePerInterval) {
     struct TCase {
         int64_t Interval;
         size_t Paints;
+        int MaxWidth, MaxHeight;         // the previewer's size
+        std::pair<int, int> PictureSize; // scaled down to it, never up
     };
-    for (const TCase c : {TCase{0, 25}, TCase{3600000000LL, 1}}) {
+    for (const TCase c :
+         {TCase{0, 25, 0, 0, {80, 60}}, TCase{3600000000LL, 1, 40, 200, {40, 60}}}) {
         C.ResetOptionState();
         std::vector<TPreviewInfo> paints;
         std::vector<std::pair<int, int>> sizes;
@@ -291,7 +294,7 @@ TEST_F(TranscodeOutputTest, PreviewPaintsAtMostOncePerInterval) {
         C.Events().OnPreviewPaint = [&](const TPreviewInfo& info) {
             paints.push_back(info);
             EXPECT_EQ(info.Bitmap, nullptr);
-            EXPECT_TRUE(info.Picture && info.Picture->CopyTo(picture));
+            EXPECT_TRUE(info.Picture && info.Picture->CopyTo(picture, c.MaxWidth, c.MaxHeight));
             sizes.emplace_back(picture.Width(), picture.Height());
             for (int y = 0; y < picture.Height(); ++y)
                 for (int x = 0; x < picture.Width() * 3; ++x) {
@@ -305,7 +308,7 @@ TEST_F(TranscodeOutputTest, PreviewPaintsAtMostOncePerInterval) {
         C.PreviewInterval = c.Interval;
         ASSERT_TRUE(Convert(in, Dir.File("out.avi"), {{"vcodec", "mpeg4"}, {"s", "80x60"}}));
         ASSERT_EQ(paints.size(), c.Paints);
-        EXPECT_EQ(sizes[0], std::make_pair(80, 60));
+        EXPECT_EQ(sizes[0], c.PictureSize);
         EXPECT_LT(darkest, 60); // the drawn gradient and its white square, not a blank bitmap
         EXPECT_GT(brightest, 200);
         for (size_t i = 0; i < paints.size(); ++i) {
@@ -356,7 +359,7 @@ TEST_F(TranscodeOutputTest, PreviewSwitchedOnAndOffDuringARunPaintsOnlyWhileOn) 
     C.Events().OnPreviewPaint = [&](const TPreviewInfo& info) {
         if (!on) ++paintsWhileOff;
         TBitmap picture;
-        EXPECT_TRUE(info.Picture->CopyTo(picture));
+        EXPECT_TRUE(info.Picture->CopyTo(picture, 0, 0));
         EXPECT_EQ(picture.Width(), 160);
         ++paints;
         return true;

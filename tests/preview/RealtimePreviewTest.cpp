@@ -19,11 +19,13 @@ namespace lumavid {
 namespace {
 
 // A picture as the engine hands it to the realtime preview; Convertible false makes its
-// conversion fail.
+// conversion fail. It keeps the size it was last asked to fit in.
 struct TTestPicture final : TPreviewSource {
     TBitmap Pixels;
     bool Convertible = true;
-    bool CopyTo(TBitmap& target) const override {
+    mutable std::pair<int, int> Bound{-1, -1};
+    bool CopyTo(TBitmap& target, int maxWidth, int maxHeight) const override {
+        Bound = {maxWidth, maxHeight};
         if (!Convertible) return false;
         target = Pixels;
         return true;
@@ -154,6 +156,21 @@ TEST_F(RealtimePreviewTest, TabPaintsTheLastFrameStretched) {
     EXPECT_EQ(tab->Frame()->FrameNumber(), 2);
 }
 
+// Frames are converted at the size the tabs are shown at: the page control's before the first
+// tab is laid out.
+TEST_F(RealtimePreviewTest, FramesAreConvertedAtTheTabsSize) {
+    AttachTasks(2);
+    const TTestPicture picture = Picture(MakeColor(1, 2, 3));
+    ASSERT_TRUE(Events[0].OnPreviewPaint(Info(picture)));
+    EXPECT_EQ(picture.Bound, std::make_pair(300, 220));
+    Settle();
+    ASSERT_EQ(Preview.TabCount(), 1);
+    Group.show();
+    Preview.Tab(0)->resize(100, 80);
+    ASSERT_TRUE(Events[1].OnPreviewPaint(Info(picture)));
+    EXPECT_EQ(picture.Bound, std::make_pair(100, 80));
+}
+
 // A task that ends (or whose preview is switched off) before its first frame was shown leaves no
 // tab; switching the preview on again gives it a new one with its next frame.
 TEST_F(RealtimePreviewTest, ClosedPreviewerPaintsNothingAndReopensWithTheNextFrame) {
@@ -180,16 +197,16 @@ TEST_F(RealtimePreviewTest, ClosedPreviewerPaintsNothingAndReopensWithTheNextFra
 TEST(PreviewFrame, StoringNeverWaitsForAPaintAndAClosedFrameRefuses) {
     TPreviewFrame frame;
     const TTestPicture picture = Picture(MakeColor(1, 2, 3));
-    EXPECT_EQ(frame.PaintFrame(Info(picture)), TPreviewFrame::TStored::StoredFirst);
-    EXPECT_EQ(frame.PaintFrame(Info(picture, 2)), TPreviewFrame::TStored::Stored);
+    EXPECT_EQ(frame.PaintFrame(Info(picture), 0, 0), TPreviewFrame::TStored::StoredFirst);
+    EXPECT_EQ(frame.PaintFrame(Info(picture, 2), 0, 0), TPreviewFrame::TStored::Stored);
     frame.FrameShown();
-    EXPECT_EQ(frame.PaintFrame(Info(picture, 3)), TPreviewFrame::TStored::StoredFirst);
+    EXPECT_EQ(frame.PaintFrame(Info(picture, 3), 0, 0), TPreviewFrame::TStored::StoredFirst);
 
     TPreviewFrame::TStored during{};
     ASSERT_TRUE(frame.Paint([&](const TBitmap& shown) {
         EXPECT_EQ(shown.Pixel(0, 0), MakeColor(1, 2, 3));
         auto store =
-            std::async(std::launch::async, [&] { return frame.PaintFrame(Info(picture)); });
+            std::async(std::launch::async, [&] { return frame.PaintFrame(Info(picture), 0, 0); });
         ASSERT_EQ(store.wait_for(std::chrono::seconds(5)), std::future_status::ready);
         during = store.get();
     }));
@@ -199,11 +216,11 @@ TEST(PreviewFrame, StoringNeverWaitsForAPaintAndAClosedFrameRefuses) {
     TTestPicture broken = picture;
     broken.Convertible = false;
     frame.FrameShown();
-    EXPECT_EQ(frame.PaintFrame(Info(broken)), TPreviewFrame::TStored::Skipped);
+    EXPECT_EQ(frame.PaintFrame(Info(broken), 0, 0), TPreviewFrame::TStored::Skipped);
     EXPECT_FALSE(frame.Paint([](const TBitmap&) { FAIL(); }));
 
     frame.Close();
-    EXPECT_EQ(frame.PaintFrame(Info(picture)), TPreviewFrame::TStored::Closed);
+    EXPECT_EQ(frame.PaintFrame(Info(picture), 0, 0), TPreviewFrame::TStored::Closed);
     EXPECT_FALSE(frame.Paint([](const TBitmap&) { FAIL(); }));
 }
 

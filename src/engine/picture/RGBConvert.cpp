@@ -66,21 +66,25 @@ bool TRGBConvertContext::ConvertToBitmap(const TPicturePlanes& picture, AVPixelF
 }
 
 bool TRGBConvertContext::ConvertInto(const TPicturePlanes& picture, AVPixelFormat pixFmt,
-                                     int height, int width, TBitmap& target) {
-    if (!SizeInRange(height, width)) return false;
+                                     int height, int width, TBitmap& target, int targetWidth,
+                                     int targetHeight) {
+    if (!SizeInRange(height, width) || !SizeInRange(targetHeight, targetWidth)) return false;
     if (pixFmt != RGBPixFmt && FF.sws_isSupportedInput(pixFmt) <= 0) return false;
-    if (target.Width() != width || target.Height() != height) target.SetSize(width, height);
-    if (pixFmt == RGBPixFmt) {
+    if (target.Width() != targetWidth || target.Height() != targetHeight)
+        target.SetSize(targetWidth, targetHeight);
+    if (pixFmt == RGBPixFmt && targetWidth == width && targetHeight == height) {
         CopyRows(target.Bits(), target.Stride(), picture.data[0], picture.linesize[0],
                  std::min(width * 3, picture.linesize[0]), height);
         return true;
     }
-    FToRGB.reset(FF.sws_getCachedContext(FToRGB.release(), width, height, pixFmt, width, height,
-                                         RGBPixFmt, kScalerFlags, nullptr, nullptr, nullptr));
+    FToRGB.reset(FF.sws_getCachedContext(FToRGB.release(), width, height, pixFmt, targetWidth,
+                                         targetHeight, RGBPixFmt, kScalerFlags, nullptr, nullptr,
+                                         nullptr));
     if (!FToRGB) return false;
     std::uint8_t* rows[4] = {target.Bits()};
     const int strides[4] = {target.Stride()};
-    return FF.sws_scale(FToRGB.get(), picture.data, picture.linesize, 0, height, rows, strides) > 0;
+    return FF.sws_scale(FToRGB.get(), picture.data, picture.linesize, 0, height, rows, strides) ==
+           targetHeight;
 }
 
 bool TRGBConvertContext::UpdatePicture(const TPicturePlanes& picture, AVPixelFormat pixFmt,

@@ -29,11 +29,11 @@ public:
     // the format or the size is out of range; Bitmap then holds no picture.
     bool ConvertToBitmap(const TPicturePlanes& picture, AVPixelFormat pixFmt, int height,
                          int width);
-    // Fills target (sized to the picture) straight from the height x width picture of pixFmt,
-    // through the same cached scaler, without Bitmap or RGBBuf. False when no scaler can be made
-    // for the format or the size is out of range.
+    // Fills target (sized targetWidth x targetHeight) straight from the height x width picture of
+    // pixFmt, through the same cached scaler, without Bitmap or RGBBuf. False when no scaler can
+    // be made for the format or a size is out of range.
     bool ConvertInto(const TPicturePlanes& picture, AVPixelFormat pixFmt, int height, int width,
-                     TBitmap& target);
+                     TBitmap& target, int targetWidth, int targetHeight);
     // After a hook drew on Bitmap: copies its rows back into the picture last given to
     // ConvertToBitmap (same format and size), converting out of RGBPixFmt when that picture went
     // through RGBBuf. False when no scaler can be made; the picture is then unchanged.

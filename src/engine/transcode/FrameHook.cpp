@@ -224,10 +224,12 @@ public:
     TPostHookPicture(TRGBConvertContext& context, const AVFrame* picture)
         : FContext(context), FPicture(picture) {}
 
-    bool CopyTo(TBitmap& target) const override {
-        FFailed = !FContext.ConvertInto(PlanesOf(FPicture),
-                                        static_cast<AVPixelFormat>(FPicture->format),
-                                        FPicture->height, FPicture->width, target);
+    bool CopyTo(TBitmap& target, int maxWidth, int maxHeight) const override {
+        const auto fit = [](int side, int most) { return most > 0 ? std::min(side, most) : side; };
+        FFailed =
+            !FContext.ConvertInto(PlanesOf(FPicture), static_cast<AVPixelFormat>(FPicture->format),
+                                  FPicture->height, FPicture->width, target,
+                                  fit(FPicture->width, maxWidth), fit(FPicture->height, maxHeight));
         return !FFailed;
     }
     bool Failed() const { return FFailed; }
@@ -255,9 +257,9 @@ void TTranscode::RunPostHooks(const AVFrame* picture, int64_t pts) {
     info.PTS = pts;
     bool switchOff = false; // the kind stays off for the rest of the task
     if (bitmap) {
-        switchOff = !context.ConvertToBitmap(PlanesOf(picture),
-                                             static_cast<AVPixelFormat>(picture->format),
-                                             picture->height, picture->width);
+        switchOff =
+            !context.ConvertToBitmap(PlanesOf(picture), static_cast<AVPixelFormat>(picture->format),
+                                     picture->height, picture->width);
         info.Bitmap = context.Bitmap();
         if (switchOff)
             GlobalLogger().Log(&C, llError, "Cannot initialize the toRGB conversion context");

@@ -1,14 +1,27 @@
 #include "preview/realtime/PreviewFrame.h"
 
+#include <algorithm>
+
 namespace lumavid {
 
-TPreviewFrame::TStored TPreviewFrame::PaintFrame(const TPreviewInfo& info) {
+void TPreviewArea::Set(int width, int height) {
+    FSize =
+        std::uint64_t(std::uint32_t(std::max(width, 0))) << 32 | std::uint32_t(std::max(height, 0));
+}
+
+std::pair<int, int> TPreviewArea::Size() const {
+    const std::uint64_t size = FSize;
+    return {int(size >> 32), int(size & 0xffffffffu)};
+}
+
+TPreviewFrame::TStored TPreviewFrame::PaintFrame(const TPreviewInfo& info, int maxWidth,
+                                                 int maxHeight) {
     std::unique_lock lock(FLock, std::try_to_lock);
     if (!lock.owns_lock()) return FClosed ? TStored::Closed : TStored::Skipped;
     if (FClosed) return TStored::Closed;
     if (info.Picture == nullptr) return TStored::Skipped;
     // Converted straight into the stored picture, whose buffer is reused while the size stays.
-    if (!info.Picture->CopyTo(FBitmap) || FBitmap.Empty()) {
+    if (!info.Picture->CopyTo(FBitmap, maxWidth, maxHeight) || FBitmap.Empty()) {
         FBitmap = TBitmap();
         return TStored::Skipped;
     }

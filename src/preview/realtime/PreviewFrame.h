@@ -2,11 +2,11 @@
 
 // The picture of one realtime previewer, handed from a converting thread to the UI. No Qt.
 //
-// The converting thread converts each preview frame straight into the stored picture (PaintFrame)
-// and never waits for the UI: when the UI is painting the previous picture at that moment, the
-// new one is skipped unconverted. The UI paints from the stored picture under the same lock. So
-// the previewer holds the one picture of its task, and nothing of the converter's is used after
-// PaintFrame returns.
+// The converting thread converts each preview frame straight into the stored picture (PaintFrame),
+// scaled down to the size it is shown at, and never waits for the UI: when the UI is painting the
+// previous picture at that moment, the new one is skipped unconverted. The UI paints from the
+// stored picture under the same lock. So the previewer holds the one picture of its task, and
+// nothing of the converter's is used after PaintFrame returns.
 
 #include "engine/component/FFEvents.h"
 
@@ -14,8 +14,21 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace lumavid {
+
+// The size, in device pixels, that the previewers are shown at: set by the UI, read by the
+// converting threads. 0 x 0 until known.
+class TPreviewArea {
+public:
+    void Set(int width, int height);
+    // Width and height, read together.
+    std::pair<int, int> Size() const;
+
+private:
+    std::atomic<std::uint64_t> FSize{0};
+};
 
 class TPreviewFrame {
 public:
@@ -26,8 +39,8 @@ public:
         StoredFirst // stored, and no frame waits to be shown: tell the UI
     };
 
-    // Converting thread.
-    TStored PaintFrame(const TPreviewInfo& info);
+    // Converting thread: the picture, scaled down to at most maxWidth x maxHeight (0: as it is).
+    TStored PaintFrame(const TPreviewInfo& info, int maxWidth, int maxHeight);
     // Any thread: no more frames are stored and the picture's memory is freed.
     void Close();
     bool Closed() const;

@@ -4,6 +4,7 @@
 #include "preview/realtime/PreviewFrame.h"
 #include "preview/realtime/Previewer.h"
 
+#include <QEvent>
 #include <QGroupBox>
 #include <QTabWidget>
 
@@ -16,11 +17,12 @@ struct TRealtimePreview::TTask {
     bool Detached = false;
     TRealtimePreview* Owner = nullptr;
     QString WorkingName;
-    std::shared_ptr<TPreviewFrame> Frame; // the current previewer's picture; null while none
+    std::shared_ptr<const TPreviewArea> Area; // the size the tabs are shown at
+    std::shared_ptr<TPreviewFrame> Frame;     // the current previewer's picture; null while none
 };
 
 TRealtimePreview::TRealtimePreview(QTabWidget* pages, QGroupBox* group, QObject* parent)
-    : QObject(parent), FPages(pages), FGroup(group) {
+    : QObject(parent), FPages(pages), FGroup(group), FArea(std::make_shared<TPreviewArea>()) {
     connect(pages, &QTabWidget::currentChanged, this, &TRealtimePreview::TabSheetShow);
 }
 
@@ -37,9 +39,12 @@ void TRealtimePreview::AttachTasks(TFFmpegVCL& engine) {
 }
 
 void TRealtimePreview::Attach(TConvertEvents& events, const QString& workingName) {
+    // Until a tab has been laid out, the page control's size stands for the tabs'.
+    if (FArea->Size() == std::pair(0, 0) && FPages) UpdateArea(FPages);
     auto task = std::make_shared<TTask>();
     task->Owner = this;
     task->WorkingName = workingName;
+    task->Area = FArea;
     FTasks.push_back(task);
     events.OnPreviewPaint = [task](const TPreviewInfo& info) { return PaintFrame(task, info); };
     events.OnPreviewClosed = [task] { ClosePreviewer(task); };
@@ -63,7 +68,8 @@ bool TRealtimePreview::PaintFrame(const std::shared_ptr<TTask>& task, const TPre
     std::lock_guard lock(task->Lock);
     if (task->Detached) return false;
     if (!task->Frame) task->Frame = std::make_shared<TPreviewFrame>();
-    const TPreviewFrame::TStored stored = task->Frame->PaintFrame(info);
+    const auto [width, height] = task->Area->Size();
+    const TPreviewFrame::TStored stored = task->Frame->PaintFrame(info, width, height);
     if (stored == TPreviewFrame::TStored::StoredFirst) {
         TRealtimePreview* owner = task->Owner;
         QMetaObject::invokeMethod(
@@ -101,6 +107,7 @@ void TRealtimePreview::ShowFrame(const std::shared_ptr<TPreviewFrame>& frame,
 TPreviewer* TRealtimePreview::CreateTabSheet(const std::shared_ptr<TPreviewFrame>& frame,
                                              const QString& workingName) {
     auto* tab = new TPreviewer(frame, workingName);
+    tab->installEventFilter(this);
     const int index = FPages->addTab(tab, QString::number(FPages->count() + 1));
     FPages->setTabToolTip(index, workingName);
     FPages->setCurrentIndex(index);
@@ -144,6 +151,16 @@ void TRealtimePreview::TabSheetShow(int index) {
 void TRealtimePreview::Renumber() {
     for (int i = 0; i < TabCount(); ++i)
         FPages->setTabText(i, QString::number(i + 1));
+}
+
+bool TRealtimePreview::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) UpdateArea(static_cast<QWidget*>(watched));
+    return QObject::eventFilter(watched, event);
+}
+
+void TRealtimePreview::UpdateArea(const QWidget* page) {
+    const qreal ratio = page->devicePixelRatioF();
+    FArea->Set(qRound(page->width() * ratio), qRound(page->height() * ratio));
 }
 
 void TRealtimePreview::SetEnabled(TFFmpegVCL& engine, bool on) {

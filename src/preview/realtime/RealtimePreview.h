@@ -1,7 +1,8 @@
 #pragma once
 
 // The realtime preview of a conversion run: one numbered tab per running task in the page
-// control, painted from the frames the engine's preview hook hands over (phPreview).
+// control, painted from the frames the engine's preview hook hands over (phPreview). The frames
+// are converted at the size the tabs are shown at, never larger than the video.
 //
 // A task gets its tab with its first previewed frame (hint: the working output file name; the
 // group's caption: the job name of the shown tab) and loses it when the engine closes its
@@ -28,6 +29,7 @@ class QTabWidget;
 namespace lumavid {
 
 class TFFmpegVCL;
+class TPreviewArea;
 class TPreviewFrame;
 class TPreviewer;
 
@@ -62,6 +64,10 @@ public:
     int TabCount() const;
     TPreviewer* Tab(int index) const;
 
+protected:
+    // The tabs' resizes: the size frames are converted to.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct TTask;
     static bool PaintFrame(const std::shared_ptr<TTask>& task, const TPreviewInfo& info);
@@ -74,11 +80,13 @@ private:
                                const QString& workingName);
     void TabSheetShow(int index);
     void Renumber();
+    void UpdateArea(const QWidget* page);
 
     QPointer<QTabWidget> FPages;
     QPointer<QGroupBox> FGroup;
     TJobNameLookup FJobName;
     std::vector<std::shared_ptr<TTask>> FTasks;
+    std::shared_ptr<TPreviewArea> FArea;
 };
 
 } // namespace lumavid
