@@ -104,6 +104,12 @@ TEST_F(FFmpegVCLTest, TaskTakesTwentyInputsAndTwentyOutputs) {
             << i << VCL->LastErrMsg();
     EXPECT_FALSE(VCL->SetOutputFile(0, Out.File("extra.mpg")));
     EXPECT_EQ(VCL->LastErrMsg(), "max output files 20 reached");
+
+    // A task let go without running takes its still empty output files with it.
+    EXPECT_TRUE(std::filesystem::exists(Out.File("19.mpg")));
+    VCL->ClearTasks();
+    for (int i = 0; i < MAX_FILES; ++i)
+        EXPECT_FALSE(std::filesystem::exists(Out.File(std::to_string(i) + ".mpg"))) << i;
 }
 
 TEST_F(FFmpegVCLTest, FailedAddInputFileLeavesTheTaskAsItWas) {

@@ -41,6 +41,9 @@ TFFmpeg::~TFFmpeg() {
     if (FThread.joinable()) FThread.join();
     for (auto& probe : FAVProbes)
         probe.reset();
+    // A task let go without running closes the files it opened: its output is still empty and
+    // goes (a working file of a list that was filled again after a run, for one).
+    FConverter->FreeConversionState();
 }
 
 TConvertEvents& TFFmpeg::Events() { return FConverter->Events(); }
