@@ -232,9 +232,9 @@ TEST_F(PlayerPipeline, SeekBackWhilePausedReportsTheNewPlace) {
     }));
     Player.Pause();
     Player.Seek(0);
-    ASSERT_TRUE(WaitFor([](const auto& n) {
-        return n.Kind == TPlayerNotification::nkPosition && n.Value < 300000;
-    }, 3s));
+    ASSERT_TRUE(WaitFor(
+        [](const auto& n) { return n.Kind == TPlayerNotification::nkPosition && n.Value < 300000; },
+        3s));
     WaitFor([](const auto&) { return false; }, 300ms);
     EXPECT_LT(LastPosition(), 300000);
     EXPECT_EQ(Events.LastPicture().PTS, 0);

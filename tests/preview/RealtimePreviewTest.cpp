@@ -169,6 +169,9 @@ TEST_F(RealtimePreviewTest, FramesAreConvertedAtTheTabsSize) {
     Preview.Tab(0)->resize(100, 80);
     ASSERT_TRUE(Events[1].OnPreviewPaint(Info(picture)));
     EXPECT_EQ(picture.Bound, std::make_pair(100, 80));
+    Preview.Tab(0)->resize(0, 5); // squeezed: still a picture a scaler can make
+    ASSERT_TRUE(Events[1].OnPreviewPaint(Info(picture)));
+    EXPECT_EQ(picture.Bound, std::make_pair(32, 32));
 }
 
 // A task that ends (or whose preview is switched off) before its first frame was shown leaves no

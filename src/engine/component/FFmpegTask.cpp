@@ -46,7 +46,9 @@ TFFmpeg::~TFFmpeg() {
     FConverter->FreeConversionState();
 }
 
-TConvertEvents& TFFmpeg::Events() { return FConverter->Events(); }
+TConvertEvents& TFFmpeg::Events() {
+    return FConverter->Events();
+}
 
 void TFFmpeg::InitTask() {
     TCustomFFmpeg& c = *FConverter;

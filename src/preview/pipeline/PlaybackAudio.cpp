@@ -76,8 +76,7 @@ void TPlayback::FillAudio(std::uint8_t* stream, int len) {
         if (!clockSet && !FAudioBufEmpty) {
             // The first sample handed over now: its time is the audio clock.
             std::lock_guard lock(FClockLock);
-            FAudioClock.Set(FAudioPts - double(left) / bytesPerSecond, callbackTime,
-                           FAudioSerial);
+            FAudioClock.Set(FAudioPts - double(left) / bytesPerSecond, callbackTime, FAudioSerial);
             clockSet = true;
         }
         const int n = std::min(len, left);

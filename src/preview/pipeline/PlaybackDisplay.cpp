@@ -140,15 +140,15 @@ void TPlayback::ShowWaveform() {
 
 // Position: the master clock (the audio clock for files without video; the last picture's time
 // until that clock runs), held at the duration once reached, reported when it moved on by more
-// than 10 ms. After a seek nothing is reported until a clock has been set at the new place. The end: every queue has run empty
-// after the input ended, reported once per open or seek.
+// than 10 ms. After a seek nothing is reported until a clock has been set at the new place. The
+// end: every queue has run empty after the input ended, reported once per open or seek.
 void TPlayback::CheckPositionAndEnd() {
     if (FIsImage2) return;
     std::optional<double> clock;
     {
         std::lock_guard lock(FClockLock);
         const double now = Now();
-        clock = FVideo.Open() ? MasterClockLocked(now)
+        clock = FVideo.Open()                   ? MasterClockLocked(now)
                 : FAudioClock.ValidFor(FSerial) ? std::optional(FAudioClock.Get(now))
                                                 : std::nullopt;
         if (!clock) clock = VideoClockLocked(now);

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QTabWidget>
+#include <algorithm>
 
 namespace lumavid {
 
@@ -158,9 +159,12 @@ bool TRealtimePreview::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
+// A page squeezed to nearly nothing still gets pictures a scaler can make.
 void TRealtimePreview::UpdateArea(const QWidget* page) {
+    constexpr int Least = 32;
     const qreal ratio = page->devicePixelRatioF();
-    FArea->Set(qRound(page->width() * ratio), qRound(page->height() * ratio));
+    FArea->Set(std::max(qRound(page->width() * ratio), Least),
+               std::max(qRound(page->height() * ratio), Least));
 }
 
 void TRealtimePreview::SetEnabled(TFFmpegVCL& engine, bool on) {
