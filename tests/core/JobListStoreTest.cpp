@@ -87,10 +87,16 @@ TEST_F(JobListStoreTest, SavedJobsReadBackExactly) {
     EXPECT_NE(text.find("edtDelphiHookTxtText=line one%0Aline two%0D%0A%09tabbed\n"),
               std::string::npos);
 
+    // A save cut off by a crash left its temporary file; other files stay.
+    for (const char* name : {"data/.JobList.dat.Ab12Cd", "data/.JobList.dat.bad", "data/notes"})
+        std::ofstream(File(name)) << "x";
     const TJobListLoad load = store.Load();
     ASSERT_EQ(load.Kind, TJobListLoad::TKind::Read);
     EXPECT_EQ(load.Jobs, jobs);
     EXPECT_TRUE(fs::exists(store.FileName()));
+    EXPECT_FALSE(fs::exists(File("data/.JobList.dat.Ab12Cd")));
+    EXPECT_TRUE(fs::exists(File("data/.JobList.dat.bad")));
+    EXPECT_TRUE(fs::exists(File("data/notes")));
 
     store.Save({});
     EXPECT_EQ(store.Load().Jobs.size(), 0u);

@@ -60,6 +60,21 @@ void GiveFreeFinalName(const std::string& working, const std::string& name) {
     }
 }
 
+// Removes what a save cut off by a crash left: the temporary files of WriteFileAtomically,
+// ".<name>.XXXXXX" beside the list. Only this program's one running instance saves the list.
+void RemoveStaleTemporaries(const std::string& fileName) {
+    const std::string prefix = "." + NameOf(fileName) + ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(FolderOf(fileName), error), end;
+         !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code ignored;
+        if (name.size() == prefix.size() + 6 && name.starts_with(prefix) &&
+            it->is_regular_file(ignored))
+            std::filesystem::remove(it->path(), ignored);
+    }
+}
+
 } // namespace
 
 std::string TJobListStore::DefaultFileName() {
@@ -92,6 +107,7 @@ std::string TJobListStore::SetAside() const {
 }
 
 TJobListLoad TJobListStore::Load() const {
+    RemoveStaleTemporaries(FFileName);
     TJobListLoad load;
     if (!Exists(FFileName)) return load;
     std::ifstream in(FFileName, std::ios::binary);

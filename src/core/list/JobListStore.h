@@ -39,7 +39,8 @@ public:
     // Removes the saved list: there is nothing left to offer.
     void Remove() const;
     // Reads the saved list. A list that cannot be read is never overwritten: it is renamed first,
-    // with the suffix ".bad" (".bad1", ".bad2" ... when that name is taken).
+    // with the suffix ".bad" (".bad1", ".bad2" ... when that name is taken). The temporary file
+    // of a save that a crash cut off is removed.
     TJobListLoad Load() const;
 
 private:
