@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <random>
+#include <signal.h>
 #include <thread>
 
 namespace lumavid {
@@ -238,6 +239,18 @@ TEST_F(PlayerPipeline, SeekBackWhilePausedReportsTheNewPlace) {
     WaitFor([](const auto&) { return false; }, 300ms);
     EXPECT_LT(LastPosition(), 300000);
     EXPECT_EQ(Events.LastPicture().PTS, 0);
+}
+
+// The sound device brings up the library's event handling, which must leave the signals that end
+// the program alone.
+TEST_F(PlayerPipeline, SoundLeavesInterruptAndTerminateToTheProgram) {
+    ASSERT_TRUE(Player.Open(File("audio.wav"), false));
+    ASSERT_TRUE(WaitForState(psPlay));
+    for (const int signal : {SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
 }
 
 TEST_F(PlayerPipeline, TextSubtitlesComeWithTheirPictures) {

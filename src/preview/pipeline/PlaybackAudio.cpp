@@ -20,6 +20,9 @@ constexpr int MaxVolume = SDL_MIX_MAXVOLUME;
 } // namespace
 
 bool TPlayback::OpenAudioDevice(std::string& error) {
+    // The audio brings up the library's event handling, which would otherwise take over SIGINT
+    // and SIGTERM: the program must still end on them.
+    FF.SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (FF.SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         error = FF.SDL_GetError();
         return false;
