@@ -1,8 +1,8 @@
 // Runs of the engine component: scheduling in thread mode and in the calling thread, failing and
 // stopped tasks, pause, resume and stop, and where the events arrive.
 
-#include "engine/runtime/CodecThreads.h"
 #include "engine/FFmpegVCLTestFixture.h"
+#include "engine/runtime/CodecThreads.h"
 
 #include <atomic>
 #include <filesystem>
@@ -130,6 +130,27 @@ TEST_F(FFmpegVCLRun, TaskWithoutOutputFailsAndTheOthersConvert) {
     EXPECT_EQ(failed.ExceptionMsg, "At least one output file must be specified");
     EXPECT_TRUE(Logged(llQuiet, "At least one output file must be specified"));
     EXPECT_LE(mostRunning, 2);
+    VCL->ClearTasks();
+}
+
+// An output file removed before its task runs, or while it runs, fails the task with a message
+// instead of a conversion reported as finished that left nothing.
+TEST_F(FFmpegVCLRun, OutputFileRemovedBeforeOrDuringTheRunFailsTheTask) {
+    AddGatedTasks(2);
+    std::filesystem::remove(Out.File("out0.mpg"));
+    VCL->Start(1);
+    ASSERT_TRUE(WaitEntered({1}));
+    std::filesystem::remove(Out.File("out1.mpg"));
+    Gates.Release(1);
+    ASSERT_TRUE(WaitForFinal());
+    for (const auto& [index, when] :
+         {std::pair{0, "before the conversion started"}, std::pair{1, "while converting"}}) {
+        const TTerminateInfo info = TerminateOf(index);
+        EXPECT_FALSE(info.Finished) << index;
+        EXPECT_TRUE(info.Exception) << index;
+        EXPECT_EQ(info.ExceptionMsg,
+                  "'" + Out.File("out" + std::to_string(index) + ".mpg") + "' was removed " + when);
+    }
     VCL->ClearTasks();
 }
 

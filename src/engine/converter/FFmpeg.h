@@ -9,19 +9,20 @@
 // OptionParser.cpp (ParseOption), CodecOptions.cpp (library options), Presets.cpp, Targets.cpp,
 // ApplyRecords.cpp (option records), OpenInput.cpp, OpenOutput.cpp and NewStreams.cpp.
 
-#include "engine/runtime/AVResources.h"
-#include "engine/options/CodecNames.h"
-#include "engine/runtime/EntryPoints.h"
 #include "engine/component/FFEvents.h" // conversion run
 #include "engine/converter/FFmpegOptionState.h"
-#include "engine/transcode/FrameHook.h" // conversion run
-#include "engine/options/OptionRecords.h"
-#include "engine/transcode/TranscodeTypes.h" // conversion run
 #include "engine/io/UnicodeProtocol.h"
+#include "engine/options/CodecNames.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/runtime/AVResources.h"
+#include "engine/runtime/EntryPoints.h"
+#include "engine/transcode/FrameHook.h"      // conversion run
+#include "engine/transcode/TranscodeTypes.h" // conversion run
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -231,6 +232,11 @@ public:
     int64_t PreviewInterval = 100000; // µs between two previews
 
 protected:
+    // The local files of the outputs (not those of other protocols, nor formats without a file),
+    // each once.
+    std::vector<std::filesystem::path> OutputFilePaths() const;
+    // The first of those files that no longer exists; empty when all do.
+    std::string RemovedOutputFile() const;
     friend class TTranscode;
     friend class TFFmpeg; // the task resets the run state and switches the post hooks
     void SetPostHooksLocked(TPostHooks hooks);

@@ -3,13 +3,15 @@
 
 #include "engine/transcode/Transcode.h"
 
+#include "engine/converter/FFmpeg.h"
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/CodecThreads.h"
 #include "engine/runtime/EncoderShutdown.h"
-#include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -61,11 +63,46 @@ void TTranscode::Run() {
     CloseRun(PacketLoop());
 }
 
+// An output file is opened when its task is built and written when the task runs. Removed in
+// between (or during the run), what the run writes goes with it: the run fails instead of
+// reporting a conversion that left nothing.
 void TCustomFFmpeg::Transcode() {
     FFinished = false;
     FDecodeErrors = 0;
+    const auto failIfRemoved = [this](const std::string& when) {
+        const std::string removed = RemovedOutputFile();
+        if (removed.empty()) return;
+        FFinished = false;
+        throw FFmpegException("'" + removed + "' was removed " + when);
+    };
+    failIfRemoved("before the conversion started");
     TTranscode run(*this);
     run.Run();
+    failIfRemoved("while converting");
+}
+
+std::vector<std::filesystem::path> TCustomFFmpeg::OutputFilePaths() const {
+    std::vector<std::filesystem::path> paths;
+    for (const auto& output : Foutput_files) {
+        const AVFormatContext* ctx = output->ctx.get();
+        if (ctx == nullptr || (ctx->oformat->flags & AVFMT_NOFILE) || ctx->url == nullptr) continue;
+        const char* protocol = FF.avio_find_protocol_name(ctx->url);
+        if (IsUnicodeFileName(ctx->url) ||
+            (protocol != nullptr && std::strcmp(protocol, "file") == 0)) {
+            std::filesystem::path path(FromLibraryFileName(ctx->url));
+            if (std::find(paths.begin(), paths.end(), path) == paths.end())
+                paths.push_back(std::move(path));
+        }
+    }
+    return paths;
+}
+
+std::string TCustomFFmpeg::RemovedOutputFile() const {
+    for (const auto& path : OutputFilePaths()) {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error) && !error) return path.string();
+    }
+    return {};
 }
 
 void TCustomFFmpeg::CloseCodecs() {
@@ -94,16 +131,8 @@ bool TCustomFFmpeg::InstallFrameHookAdder() {
 void TCustomFFmpeg::FreeConversionState() {
     if (!GlobalLoader().Loaded(ConverterLibraries)) return;
     CloseCodecs();
-    // The files on disk of the outputs (each once), to delete those left empty.
-    std::vector<std::filesystem::path> written;
-    for (const auto& output : Foutput_files) {
-        const AVFormatContext* ctx = output->ctx.get();
-        if (ctx != nullptr && !(ctx->oformat->flags & AVFMT_NOFILE) && ctx->url != nullptr) {
-            const std::filesystem::path path(FromLibraryFileName(ctx->url));
-            if (std::find(written.begin(), written.end(), path) == written.end())
-                written.push_back(path);
-        }
-    }
+    // The files on disk of the outputs, to delete those left empty.
+    const std::vector<std::filesystem::path> written = OutputFilePaths();
     Foutput_files.clear(); // closes each output's file, then its custom I/O
     Foutput_codecs.clear();
     for (const auto& path : written) {
