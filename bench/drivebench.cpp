@@ -6,10 +6,10 @@
 //   cli      the command line's convert command, in this process
 // The last line printed is "<seconds> <most realtime preview tabs at once> <peak resident KB>",
 // the peak taken from when the clock starts (the kernel's high-water mark is reset then). The
-// engine libraries are loaded before the clock starts in every mode. The window's list reload, which follows the
-// end of a run after a fixed 500 ms, is done at once: the wait is not work. The program folder's
-// language file and catalogue are copied into a folder of its own, so the options of the program
-// folder are neither read nor written.
+// engine libraries are loaded before the clock starts in every mode. The window's list reload,
+// which follows the end of a run after a fixed 500 ms, is done at once: the wait is not work. The
+// program folder's language file and catalogue are copied into a folder of its own, so the options
+// of the program folder are neither read nor written.
 //
 //   lumavid-drivebench PROGRAM_FOLDER "Category/Item" OUTPUT_FOLDER JOBS MODE FILE...
 
@@ -21,8 +21,8 @@
 #include "cli/CliArgs.h"
 #include "cli/CliProgram.h"
 #include "cli/Commands.h"
+#include "cli/ProfileLookup.h"
 #include "core/AppPaths.h"
-#include "core/ProfileCatalogue.h"
 #include "core/list/JobList.h"
 #include "preview/realtime/RealtimePreview.h"
 
@@ -79,25 +79,6 @@ bool MakeProgramFolder(const QString& source, const QString& folder) {
            QFile::copy(source + "/Lumavid.qrv", folder + "/Lumavid.qrv");
 }
 
-// The catalogue's indices of "Category/Item"; false when there is no such profile.
-bool FindProfile(const TProfileCatalogue& catalogue, const QString& name, int& category,
-                 int& item) {
-    const int slash = name.lastIndexOf('/');
-    const std::string wantCategory = name.left(slash).toStdString();
-    const std::string wantItem = name.mid(slash + 1).toStdString();
-    for (int c = 0; c < catalogue.CategoryCount(); ++c) {
-        if (catalogue.Categories()[std::size_t(c)].Caption != wantCategory) continue;
-        const auto items = catalogue.Items(c);
-        for (std::size_t i = 0; i < items.size(); ++i)
-            if (items[i].Caption == wantItem) {
-                category = c;
-                item = int(i);
-                return true;
-            }
-    }
-    return false;
-}
-
 // The peak resident memory is measured from now on.
 void ResetPeakMemory() {
     std::ofstream("/proc/self/clear_refs") << "5";
@@ -143,9 +124,10 @@ int RunWindow(QApplication& app, const TArguments& args) {
     TfrmMain window(QString::fromStdString(AppPath()));
     if (window.Terminated() || window.Driver() == nullptr)
         return Fail("the main window cannot be used");
-    int category = -1, item = -1;
-    if (!FindProfile(window.ProfileSelectors()->Catalogue(), args.Profile, category, item))
-        return Fail("no profile " + args.Profile.toStdString());
+    const TProfileIndex profiles(window.ProfileSelectors()->Catalogue());
+    const TProfileRef* profile = profiles.Find(args.Profile.toStdString());
+    if (profile == nullptr) return Fail("no profile " + args.Profile.toStdString());
+    const int category = profile->Category, item = profile->Item;
 
     const bool preview = args.Mode == TMode::Preview;
     window.ThreadCount = args.Jobs;
@@ -159,9 +141,8 @@ int RunWindow(QApplication& app, const TArguments& args) {
     TConversionDriver& driver = *window.Driver();
     int tabs = 0;
     QTimer tabCounter;
-    QObject::connect(&tabCounter, &QTimer::timeout, [&] {
-        tabs = std::max(tabs, window.RealtimePreview()->TabCount());
-    });
+    QObject::connect(&tabCounter, &QTimer::timeout,
+                     [&] { tabs = std::max(tabs, window.RealtimePreview()->TabCount()); });
     QObject::connect(&driver, &TConversionDriver::RunEnded, &driver,
                      &TConversionDriver::TimerReLoadListTimer, Qt::QueuedConnection);
     QElapsedTimer clock;
