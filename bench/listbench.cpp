@@ -2,8 +2,10 @@
 // list commands, the job list (kept on disk as the program keeps it, in OUTPUT_FOLDER/JobList.dat)
 // and the engine, offscreen. Prints one line:
 //   <files added> <files/s> <longest gap in event processing, ms> <opens per file> <files/CPU s>
+//   <open files held> <MB held> <files in the output folder>
 // Files per CPU second (the main thread's) is what an idle machine would reach; the machine may
-// be shared.
+// be shared. Open files and MB are what the listed jobs hold beyond the empty window (descriptors,
+// resident memory); the output folder's files leave out JobList.dat.
 // The gap is the longest delay of a 1 ms timer while the files are added: how long the window
 // would not have answered the user. Opens are the times a file of the media folder was opened
 // (as the file system reports them), per file added.
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -66,6 +69,33 @@ private:
     int FFd;
     long FOpens = 0;
 };
+
+int OpenDescriptors() {
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end;
+         it.increment(error))
+        ++count;
+    return count;
+}
+
+double ResidentMegabytes() {
+    long pages = 0, resident = 0;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+int FilesIn(const std::string& folder) {
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error))
+        count += it->path().filename() != "JobList.dat";
+    return count;
+}
 
 double ThreadCpuSeconds() {
     timespec t{};
@@ -124,6 +154,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string> files = FindFiles(argv[2], false);
     QElapsedTimer clock;
     QTimer::singleShot(0, [&] {
+        const int emptyDescriptors = OpenDescriptors();
+        const double emptyMegabytes = ResidentMegabytes();
         ticker.start(1);
         sinceTick.start();
         clock.start();
@@ -133,10 +165,12 @@ int main(int argc, char** argv) {
         const double cpuSeconds = ThreadCpuSeconds() - cpuStart;
         ticker.stop();
         opens.Read();
-        std::printf("%d %.0f %lld %.2f %.0f\n", list.Count(),
+        std::printf("%d %.0f %lld %.2f %.0f %d %.0f %d\n", list.Count(),
                     seconds > 0 ? list.Count() / seconds : 0, static_cast<long long>(longestGap),
                     list.Count() ? double(opens.Opens()) / list.Count() : 0.0,
-                    cpuSeconds > 0 ? list.Count() / cpuSeconds : 0);
+                    cpuSeconds > 0 ? list.Count() / cpuSeconds : 0,
+                    OpenDescriptors() - emptyDescriptors, ResidentMegabytes() - emptyMegabytes,
+                    FilesIn(argv[3]));
         controls.FilesModel->SetJobList(nullptr);
         app.quit();
     });

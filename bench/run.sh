@@ -8,7 +8,9 @@
 #                converted one after another with the same profile (target <= 1.05)
 #   probe        probe over 1,000 small files (target >= 200 files/s)
 #   list         adding the same 1,000 files to the desktop program's file list, offscreen
-#                (target >= 200 files/s, longest gap in event processing <= 100 ms)
+#                (target >= 1000 files/s, longest gap in event processing <= 100 ms; the listed
+#                jobs hold <= 50 open files and <= 150 MB beyond the empty window, and no file in
+#                the output folder)
 #   preview      the edit dialog's preview on 1080p H.264: next picture within a frame interval,
 #                slider jumps under 150 ms (medians and worst cases in milliseconds)
 #   realtime     a 720p clip converted to 720p by the desktop program's driver with the realtime
@@ -154,22 +156,28 @@ probe_row() {
 # Adding a folder to the file list: files/s and the longest event-loop gap, medians of $PAIRS runs.
 list_row() {
     local bench=$BUILD/bench/lumavid-listbench out=$WORK/listout rates=() gaps=() cpus=() n opens
-    local rate gap cpu
+    local rate gap cpu held mb files helds=() mbs=()
     if ! cmake --build "$BUILD" --target lumavid-listbench >/dev/null; then
         row "list add 1000 files" - - - - "skipped: lumavid-listbench cannot be built"
         return
     fi
     for _ in $(seq "$PAIRS"); do
         rm -rf "$out" && mkdir -p "$out"
-        read -r n rate gap opens cpu < <("$bench" "$BUILD/Lumavid" "$WORK/small" "$out" 2>/dev/null)
+        read -r n rate gap opens cpu held mb files \
+            < <("$bench" "$BUILD/Lumavid" "$WORK/small" "$out" 2>/dev/null)
         rates+=("$rate")
         gaps+=("$gap")
         cpus+=("$cpu")
+        helds+=("$held")
+        mbs+=("$mb")
     done
     row "list add $n files (files/s)" "$(printf '%s\n' "${rates[@]}" | median)" - - - \
-        "target >= 200; opens per file $opens; $(printf '%s\n' "${cpus[@]}" | median) per CPU s"
+        "target >= 1000; opens per file $opens; $(printf '%s\n' "${cpus[@]}" | median) per CPU s"
     row "list add: longest gap (ms)" "$(printf '%s\n' "${gaps[@]}" | median)" - - - \
         "target <= 100"
+    row "list $n jobs: open files held" "$(printf '%s\n' "${helds[@]}" | median)" - - - \
+        "target <= 50; $files files in the output folder (target 0)"
+    row "list $n jobs: MB held" "$(printf '%s\n' "${mbs[@]}" | median)" - - - "target <= 150"
 }
 
 # One lumavid-drivebench conversion of files with $PROFILE, repeated $REPEAT times: prints

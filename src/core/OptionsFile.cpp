@@ -1,10 +1,11 @@
 #include "core/OptionsFile.h"
 
+#include "base/TextEncoding.h"
+#include "base/WriterLock.h"
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
 #include "core/Language.h"
 #include "core/Platform.h"
-#include "base/TextEncoding.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -166,7 +167,8 @@ bool DeleteTempFile(const std::string& folder) {
          it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code ignored;
-        if (fnmatch("~temp*.*", name.c_str(), 0) == 0 && !it->is_directory(ignored))
+        if (fnmatch("~temp*.*", name.c_str(), 0) == 0 && !it->is_directory(ignored) &&
+            !LockedByWriter(it->path().string()))
             std::filesystem::remove(it->path(), ignored);
     }
     return true;

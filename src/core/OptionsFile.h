@@ -77,7 +77,9 @@ std::string ReadVideoOPP();
 std::string ReadImgOPP();
 
 // Deletes every file directly in folder whose name matches "~temp*.*" (the working files of
-// conversions); subfolders are not searched. Always returns true.
+// conversions); subfolders are not searched, and a file that a writer holds (a conversion of
+// another program, or of another run of this one, still writing it) is left alone. Always returns
+// true.
 bool DeleteTempFile(const std::string& folder);
 
 } // namespace lumavid

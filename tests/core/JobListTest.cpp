@@ -114,27 +114,33 @@ TEST_F(JobListTest, RenameRules) {
     EXPECT_FALSE(IsForbiddenNameChar(U'é'));
 }
 
-TEST_F(JobListTest, RemovedJobsTakeOnlyTheirEmptyWorkingFiles) {
-    Engine.CreateFiles = true;
+// A job that has not run has no working file; a file of its working name is someone else's (a
+// conversion of another program that has just created it, still empty) and stays.
+TEST_F(JobListTest, RemovingJobsLeavesTheFilesOfTheirWorkingNames) {
     Add("/in/a.avi");
     Add("/in/b.avi");
-    Write(Folder / "~temp1.mp4", "converted");
+    Add("/in/c.avi");
+    EXPECT_TRUE(fs::is_empty(Folder));
+    Write(Folder / "~temp.mp4", "");
+    Write(Folder / "~temp1.mp4", "");
+    Write(Folder / "~temp2.mp4", "");
     List.Remove(0);
-    EXPECT_FALSE(fs::exists(Folder / "~temp.mp4"));
+    std::string error;
+    const TOutFileSet record = List.Record(0);
+    ASSERT_TRUE(List.RebuildJob(0, record, error)) << error;
     List.Clear();
-    EXPECT_TRUE(fs::exists(Folder / "~temp1.mp4"));
+    for (const char* name : {"~temp.mp4", "~temp1.mp4", "~temp2.mp4"})
+        EXPECT_TRUE(fs::exists(Folder / name)) << name;
     EXPECT_EQ(List.Count(), 0);
     ExpectInStep();
 }
 
 TEST_F(JobListTest, ReloadGivesFinalNamesButNeverReplacesAUsersFile) {
-    Engine.CreateFiles = true;
     Add("/in/a.avi");
     Add("/in/b.avi");
     Add("/in/c.avi");
     Write(Folder / "~temp.mp4", "run 1 a");
-    Write(Folder / "~temp1.mp4", "run 1 b");
-    fs::remove(Folder / "~temp2.mp4"); // c wrote nothing
+    Write(Folder / "~temp1.mp4", "run 1 b"); // c wrote nothing
     Write(Folder / "b.mp4", "user's b");
     Write(Folder / "c.mp4", "user's c");
 

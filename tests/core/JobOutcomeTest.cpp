@@ -1,9 +1,8 @@
 #include "core/jobs/JobOutcome.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 
 namespace lumavid {
 namespace {
@@ -36,8 +35,8 @@ class FinishJobTest : public ::testing::Test {
 protected:
     void SetUp() override {
         folder = fs::path(::testing::TempDir()) /
-                 ("finish-" + std::string(::testing::UnitTest::GetInstance()
-                                               ->current_test_info()->name()));
+                 ("finish-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder);
         fs::create_directories(folder);
         job.OutputOptions.FileName = (folder / "~temp1.mp4").string();
@@ -52,22 +51,24 @@ protected:
     TJob job;
 };
 
-// Finished and stopped jobs hold a valid output: it takes the final name. Failed jobs and jobs that
-// never ran lose their working file and leave the final name alone.
+// Finished and stopped jobs hold a valid output: it takes the final name. Failed jobs lose their
+// working file and leave the final name alone. A job that never ran created no working file, so a
+// file of that name belongs to someone else (another conversion into the folder) and stays.
 TEST_F(FinishJobTest, WorkingFileIsNamedOrRemovedByOutcome) {
     struct Case {
         TTaskOutcome Outcome;
-        bool Named;
+        bool Named, WorkingKept;
     };
-    for (const Case c : {Case{TTaskOutcome::Finished, true}, Case{TTaskOutcome::Stopped, true},
-                         Case{TTaskOutcome::Failed, false}, Case{TTaskOutcome::NotStarted, false}}) {
+    for (const Case c :
+         {Case{TTaskOutcome::Finished, true, false}, Case{TTaskOutcome::Stopped, true, false},
+          Case{TTaskOutcome::Failed, false, false}, Case{TTaskOutcome::NotStarted, false, true}}) {
         SCOPED_TRACE(int(c.Outcome));
         fs::remove(job.OutputOptions.FinalFileName);
         WriteWorkingFile();
         const TJobFinish finish = FinishJob(job, {c.Outcome, {}, {}});
         EXPECT_EQ(finish.Named, c.Named);
         EXPECT_TRUE(finish.Error.empty());
-        EXPECT_FALSE(Exists(job.OutputOptions.FileName));
+        EXPECT_EQ(Exists(job.OutputOptions.FileName), c.WorkingKept);
         EXPECT_EQ(Exists(job.OutputOptions.FinalFileName), c.Named);
     }
 }

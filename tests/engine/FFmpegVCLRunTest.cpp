@@ -133,27 +133,6 @@ TEST_F(FFmpegVCLRun, TaskWithoutOutputFailsAndTheOthersConvert) {
     VCL->ClearTasks();
 }
 
-// An output file removed before its task runs, or while it runs, fails the task with a message
-// instead of a conversion reported as finished that left nothing.
-TEST_F(FFmpegVCLRun, OutputFileRemovedBeforeOrDuringTheRunFailsTheTask) {
-    AddGatedTasks(2);
-    std::filesystem::remove(Out.File("out0.mpg"));
-    VCL->Start(1);
-    ASSERT_TRUE(WaitEntered({1}));
-    std::filesystem::remove(Out.File("out1.mpg"));
-    Gates.Release(1);
-    ASSERT_TRUE(WaitForFinal());
-    for (const auto& [index, when] :
-         {std::pair{0, "before the conversion started"}, std::pair{1, "while converting"}}) {
-        const TTerminateInfo info = TerminateOf(index);
-        EXPECT_FALSE(info.Finished) << index;
-        EXPECT_TRUE(info.Exception) << index;
-        EXPECT_EQ(info.ExceptionMsg,
-                  "'" + Out.File("out" + std::to_string(index) + ".mpg") + "' was removed " + when);
-    }
-    VCL->ClearTasks();
-}
-
 // The turn of a task stopped beforehand ends it without converting; the next one takes its place.
 TEST_F(FFmpegVCLRun, TaskStoppedBeforeItsTurnNeverConverts) {
     for (const int threads : {1, 0}) {

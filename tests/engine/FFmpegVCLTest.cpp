@@ -105,11 +105,9 @@ TEST_F(FFmpegVCLTest, TaskTakesTwentyInputsAndTwentyOutputs) {
     EXPECT_FALSE(VCL->SetOutputFile(0, Out.File("extra.mpg")));
     EXPECT_EQ(VCL->LastErrMsg(), "max output files 20 reached");
 
-    // A task let go without running takes its still empty output files with it.
-    EXPECT_TRUE(std::filesystem::exists(Out.File("19.mpg")));
+    // The output files come with the run; a task let go without running made none.
     VCL->ClearTasks();
-    for (int i = 0; i < MAX_FILES; ++i)
-        EXPECT_FALSE(std::filesystem::exists(Out.File(std::to_string(i) + ".mpg"))) << i;
+    EXPECT_TRUE(std::filesystem::is_empty(Out.Path()));
 }
 
 TEST_F(FFmpegVCLTest, FailedAddInputFileLeavesTheTaskAsItWas) {

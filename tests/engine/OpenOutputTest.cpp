@@ -84,7 +84,7 @@ TEST_F(OpenOutput, StreamsFollowTheInputsAndTheDisableFlags) {
     ASSERT_TRUE(C.OpenInputFile(Inputs->File("tone.wav"))) << C.LastErrMsg();
     ASSERT_EQ(C.OpenOutputFile(Out.File("audio.mp4"), false), 1) << C.LastErrMsg();
     EXPECT_EQ(StreamTypes(0), std::vector<AVMediaType>{AVMEDIA_TYPE_AUDIO});
-    EXPECT_TRUE(std::filesystem::exists(Out.File("audio.mp4")));
+    EXPECT_FALSE(std::filesystem::exists(Out.File("audio.mp4"))); // created by the run
 
     ASSERT_TRUE(C.OpenInputFile(Inputs->File("av.mp4"))) << C.LastErrMsg();
     C.ParseOption("vn", "1");

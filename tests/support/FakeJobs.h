@@ -6,7 +6,6 @@
 #include "core/list/JobSource.h"
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -39,11 +38,10 @@ public:
 
 // The engine's task list as input names. Every input is 90 s and 3 MiB, except that an input
 // whose name contains "bad" cannot be opened and one whose name contains "refuse" is refused.
-// With CreateFiles, a task creates its (empty) working file as the engine does.
+// Like the engine's, a task creates no file until it runs.
 class TFakeEngine : public TJobEngine {
 public:
     std::vector<std::string> Inputs;
-    bool CreateFiles = false;
 
     TAddOutcome InsertTask(int index, const TInputOptions& input, const TJobMaker& make,
                            std::optional<TJob>& job, std::string& error) override {
@@ -62,7 +60,6 @@ public:
             return TAddOutcome::Refused;
         }
         Inputs.insert(Inputs.begin() + index, input.FileName);
-        if (CreateFiles) std::ofstream(job->OutputOptions.FileName);
         return TAddOutcome::Added;
     }
     void RemoveTask(int index) override { Inputs.erase(Inputs.begin() + index); }

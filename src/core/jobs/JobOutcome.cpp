@@ -1,5 +1,6 @@
 #include "core/jobs/JobOutcome.h"
 
+#include "base/WriterLock.h"
 #include "core/FinalNames.h"
 
 namespace lumavid {
@@ -10,14 +11,19 @@ TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
                        : started     ? TTaskOutcome::Stopped
                                      : TTaskOutcome::NotStarted};
     if (info.DecodeErrors > 0 && result.Outcome != TTaskOutcome::NotStarted)
-        result.Warning = std::to_string(info.DecodeErrors) +
-                         " decode errors: the output may be damaged";
+        result.Warning =
+            std::to_string(info.DecodeErrors) + " decode errors: the output may be damaged";
     return result;
 }
 
 TJobFinish FinishJob(const TJob& job, const TTaskResult& result) {
     const TOutputOptions& output = job.OutputOptions;
-    if (result.Outcome == TTaskOutcome::Failed || result.Outcome == TTaskOutcome::NotStarted) {
+    // A task creates its working file when it starts: a file of that name that another writer
+    // holds, or one of a job that never ran, is not this job's.
+    if (result.Outcome == TTaskOutcome::NotStarted ||
+        LockedByWriter(NativeFileName(output.FileName)))
+        return {};
+    if (result.Outcome == TTaskOutcome::Failed) {
         RemoveFile(output.FileName);
         return {};
     }

@@ -33,8 +33,9 @@ struct TJobFinish {
 };
 
 // Gives the working file of a finished or stopped job its final name (GiveFinalName); the working
-// file of a job that failed or never ran is removed instead, so no final name is given to a file
-// that holds no conversion.
+// file of a job that failed is removed instead, so no final name is given to a file that holds no
+// conversion. A job that never ran made no working file: a file of its working name, like one that
+// another writer holds, is left alone.
 TJobFinish FinishJob(const TJob& job, const TTaskResult& result);
 
 // FinishJob for each job and its result, by index; both lists are equally long.

@@ -1,5 +1,6 @@
 #include "core/jobs/MergeJob.h"
 
+#include "base/WriterLock.h"
 #include "core/EncoderTables.h"
 #include "core/FinalNames.h"
 #include "engine/probe/AVProbe.h"
@@ -81,7 +82,8 @@ bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const 
 }
 
 void FinishMerge(const TOutputOptions& output, const TTaskResult& result) {
-    if (result.Outcome == TTaskOutcome::Failed) RemoveFile(output.FileName);
+    if (result.Outcome == TTaskOutcome::Failed && !LockedByWriter(NativeFileName(output.FileName)))
+        RemoveFile(output.FileName);
 }
 
 } // namespace lumavid

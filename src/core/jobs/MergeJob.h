@@ -32,7 +32,8 @@ struct TInputFailure {
 // Makes every file (full paths) that opens an input of the engine's one merge task, in order; the
 // first that opens creates the task. Returns the files that could not be added ("File open
 // error! ...").
-std::vector<TInputFailure> AddMergeInputs(TFFmpegVCL& engine, const std::vector<std::string>& files);
+std::vector<TInputFailure> AddMergeInputs(TFFmpegVCL& engine,
+                                          const std::vector<std::string>& files);
 
 // The files that lack a kind of stream (picture or sound) that another file has, each with
 // "has no video" or "has no audio": the join needs every part to bring the same streams, so such a
@@ -49,7 +50,8 @@ std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files
 bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const std::string& folder,
                       const std::string& chosenName, TOutputOptions& output, std::string& error);
 
-// After the merge task ended: the output of a failed merge is removed; any other keeps its file.
+// After the merge task ended: the output of a failed merge is removed (unless another writer holds
+// it); any other keeps its file.
 void FinishMerge(const TOutputOptions& output, const TTaskResult& result);
 
 } // namespace lumavid

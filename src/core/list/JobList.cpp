@@ -25,16 +25,6 @@ bool PathExists(const std::string& path) {
     return std::filesystem::exists(std::filesystem::path(path), ec);
 }
 
-// A working file that the engine created but nothing was converted into goes with its job. A file
-// with content is left alone: it may hold a finished conversion that has not taken its name yet.
-void RemoveUnusedWorkingFile(const std::string& path) {
-    std::error_code ec;
-    const std::filesystem::path file(path);
-    if (std::filesystem::is_regular_file(file, ec) && std::filesystem::file_size(file, ec) == 0 &&
-        !ec)
-        std::filesystem::remove(file, ec);
-}
-
 } // namespace
 
 TJobList::TJobList(TOutFileSetList& records, TJobSource& source, TJobEngine& engine)
@@ -127,10 +117,8 @@ bool TJobList::RebuildJob(int index, const TOutFileSet& record, std::string& err
     std::optional<TJob> job;
     if (InsertConvertTask(index, record, index, job, error) != TAddOutcome::Added) return false;
     FEngine.RemoveTask(index + 1);
-    const std::string oldWorking = FOutFiles[std::size_t(index)];
     EraseEntries(index);
     InsertEntries(index, *job);
-    RemoveUnusedWorkingFile(oldWorking);
     if (FObserver) FObserver->RowsChanged(index, index);
     Changed(TListChange::Edited);
     return true;
@@ -154,10 +142,8 @@ void TJobList::Remove(int index) {
     CheckIndex(index);
     if (FObserver) FObserver->RowsAboutToBeRemoved(index, index);
     FEngine.RemoveTask(index);
-    const std::string working = FOutFiles[std::size_t(index)];
     EraseEntries(index);
     if (FObserver) FObserver->RowsRemoved();
-    RemoveUnusedWorkingFile(working);
     Changed(TListChange::Edited);
 }
 
@@ -165,7 +151,6 @@ void TJobList::Clear() {
     if (Count() == 0) return;
     if (FObserver) FObserver->RowsAboutToBeRemoved(0, Count() - 1);
     FEngine.ClearTasks();
-    const std::vector<std::string> working = std::move(FOutFiles);
     FRecords.Clear();
     FRows.clear();
     FInFiles.clear();
@@ -175,8 +160,6 @@ void TJobList::Clear() {
     FOutKinds.clear();
     FStates.clear();
     if (FObserver) FObserver->RowsRemoved();
-    for (const std::string& file : working)
-        RemoveUnusedWorkingFile(file);
     Changed(TListChange::Edited);
 }
 

@@ -70,7 +70,8 @@ public:
     bool RebuildJob(int index, const TOutFileSet& record, std::string& error);
     // Exchanges the jobs at i and j in every place (Up, Down).
     void Exchange(int i, int j);
-    // Removes the job at index, its working file included (nothing has been converted into it).
+    // Removes the job at index. A job that has not run has no working file (its task creates it
+    // when it starts), so there is none to remove.
     void Remove(int index);
     void Clear();
 

@@ -1,5 +1,6 @@
 #include "core/list/JobListStore.h"
 
+#include "base/WriterLock.h"
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
 
@@ -142,7 +143,9 @@ std::vector<TSavedJob> FinishInterruptedRun(const std::vector<TSavedJob>& jobs) 
     for (const TSavedJob& job : jobs) {
         if (job.State != TJobState::Finished) unfinished.push_back(job);
         const std::string& working = job.WorkingFile;
-        if (!IsWorkingFile(working)) continue;
+        // A working file that a writer holds is no longer this list's: another conversion took
+        // the name.
+        if (!IsWorkingFile(working) || LockedByWriter(working)) continue;
         const std::string& name = job.Record.OutputFileName;
         if (job.State == TJobState::Finished && HoldsOutput(working) && !name.empty() &&
             name.find('/') == std::string::npos)

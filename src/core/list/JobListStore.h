@@ -55,8 +55,9 @@ bool HasUnfinishedJobs(const std::vector<TSavedJob>& jobs);
 // Tidies the output folders after the session that saved jobs ended. The working file of a
 // finished job takes the job's final name (a name held by another file meanwhile gives way to
 // stem_1, stem_2 ...); every other working file is removed. Only files named "~temp..." are ever
-// touched, so a list that names other files harms nothing. Returns the jobs that had not finished,
-// in list order, for the user to restore.
+// touched, so a list that names other files harms nothing, and none that a writer holds (another
+// conversion writing it). Returns the jobs that had not finished, in list order, for the user to
+// restore.
 std::vector<TSavedJob> FinishInterruptedRun(const std::vector<TSavedJob>& jobs);
 
 } // namespace lumavid

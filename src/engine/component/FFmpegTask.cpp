@@ -41,8 +41,6 @@ TFFmpeg::~TFFmpeg() {
     if (FThread.joinable()) FThread.join();
     for (auto& probe : FAVProbes)
         probe.reset();
-    // A task let go without running closes the files it opened: its output is still empty and
-    // goes (a working file of a list that was filled again after a run, for one).
     FConverter->FreeConversionState();
 }
 
@@ -101,6 +99,21 @@ const TInputOptions& TFFmpeg::InputOptions(int index) const {
 TOutputOptions& TFFmpeg::OutputOptions(int index) {
     CheckSlot(index);
     return FOutputOptions[index];
+}
+
+void TFFmpeg::CloseInputsUntilRun() {
+    if (FConverter->nb_output_files() == 0) return;
+    for (auto& probe : FAVProbes)
+        if (probe) probe->SetFileHandle(nullptr);
+    FConverter->CloseInputFiles();
+}
+
+bool TFFmpeg::OpenInputs() {
+    if (!FConverter->InputFilesClosed()) return true;
+    if (!FConverter->ReopenInputFiles()) return false;
+    for (int i = 0; i < FConverter->nb_input_files(); ++i)
+        GetProbe(i)->SetFileHandle(FConverter->InputFiles()[static_cast<size_t>(i)].ctx.get());
+    return true;
 }
 
 void TFFmpeg::SetPostHook(TPostHook kind, bool on) {
@@ -225,7 +238,6 @@ void TFFmpeg::StopOrFinish(bool waitFor) {
 }
 
 void TFFmpeg::FinishUnconverted() {
-    // Its files are closed now, so no empty working file stays behind for the caller to rename.
     ReleaseConversionState();
     NotifyTerminate();
 }

@@ -65,6 +65,12 @@ public:
     const TInputOptions& InputOptions(int index) const;
     TOutputOptions& OutputOptions(int index);
 
+    // A task whose output is set holds no file until its run: its inputs are closed (the probes
+    // then describe nothing) and the run opens them again, as OpenInputs does for a filling step
+    // that reads them. OpenInputs gives false with the converter's LastErrMsg.
+    void CloseInputsUntilRun();
+    bool OpenInputs();
+
     // Switches one post hook on or off. Waits for the post-hook lock serving the main thread, so a
     // conversion thread handing a preview to the main thread under that lock cannot dead-lock.
     void SetPostHook(TPostHook kind, bool on);
@@ -106,8 +112,8 @@ public:
 private:
     void RunConversion();
     void FailStart(const std::string& message);
-    // The end of a task that never converts: its inputs and outputs are released (an output that
-    // is still empty is deleted) and it notifies.
+    // The end of a task that never converts (it created no output file): what it holds is
+    // released and it notifies.
     void FinishUnconverted();
     void SetFatal(const std::string& message);
     // Detaches the probes and frees what the run opened.

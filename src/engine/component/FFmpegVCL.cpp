@@ -19,6 +19,12 @@ std::string StreamName(const void* stream, const std::string& privateData) {
     return "stream:" + std::to_string(reinterpret_cast<std::uintptr_t>(stream)) + ":" + privateData;
 }
 
+// Closes the inputs of a task that has an output when a filling step ends.
+struct TCloseInputsOnExit {
+    TFFmpeg& task;
+    ~TCloseInputsOnExit() { task.CloseInputsUntilRun(); }
+};
+
 } // namespace
 
 TCustomFFmpegVCL::TCustomFFmpegVCL() : FAVProbe(std::make_unique<TAVProbe>()) {}
@@ -174,7 +180,10 @@ bool TCustomFFmpegVCL::AddInputFile(int ATaskIndex, const std::string& AFileName
         return false;
     }
     try {
-        if (OpenTaskInput(task, AFileName, AOptions, false)) return true;
+        if (OpenTaskInput(task, AFileName, AOptions, false)) {
+            task.CloseInputsUntilRun();
+            return true;
+        }
         FLastErrMsg = task.Converter().LastErrMsg();
     } catch (const std::exception& e) {
         FLastErrMsg = e.what();
@@ -198,7 +207,14 @@ bool TCustomFFmpegVCL::SetOutputFile(int ATaskIndex, const std::string& AFileNam
         FLastErrMsg = "max output files " + std::to_string(MAX_FILES) + " reached";
         return false;
     }
+    // The inputs of a task waiting for its run are closed; opened for this step, they are closed
+    // again when it ends.
+    const TCloseInputsOnExit closeInputs{task};
     try {
+        if (!task.OpenInputs()) {
+            FLastErrMsg = converter.LastErrMsg();
+            return false;
+        }
         if (AOptions) {
             if (AOptions->FileName.empty()) AOptions->FileName = AFileName;
             task.StoreOutputOptions(slot, *AOptions);

@@ -13,12 +13,12 @@
 // order the tasks ended, the final one (TaskIndex -1) last; in the calling-thread mode it runs in
 // the thread that called Start, or in the thread that stopped a task that never started.
 
-#include "engine/probe/AVProbe.h"
 #include "engine/component/FFBaseComponent.h"
 #include "engine/component/FFEvents.h"
 #include "engine/component/FFmpegTask.h"
-#include "engine/options/OptionRecords.h"
 #include "engine/component/TaskThread.h"
+#include "engine/options/OptionRecords.h"
+#include "engine/probe/AVProbe.h"
 
 #include <atomic>
 #include <functional>
@@ -74,7 +74,9 @@ public:
     bool AddInputFile(int ATaskIndex, const std::string& AFileName,
                       TInputOptions* AOptions = nullptr);
     bool AddInputFile(int ATaskIndex, const std::string& AFileName, const std::string& AExtOptions);
-    // Guarded ("SetOutputFile"). Creates an output of a task; at most MAX_FILES entries.
+    // Guarded ("SetOutputFile"). Creates an output of a task; at most MAX_FILES entries. The file
+    // itself is created, and locked while written, when the task's run starts; from now until
+    // then the task keeps no file open (its inputs are opened again by the run).
     bool SetOutputFile(int ATaskIndex, const std::string& AFileName,
                        TOutputOptions* AOptions = nullptr);
     bool SetOutputFile(int ATaskIndex, const std::string& AFileName,

@@ -30,10 +30,24 @@
 
 namespace lumavid {
 
-// One opened input file.
+// What opening an input needs, kept with the input so that it can be opened again as it was.
+struct TInputRecipe {
+    std::string fileName;                   // as the caller gave it
+    const AVInputFormat* format = nullptr;  // asked for; once opened, the demuxer found
+    TDictionaryPtr params;                  // format parameters; each open gets a copy
+    std::array<const AVCodec*, 3> forced{}; // video, audio, subtitle decoders chosen by name
+    bool pgmyuv = false;                    // the pgmyuv decoder forced for video
+    int programId = 0;                      // other programs discarded; 0: none
+    int64_t seekTo = AV_NOPTS_VALUE;        // start position sought after the open, µs
+    std::vector<AVDiscard> discard;         // per stream, as the option state chose
+};
+
+// One input file. Opened while the task is filled; a task whose output is set closes it (ctx and
+// io null) until its run opens it again from the recipe.
 struct TInputFile {
+    TInputRecipe recipe;
     TAVIOContextPtr io;         // custom I/O of a "unicode" name, or null; outlives ctx
-    TInputFormatContextPtr ctx; // opened, stream information read
+    TInputFormatContextPtr ctx; // opened, stream information read; null while closed
     int64_t ts_offset = 0;      // µs added to this input's time stamps
     // One per stream, in stream order: the stream's parameters with the remembered decoding
     // options applied and the decoder chosen by name (or the stream's own); not opened.
@@ -51,9 +65,11 @@ struct TOutputStreamSetup {
     std::vector<std::string> bitstream_filters; // "name" or "name=arguments", applied in order
 };
 
-// One created output file: format chosen, streams added, file opened, header not yet written.
+// One created output: format chosen, streams added; its file is created when the run starts
+// (CreateOutputFiles), so a task that never runs leaves none.
 struct TOutputFile {
-    TAVIOContextPtr io; // custom I/O of a "unicode" name, or null; outlives ctx
+    std::string fileName; // as the caller gave it
+    TAVIOContextPtr io;   // custom I/O of a local file (holding its lock), or null; outlives ctx
     TOutputFormatContextPtr ctx;
     std::vector<TOutputStreamSetup> streams;
 };
@@ -119,9 +135,22 @@ public:
     // Opens an input file (UTF-8 name) with the option state; false with LastErrMsg set, leaving
     // the inputs as they were.
     bool OpenInputFile(const std::string& fileName);
-    // Creates an output file with its streams; returns the number of output entries, or -1 with
-    // LastErrMsg set, leaving the outputs as they were.
+    // Creates an output with its streams (its file comes with the run, CreateOutputFiles); returns
+    // the number of output entries, or -1 with LastErrMsg set, leaving the outputs as they were.
+    // A file the run could not create ("Could not open '%s'": no such folder, not writable) is
+    // refused here already.
     int OpenOutputFile(const std::string& fileName, bool join);
+    // A task waiting for its turn holds no file: its inputs are closed, keeping their details and
+    // decoders, and opened again as they were first opened (the demuxer found then, the same
+    // start position). Reopening gives false with LastErrMsg: the open error (OpenErrorText),
+    // or "%s: the file changed after it was added" when its streams are no longer the same.
+    void CloseInputFiles();
+    bool ReopenInputFiles();
+    bool InputFilesClosed() const;
+    // Creates the files of the outputs, each locked while it is written (base/WriterLock.h).
+    // Raises FFmpegException "Could not open '%s'" (with ": another program is writing it" when
+    // another writer holds the file).
+    void CreateOutputFiles();
     // Add one stream of the kind to an output; raise FFmpegException on failure.
     void NewVideoStream(TOutputFile& output);
     void NewAudioStream(TOutputFile& output);
@@ -166,14 +195,17 @@ protected:
 
     // ---- Helpers of opening and creating (OpenInput.cpp, OpenOutput.cpp, NewStreams.cpp) ----
     TDictionaryPtr InputFormatParameters() const;
+    // Opens input from its recipe (io and ctx) and reads its stream information; the library's
+    // error code of the open (the input untouched), else 0 with infoFound telling whether the
+    // stream information could be read.
+    int OpenInputContext(TInputFile& input, bool& infoFound);
     std::vector<const AVCodec*> ReadInputStreams(TInputFile& input,
                                                  const std::array<TCodecChoice, 3>& forced);
     void ReadVideoStream(unsigned index, const AVStream* st, AVCodecContext* dec);
     bool DecideOutputStreams(const AVOutputFormat* format, bool joining, bool& video, bool& audio,
                              bool& subtitle);
     bool AddOutputStreams(TOutputFile& output, bool video, bool audio, bool subtitle);
-    bool OpenOutputIO(TOutputFile& output, const std::string& fileName,
-                      const std::string& libraryName);
+    bool CheckOutputTarget(const TOutputFile& output);
     void FinishOutput(const std::shared_ptr<TOutputFile>& output, bool joining);
     TOutputStreamSetup& AddOutputStream(TOutputFile& output, AVMediaType type,
                                         std::optional<std::string>& codecName, int streamCopy,
@@ -203,15 +235,17 @@ protected:
     // ==== The conversion run (Transcode*.cpp, VideoOut.cpp, AudioOut.cpp, FrameHook.cpp) ====
     // The run uses the state above from the converting thread once filling has ended.
 public:
-    // Runs one conversion over the opened inputs and created outputs on the calling thread:
-    // set-up, packet loop, closing sequence. Raises FFmpegException on failure (the codecs it
-    // opened then stay registered until CloseCodecs). Finished() tells whether it reached its end
-    // without a stop request; a stop that comes once all input is read lets the output complete.
+    // Runs one conversion over the inputs and outputs on the calling thread: inputs opened again
+    // when closed, output files created, set-up, packet loop, closing sequence. Raises
+    // FFmpegException on failure (the codecs it opened then stay registered until CloseCodecs).
+    // Finished() tells whether it reached its end without a stop request; a stop that comes once
+    // all input is read lets the output complete.
     void Transcode();
     // Closes every codec a run left open; safe at any time on the converting thread.
     void CloseCodecs();
-    // After a run, whatever its outcome: closes outputs and inputs (deleting an output file that
-    // is still empty), releases the hook modules and bitmap contexts. The option state stays.
+    // After a run, whatever its outcome: closes outputs and inputs (deleting an output file the
+    // run created that is still empty), releases the hook modules and bitmap contexts. The option
+    // state stays.
     void FreeConversionState();
 
     // Asks a running conversion to end at its next packet; the output is still closed properly.
@@ -232,8 +266,8 @@ public:
     int64_t PreviewInterval = 100000; // µs between two previews
 
 protected:
-    // The local files of the outputs (not those of other protocols, nor formats without a file),
-    // each once.
+    // The local files the run created for the outputs (not those of other protocols, nor formats
+    // without a file), each once.
     std::vector<std::filesystem::path> OutputFilePaths() const;
     // The first of those files that no longer exists; empty when all do.
     std::string RemovedOutputFile() const;

@@ -1,11 +1,12 @@
 // Opening an input file with the option state of the moment, and feeding the input's parameters
 // back into the state.
 
-#include "engine/runtime/CodecLock.h"
 #include "engine/converter/FFmpeg.h"
+#include "engine/runtime/CodecLock.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
 
+#include <algorithm>
 #include <cerrno>
 
 namespace lumavid {
@@ -70,77 +71,133 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         FLastErrMsg = "max input files " + std::to_string(MAX_FILES) + " reached";
         return false;
     }
-    const AVInputFormat* format = nullptr;
+    TInputFile input;
+    TInputRecipe& recipe = input.recipe;
+    recipe.fileName = fileName;
     if (!Flast_asked_format.empty()) {
-        format = FF.av_find_input_format(Flast_asked_format.c_str()); // unknown: detect
+        recipe.format = FF.av_find_input_format(Flast_asked_format.c_str()); // unknown: detect
         Flast_asked_format.clear();
     }
-    TDictionaryPtr params = InputFormatParameters();
-
-    TInputFile input;
+    recipe.params = InputFormatParameters();
     std::array<TCodecChoice, 3> forced; // video, audio, subtitle decoders chosen by name
     const std::optional<std::string>* names[] = {&Fvideo_codec_name, &Faudio_codec_name,
                                                  &Fsubtitle_codec_name};
     const AVMediaType types[] = {AVMEDIA_TYPE_VIDEO, AVMEDIA_TYPE_AUDIO, AVMEDIA_TYPE_SUBTITLE};
-    for (int i = 0; i < 3; ++i)
+    for (size_t i = 0; i < 3; ++i) {
         if (!FindCodec(names[i]->value_or(""), types[i], false, forced[i])) return false;
+        recipe.forced[i] = forced[i].codec;
+    }
+    recipe.pgmyuv = Fpgmyuv_compatibility_hack != 0;
+    recipe.programId = Fopt_programid;
 
-    const std::string libraryName = ToLibraryFileName(fileName);
-    if (int code = OpenLibraryIO(libraryName, AVIO_FLAG_READ, input.io); code < 0) {
+    bool infoFound = false;
+    if (const int code = OpenInputContext(input, infoFound); code < 0) {
         FLastErrMsg = OpenErrorText(fileName, code);
         return false;
     }
-    AVFormatContext* raw = FF.avformat_alloc_context();
-    if (raw == nullptr) throw FFmpegException("avformat_alloc_context failed");
-    raw->pb = input.io.get();
-    raw->video_codec = forced[0].codec;
-    raw->audio_codec = forced[1].codec;
-    raw->subtitle_codec = forced[2].codec;
-    raw->video_codec_id = forced[0].codec ? forced[0].codec->id : AV_CODEC_ID_NONE;
-    raw->audio_codec_id = forced[1].codec ? forced[1].codec->id : AV_CODEC_ID_NONE;
-    raw->subtitle_codec_id = forced[2].codec ? forced[2].codec->id : AV_CODEC_ID_NONE;
-    raw->flags |= AVFMT_FLAG_NONBLOCK;
-    if (Fpgmyuv_compatibility_hack) raw->video_codec_id = AV_CODEC_ID_PGMYUV;
-
-    AVDictionary* options = params.release();
-    const int code = FF.avformat_open_input(&raw, libraryName.c_str(), format, &options);
-    params.reset(options);
-    if (code < 0) { // the library has freed the context
-        FLastErrMsg = OpenErrorText(fileName, code);
-        return false;
-    }
-    input.ctx.reset(raw);
-
-    if (Fopt_programid != 0)
-        for (unsigned i = 0; i < raw->nb_programs; ++i)
-            if (raw->programs[i]->id != Fopt_programid) raw->programs[i]->discard = AVDISCARD_ALL;
-
-    int infoCode;
-    {
-        TCodecLockGuard lock;
-        infoCode = FF.avformat_find_stream_info(raw, nullptr);
-    }
-    if (infoCode < 0 && Fverbose >= 0) {
+    AVFormatContext* raw = input.ctx.get();
+    if (!infoFound && Fverbose >= 0) {
         FLastErrMsg = fileName + ": could not find codec parameters";
         GlobalLogger().Log(this, llVerbose, FLastErrMsg);
         return false;
     }
+    recipe.format = raw->iformat;
 
     int64_t timestamp = Fstart_time;
     if (raw->start_time != AV_NOPTS_VALUE) timestamp += raw->start_time;
     if (Fstart_time != 0) {
+        recipe.seekTo = timestamp;
         FF.av_seek_frame(raw, -1, timestamp, AVSEEK_FLAG_BACKWARD); // best effort
         Fstart_time = 0;
     }
 
     std::vector<const AVCodec*> codecs = ReadInputStreams(input, forced);
+    for (unsigned i = 0; i < raw->nb_streams; ++i)
+        recipe.discard.push_back(raw->streams[i]->discard);
     if (raw->duration != AV_NOPTS_VALUE && raw->duration > FTotalOutputDuration)
         FTotalOutputDuration = raw->duration;
     input.ts_offset = Fcopy_ts ? Finput_ts_offset : Finput_ts_offset - timestamp;
-    if (Fverbose >= 0) FF.av_dump_format(raw, nb_input_files(), libraryName.c_str(), 0);
+    if (Fverbose >= 0) FF.av_dump_format(raw, nb_input_files(), raw->url, 0);
 
     Finput_files.push_back(std::move(input));
     Finput_codecs.insert(Finput_codecs.end(), codecs.begin(), codecs.end());
+    return true;
+}
+
+int TCustomFFmpeg::OpenInputContext(TInputFile& input, bool& infoFound) {
+    const TInputRecipe& recipe = input.recipe;
+    const std::string libraryName = ToLibraryFileName(recipe.fileName);
+    TAVIOContextPtr io;
+    if (const int code = OpenLibraryIO(libraryName, AVIO_FLAG_READ, io); code < 0) return code;
+    AVFormatContext* raw = FF.avformat_alloc_context();
+    if (raw == nullptr) throw FFmpegException("avformat_alloc_context failed");
+    raw->pb = io.get();
+    const auto& [video, audio, subtitle] = recipe.forced;
+    raw->video_codec = video;
+    raw->audio_codec = audio;
+    raw->subtitle_codec = subtitle;
+    raw->video_codec_id = video ? video->id : AV_CODEC_ID_NONE;
+    raw->audio_codec_id = audio ? audio->id : AV_CODEC_ID_NONE;
+    raw->subtitle_codec_id = subtitle ? subtitle->id : AV_CODEC_ID_NONE;
+    raw->flags |= AVFMT_FLAG_NONBLOCK;
+    if (recipe.pgmyuv) raw->video_codec_id = AV_CODEC_ID_PGMYUV;
+
+    AVDictionary* options = nullptr;
+    FF.av_dict_copy(&options, recipe.params.get(), 0);
+    const int code = FF.avformat_open_input(&raw, libraryName.c_str(), recipe.format, &options);
+    FF.av_dict_free(&options);
+    if (code < 0) return code; // the library has freed the context
+    TInputFormatContextPtr ctx(raw);
+
+    if (recipe.programId != 0)
+        for (unsigned i = 0; i < raw->nb_programs; ++i)
+            if (raw->programs[i]->id != recipe.programId) raw->programs[i]->discard = AVDISCARD_ALL;
+    {
+        TCodecLockGuard lock;
+        infoFound = FF.avformat_find_stream_info(raw, nullptr) >= 0;
+    }
+    input.ctx.reset(); // before the I/O it reads through
+    input.io = std::move(io);
+    input.ctx = std::move(ctx);
+    return 0;
+}
+
+void TCustomFFmpeg::CloseInputFiles() {
+    for (TInputFile& input : Finput_files) {
+        input.ctx.reset();
+        input.io.reset();
+    }
+}
+
+bool TCustomFFmpeg::InputFilesClosed() const {
+    return std::any_of(Finput_files.begin(), Finput_files.end(),
+                       [](const TInputFile& input) { return !input.ctx; });
+}
+
+bool TCustomFFmpeg::ReopenInputFiles() {
+    for (TInputFile& input : Finput_files) {
+        if (input.ctx) continue;
+        const TInputRecipe& recipe = input.recipe;
+        bool infoFound = false;
+        if (const int code = OpenInputContext(input, infoFound); code < 0) {
+            FLastErrMsg = OpenErrorText(recipe.fileName, code);
+            return false;
+        }
+        AVFormatContext* ctx = input.ctx.get();
+        bool same = ctx->nb_streams == input.decoders.size();
+        for (unsigned i = 0; same && i < ctx->nb_streams; ++i)
+            same = ctx->streams[i]->codecpar->codec_type == input.decoders[i]->codec_type;
+        if (!same || (!infoFound && Fverbose >= 0)) {
+            FLastErrMsg = recipe.fileName + (same ? ": could not find codec parameters"
+                                                  : ": the file changed after it was added");
+            CloseInputFiles();
+            return false;
+        }
+        for (unsigned i = 0; i < ctx->nb_streams; ++i)
+            ctx->streams[i]->discard = recipe.discard[i];
+        if (recipe.seekTo != AV_NOPTS_VALUE)
+            FF.av_seek_frame(ctx, -1, recipe.seekTo, AVSEEK_FLAG_BACKWARD); // best effort
+    }
     return true;
 }
 

@@ -1,5 +1,5 @@
-// Creating an output file: its format, its streams as the format, the inputs and the options call
-// for them, and the opened file.
+// Creating an output: its format and its streams as the format, the inputs and the options call
+// for them, while the task is filled; its file, locked while it is written, when the run starts.
 
 #include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegException.h"
@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumavid {
 
@@ -24,6 +26,17 @@ std::string CreationTime(int64_t unixSeconds) {
     char text[32];
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S.000000Z", &utc);
     return text;
+}
+
+// Whether a file can be written at path: an existing one that is no folder and may be written, or
+// a new one in a folder that takes new files.
+bool CanCreateFile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0)
+        return !S_ISDIR(info.st_mode) && ::access(path.c_str(), W_OK) == 0;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace
@@ -72,7 +85,8 @@ int TCustomFFmpeg::OpenOutputFile(const std::string& fileName, bool join) {
         Foutput_codecs.resize(codecCount);
         return -1;
     }
-    if (!OpenOutputIO(*output, fileName, libraryName)) {
+    output->fileName = fileName;
+    if (!CheckOutputTarget(*output)) {
         Foutput_codecs.resize(codecCount);
         return -1;
     }
@@ -137,32 +151,43 @@ bool TCustomFFmpeg::AddOutputStreams(TOutputFile& output, bool video, bool audio
     return true;
 }
 
-// Opens the file once the streams are decided, so that a failure before leaves no file behind.
-bool TCustomFFmpeg::OpenOutputIO(TOutputFile& output, const std::string& fileName,
-                                 const std::string& libraryName) {
-    AVFormatContext* ctx = output.ctx.get();
-    if ((ctx->oformat->flags & AVFMT_NEEDNUMBER) &&
-        !FF.av_filename_number_test(libraryName.c_str())) {
-        FLastErrMsg = OpenErrorText(fileName, AVERROR(EDOM));
+// What creating the file at the start of the run will meet, decided now without creating it: the
+// number pattern the format needs, and for a local file a folder that takes it.
+bool TCustomFFmpeg::CheckOutputTarget(const TOutputFile& output) {
+    const AVFormatContext* ctx = output.ctx.get();
+    if ((ctx->oformat->flags & AVFMT_NEEDNUMBER) && !FF.av_filename_number_test(ctx->url)) {
+        FLastErrMsg = OpenErrorText(output.fileName, AVERROR(EDOM));
         return false;
     }
     if (ctx->oformat->flags & AVFMT_NOFILE) return true;
-    const int flags = AVIO_FLAG_WRITE;
-    int code = OpenLibraryIO(libraryName, flags, output.io);
-    if (code >= 0 && output.io) {
-        ctx->pb = output.io.get();
-        ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
-    } else if (code >= 0) {
-        code = FF.avio_open2(&ctx->pb, libraryName.c_str(), flags, nullptr, nullptr);
-    }
-    if (code < 0) {
-        FLastErrMsg = "Could not open '" + fileName + "'";
+    const std::string path = LocalFilePath(ctx->url);
+    if (!path.empty() && !CanCreateFile(path)) {
+        FLastErrMsg = "Could not open '" + output.fileName + "'";
         return false;
     }
     return true;
 }
 
-// The steps after the file is open, which cannot fail: time stamp, metadata, muxing delays,
+void TCustomFFmpeg::CreateOutputFiles() {
+    for (const auto& output : Foutput_files) {
+        AVFormatContext* ctx = output->ctx.get();
+        // In join mode the entries share one output, created once.
+        if (ctx->pb != nullptr || (ctx->oformat->flags & AVFMT_NOFILE)) continue;
+        int code = CreateOutputIO(ctx->url, output->io);
+        if (code >= 0 && output->io) {
+            ctx->pb = output->io.get();
+            ctx->flags |= AVFMT_FLAG_CUSTOM_IO;
+        } else if (code >= 0) {
+            code = FF.avio_open2(&ctx->pb, ctx->url, AVIO_FLAG_WRITE, nullptr, nullptr);
+        }
+        if (code == AVERROR(EWOULDBLOCK))
+            throw FFmpegException("Could not open '" + output->fileName +
+                                  "': another program is writing it");
+        if (code < 0) throw FFmpegException("Could not open '" + output->fileName + "'");
+    }
+}
+
+// The steps after the output is decided, which cannot fail: time stamp, metadata, muxing delays,
 // remembered options, and the output entries (one per input when joining).
 void TCustomFFmpeg::FinishOutput(const std::shared_ptr<TOutputFile>& output, bool joining) {
     AVFormatContext* ctx = output->ctx.get();

@@ -1,12 +1,14 @@
 #include "engine/io/UnicodeProtocol.h"
 
 #include "base/TextEncoding.h"
+#include "base/WriterLock.h"
 #include "engine/runtime/AVResources.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,17 +26,17 @@ bool StartsWithLibraryProtocol(const std::string& name) {
     return std::string_view(LibraryProtocols).find(enclosed) != std::string_view::npos;
 }
 
-// The file behind a custom I/O context; owns its descriptor.
-struct TUnicodeFile {
-    explicit TUnicodeFile(int fd) : Fd(fd) {}
-    ~TUnicodeFile() { ::close(Fd); }
-    TUnicodeFile(const TUnicodeFile&) = delete;
-    TUnicodeFile& operator=(const TUnicodeFile&) = delete;
+// The file behind a custom I/O context; owns its descriptor (and with it a writer's lock).
+struct TDescriptorFile {
+    explicit TDescriptorFile(int fd) : Fd(fd) {}
+    ~TDescriptorFile() { ::close(Fd); }
+    TDescriptorFile(const TDescriptorFile&) = delete;
+    TDescriptorFile& operator=(const TDescriptorFile&) = delete;
     int Fd;
 };
 
 int Fd(void* opaque) {
-    return static_cast<TUnicodeFile*>(opaque)->Fd;
+    return static_cast<TDescriptorFile*>(opaque)->Fd;
 }
 
 int ReadPacket(void* opaque, uint8_t* buf, int size) {
@@ -74,6 +76,23 @@ int OpenMode(int flags) {
     return O_RDONLY;
 }
 
+// Wraps an open descriptor (taken over, closed on every path) in a seekable AVIOContext.
+int OpenDescriptorIO(int fd, int flags, TAVIOContextPtr& pb) {
+    auto file = std::make_unique<TDescriptorFile>(fd);
+    TAVMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(FF.av_malloc(IOBufferSize)));
+    if (!buffer) return AVERROR(ENOMEM);
+    const bool writing = (flags & AVIO_FLAG_WRITE) != 0;
+    AVIOContext* context = FF.avio_alloc_context(
+        buffer.get(), IOBufferSize, writing ? 1 : 0, file.get(),
+        (flags & AVIO_FLAG_READ) ? ReadPacket : nullptr, writing ? WritePacket : nullptr, Seek);
+    if (context == nullptr) return AVERROR(ENOMEM);
+    // The context holds the buffer and the file from here on; its deleter frees both.
+    buffer.release();
+    file.release();
+    pb.reset(context);
+    return 0;
+}
+
 } // namespace
 
 std::string ToLibraryFileName(const std::string& AFileName) {
@@ -95,7 +114,7 @@ bool IsUnicodeFileName(const std::string& ALibraryFileName) {
 
 void TAVIOContextDeleter::operator()(AVIOContext* pb) const {
     if (pb->write_flag) FF.avio_flush(pb);
-    delete static_cast<TUnicodeFile*>(pb->opaque);
+    delete static_cast<TDescriptorFile*>(pb->opaque);
     FF.av_freep(&pb->buffer);
     FF.avio_context_free(&pb);
 }
@@ -106,24 +125,30 @@ int OpenUnicodeFile(const std::string& ALibraryFileName, int flags, TAVIOContext
     const std::string path = ALibraryFileName.substr(UnicodePrefixLength);
     const int fd = ::open(path.c_str(), OpenMode(flags) | O_CLOEXEC, 0666);
     if (fd < 0) return AVERROR(ENOENT);
-    auto file = std::make_unique<TUnicodeFile>(fd);
-    TAVMemoryPtr<unsigned char> buffer(static_cast<unsigned char*>(FF.av_malloc(IOBufferSize)));
-    if (!buffer) return AVERROR(ENOMEM);
-    const bool writing = (flags & AVIO_FLAG_WRITE) != 0;
-    AVIOContext* context = FF.avio_alloc_context(
-        buffer.get(), IOBufferSize, writing ? 1 : 0, file.get(),
-        (flags & AVIO_FLAG_READ) ? ReadPacket : nullptr, writing ? WritePacket : nullptr, Seek);
-    if (context == nullptr) return AVERROR(ENOMEM);
-    // The context holds the buffer and the file from here on; its deleter frees both.
-    buffer.release();
-    file.release();
-    pb.reset(context);
-    return 0;
+    return OpenDescriptorIO(fd, flags, pb);
 }
 
 int OpenLibraryIO(const std::string& ALibraryFileName, int flags, TAVIOContextPtr& pb) {
     pb.reset();
     return IsUnicodeFileName(ALibraryFileName) ? OpenUnicodeFile(ALibraryFileName, flags, pb) : 0;
+}
+
+std::string LocalFilePath(const std::string& ALibraryFileName) {
+    if (IsUnicodeFileName(ALibraryFileName)) return ALibraryFileName.substr(UnicodePrefixLength);
+    const char* protocol = FF.avio_find_protocol_name(ALibraryFileName.c_str());
+    if (protocol == nullptr || std::strcmp(protocol, "file") != 0) return {};
+    constexpr std::string_view FileScheme = "file:";
+    return ALibraryFileName.starts_with(FileScheme) ? ALibraryFileName.substr(FileScheme.size())
+                                                    : ALibraryFileName;
+}
+
+int CreateOutputIO(const std::string& ALibraryFileName, TAVIOContextPtr& pb) {
+    pb.reset();
+    const std::string path = LocalFilePath(ALibraryFileName);
+    if (path.empty()) return 0;
+    const int fd = OpenLockedForWriting(path);
+    if (fd < 0) return AVERROR(-fd);
+    return OpenDescriptorIO(fd, AVIO_FLAG_WRITE, pb);
 }
 
 } // namespace lumavid

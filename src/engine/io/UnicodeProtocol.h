@@ -47,4 +47,15 @@ int OpenUnicodeFile(const std::string& ALibraryFileName, int flags, TAVIOContext
 // before pb.
 int OpenLibraryIO(const std::string& ALibraryFileName, int flags, TAVIOContextPtr& pb);
 
+// The local file a library name stands for: the path of a "unicode" name, of a "file:" address or
+// of a name without protocol; empty for a name of any other protocol.
+std::string LocalFilePath(const std::string& ALibraryFileName);
+
+// For code creating an output: a local file (LocalFilePath) is created or emptied here as a
+// seekable AVIOContext whose descriptor holds the writer's lock (base/WriterLock.h) until the
+// context is freed; AVERROR(EWOULDBLOCK) when another writer holds the file, another negative
+// AVERROR when it cannot be created. Any other name returns 0 with pb null: the libraries open it.
+// Attach pb as OpenLibraryIO says.
+int CreateOutputIO(const std::string& ALibraryFileName, TAVIOContextPtr& pb);
+
 } // namespace lumavid

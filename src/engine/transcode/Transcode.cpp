@@ -63,29 +63,29 @@ void TTranscode::Run() {
     CloseRun(PacketLoop());
 }
 
-// An output file is opened when its task is built and written when the task runs. Removed in
-// between (or during the run), what the run writes goes with it: the run fails instead of
-// reporting a conversion that left nothing.
+// A task waiting for its turn holds no file: the run opens its inputs again and creates its
+// outputs. An output file removed during the run takes what the run writes with it: the run fails
+// instead of reporting a conversion that left nothing.
 void TCustomFFmpeg::Transcode() {
     FFinished = false;
     FDecodeErrors = 0;
-    const auto failIfRemoved = [this](const std::string& when) {
-        const std::string removed = RemovedOutputFile();
-        if (removed.empty()) return;
-        FFinished = false;
-        throw FFmpegException("'" + removed + "' was removed " + when);
-    };
-    failIfRemoved("before the conversion started");
+    if (!ReopenInputFiles()) throw FFmpegException(FLastErrMsg);
+    CreateOutputFiles();
     TTranscode run(*this);
     run.Run();
-    failIfRemoved("while converting");
+    if (const std::string removed = RemovedOutputFile(); !removed.empty()) {
+        FFinished = false;
+        throw FFmpegException("'" + removed + "' was removed while converting");
+    }
 }
 
 std::vector<std::filesystem::path> TCustomFFmpeg::OutputFilePaths() const {
     std::vector<std::filesystem::path> paths;
     for (const auto& output : Foutput_files) {
         const AVFormatContext* ctx = output->ctx.get();
-        if (ctx == nullptr || (ctx->oformat->flags & AVFMT_NOFILE) || ctx->url == nullptr) continue;
+        if (ctx == nullptr || ctx->pb == nullptr || (ctx->oformat->flags & AVFMT_NOFILE) ||
+            ctx->url == nullptr)
+            continue;
         const char* protocol = FF.avio_find_protocol_name(ctx->url);
         if (IsUnicodeFileName(ctx->url) ||
             (protocol != nullptr && std::strcmp(protocol, "file") == 0)) {
