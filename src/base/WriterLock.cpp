@@ -18,11 +18,10 @@ int LockWithoutWaiting(int fd) {
     return result;
 }
 
-// Whether path still names the file open at fd: a tidy-up may have removed or replaced it between
-// the open and the lock.
-bool StillNamed(int fd, const std::string& path) {
-    struct stat opened {
-    }, named{};
+// Whether path still names the file open at fd (described in opened): a tidy-up may have removed
+// or replaced it between the open and the lock.
+bool StillNamed(int fd, const std::string& path, struct stat& opened) {
+    struct stat named {};
     return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
@@ -38,11 +37,13 @@ int OpenLockedForWriting(const std::string& path) {
             ::close(fd);
             return -error;
         }
-        if (!StillNamed(fd, path)) {
+        struct stat opened {};
+        if (!StillNamed(fd, path, opened)) {
             ::close(fd);
             continue;
         }
-        if (::ftruncate(fd, 0) != 0) {
+        // A device (a pipe, /dev/null) has nothing to empty.
+        if (S_ISREG(opened.st_mode) && ::ftruncate(fd, 0) != 0) {
             const int error = errno;
             ::close(fd);
             return -error;

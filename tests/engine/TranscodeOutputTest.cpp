@@ -394,7 +394,9 @@ TEST_F(TranscodeOutputTest, PreviewSwitchedOnAndOffDuringARunPaintsOnlyWhileOn) 
 
 TEST_F(TranscodeOutputTest, OutputInAFolderThatCannotHoldItIsNotCreated) {
     const std::string in = VideoInput();
-    for (const std::string& out : {Dir.File("missing/out.avi"), std::string("/proc/lumavid.avi")}) {
+    // Decided when the output is set: the folder is missing, or is a file.
+    std::ofstream(Dir.File("plain.txt")) << "x";
+    for (const std::string& out : {Dir.File("missing/out.avi"), Dir.File("plain.txt/out.avi")}) {
         C.ResetOptionState();
         ASSERT_TRUE(C.OpenInputFile(in));
         EXPECT_EQ(C.OpenOutputFile(out, false), -1);
@@ -403,6 +405,11 @@ TEST_F(TranscodeOutputTest, OutputInAFolderThatCannotHoldItIsNotCreated) {
         C.FreeConversionState();
         EXPECT_FALSE(std::filesystem::exists(out));
     }
+    // A file system that cannot tell without a file being made (procfs): the run cannot create it.
+    C.ResetOptionState();
+    Prepare(in, "/proc/lumavid.avi", {});
+    EXPECT_EQ(FailedRun(), "Could not open '/proc/lumavid.avi'");
+    EXPECT_FALSE(std::filesystem::exists("/proc/lumavid.avi"));
 }
 
 TEST_F(TranscodeOutputTest, FullDeviceEndsTheRunWithTheWriteErrorAndLeavesTheConverterReusable) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,15 +29,21 @@ std::string CreationTime(int64_t unixSeconds) {
     return text;
 }
 
-// Whether a file can be written at path: an existing one that is no folder and may be written, or
-// a new one in a folder that takes new files.
+// Whether a file can be written at path, found out without making one: an existing file that is no
+// folder and may be written, or a new one in a folder that takes an unnamed file. A file system
+// without unnamed files is judged by the folder's permissions; the run finds out the rest.
 bool CanCreateFile(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0)
         return !S_ISDIR(info.st_mode) && ::access(path.c_str(), W_OK) == 0;
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        ::close(unnamed);
+        return true;
+    }
+    return (errno == EOPNOTSUPP || errno == EISDIR) && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 } // namespace
