@@ -2,8 +2,8 @@
 // the job that had not finished, the finished output keeps its final name, and no working file of
 // the cut-off run is left behind.
 
-#include "support/CliTestSupport.h"
 #include "core/list/SavedJobList.h"
+#include "support/CliTestSupport.h"
 
 #include <chrono>
 #include <csignal>
@@ -181,8 +181,9 @@ TEST_F(JobListRestoreTest, KilledRunIsOfferedAgainAndLeavesNoWorkingFiles) {
     EXPECT_EQ(restored[0].Record, before[1].Record);
     const TMediaFacts facts = ReadMediaFacts(finished);
     EXPECT_NEAR(double(facts.Duration) / AV_TIME_BASE, 0.5, 0.15);
-    ASSERT_EQ(WorkingFiles().size(), 1u); // the restored job's own, with nothing in it yet
-    EXPECT_EQ(SizeOf(restored[0].WorkingFile), 0u);
+    // The restored job makes its working file when it runs, not before.
+    EXPECT_TRUE(WorkingFiles().empty());
+    EXPECT_FALSE(fs::exists(restored[0].WorkingFile));
     Kill();
 
     // 3. Declined: the saved list goes, and with it every working file.
