@@ -60,7 +60,7 @@ TEST_F(EngineJobTest, TheJobIsMadeFromTheTasksOpenedInputAsFromAProbe) {
         ASSERT_TRUE(job);
         EXPECT_EQ(engine.TasksCount(), 1);
         EXPECT_EQ(engine.Tasks(0)->FfileName, fs::path(job->OutputOptions.FileName).filename());
-        EXPECT_TRUE(fs::exists(job->OutputOptions.FileName)); // the task created it
+        EXPECT_FALSE(fs::exists(job->OutputOptions.FileName)); // made when the task runs
 
         const TInputFacts& a = job->Input;
         const TInputFacts& b = probed->Input;
