@@ -245,7 +245,7 @@ TEST_F(FileListTest, TheRenameEditorDropsForbiddenCharactersAndReportsRefusals) 
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(Messages.Messages().size(), 1u);
     EXPECT_EQ(Messages.Messages()[0].Text,
-              "taken.mp4 :  : This file already exists, can not be renamed. ");
+              "taken.mp4 :  : This file already exists, cannot be renamed. ");
     EXPECT_TRUE(edit->isVisible()); // Enter keeps a refused name open
     edit->setText("clip1");
     QTest::keyClick(edit, Qt::Key_Return);
