@@ -169,7 +169,7 @@ void TMainControls::BuildPreview(QWidget* central) {
     displayLayout->setContentsMargins(0, 0, 0, 0);
     displayLayout->addWidget(PanelFGPreview);
 
-    Label1 = new QLabel("0:00:00 / 0:00:00", gbPreview);
+    Label1 = new QLabel(gbPreview);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     spSkinSlider1 = Disabled(new QSlider(Qt::Horizontal, gbPreview));
     spSkinSlider1->setPageStep(5);
