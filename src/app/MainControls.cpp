@@ -1,6 +1,7 @@
 #include "app/MainControls.h"
 
 #include "app/Artwork.h"
+#include "app/FileListColumns.h"
 #include "app/FilesDelegate.h"
 #include "app/FilesModel.h"
 
@@ -15,9 +16,6 @@ namespace lumavid {
 namespace {
 
 const QColor kBannerEdge(0x16, 0x3a, 0x6b);
-
-// Column widths of the file list.
-const int kColumnWidths[TFilesModel::ColumnCount] = {103, 65, 55, 103, 95, 85, 55};
 
 template <class T> T* Disabled(T* widget) {
     widget->setEnabled(false);
@@ -96,8 +94,7 @@ void TMainControls::BuildList(QWidget* central) {
     lvFiles->horizontalHeader()->setSectionsClickable(false);
     lvFiles->horizontalHeader()->setHighlightSections(false);
     lvFiles->setStyleSheet("QTableView { background: #F2F2F2; gridline-color: #d6dde5; }");
-    for (int i = 0; i < TFilesModel::ColumnCount; ++i)
-        lvFiles->setColumnWidth(i, kColumnWidths[i]);
+    new TFileListColumns(*lvFiles);
 
     pnlImage1 = new QWidget(pnlList);
     pnlImage1->setAutoFillBackground(true);

@@ -54,7 +54,7 @@ const std::array<TLanguageDefault, 241> LanguageDefaults = {{
     {"Main", "ListTitle3", "Output File"},
     {"Main", "ListTitle4", "Progress"},
     {"Main", "ListTitle5", "Time Elapsed/Remaining"},
-    {"Main", "ListTitle6", "File Size"},
+    {"Main", "ListTitle6", "Output Size"},
     {"Main", "AllFiles", "All Files"},
     {"Main", "VideoAudioFiles", "Video/Audio Files"},
     {"Main", "VideoFiles", "Video Files"},
