@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 241> LanguageDefaults = {{
+const std::array<TLanguageDefault, 246> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -62,6 +62,11 @@ const std::array<TLanguageDefault, 241> LanguageDefaults = {{
     {"Main", "Userdefined", "User defined"},
     {"Main", "MergeListItem0", "Merge the output files in the list"},
     {"Main", "MergeListItem1", "Merge the input files in the list"},
+    {"Main", "PlayPreview", "Play preview"},
+    {"Main", "PausePreview", "Pause preview"},
+    {"Main", "StopPreview", "Stop preview"},
+    {"Main", "SnapshotFolder", "Snapshot folder"},
+    {"Main", "Merge", "Merge"},
 
     {"Dialog", "LoadLibErr", " Cannot find files, Load library error!"},
     {"Dialog", "DirectXVer",
