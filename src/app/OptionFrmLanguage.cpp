@@ -78,6 +78,14 @@ void TfrmOption::UpdateLanguage() {
     c.gbOther->setTitle(Text("Other"));
     c.chkCopyTimestamp->setText(Text("CopyTimestamp"));
     c.lblInputFileInfo->setText(Text("InputFileInfo"));
+    // Each "Enable" box is named after what it enables: its group's title.
+    for (auto [box, group] : {std::pair{c.chkCutClip, c.gbTrim},
+                              {c.chkAudioVolume, c.gbAudioVolume},
+                              {c.chkCrop, c.gbCrop},
+                              {c.chkPad, c.gbPad},
+                              {c.chkAddImage, c.gbImage},
+                              {c.chkAddTxt, c.gbText}})
+        box->setAccessibleName(group->title());
     c.btnSaveAsDefault->setText(Text("SaveAsDefault"));
     c.btnSaveAsDefault->setToolTip(Text("DefaultHint"));
     c.btnBack->setText(Text("Back"));

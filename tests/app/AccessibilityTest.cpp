@@ -3,7 +3,12 @@
 
 #include "ShownMainWindow.h"
 #include "app/MergeMode.h"
+#include "app/OptionControls.h"
+#include "app/OptionFrm.h"
+#include "core/JobRecord.h"
 #include "core/Language.h"
+#include "core/ProfileCatalogue.h"
+#include "engine/probe/AVProbe.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -39,15 +44,15 @@ QString Describe(QWidget* widget, const QString& name) {
         .arg(widget->metaObject()->className(), name, widget->toolTip());
 }
 
-// The shown controls under root, enabled or not, that have no name or share their name with
-// another control of their role.
-QStringList NamingFaults(QWidget& root) {
+// The shown controls under root, enabled or not, of the roles counted, that have no name or
+// share their name with another control of their role.
+QStringList NamingFaults(QWidget& root, bool (*counted)(QAccessible::Role) = IsControlRole) {
     QStringList faults;
     QMap<QPair<int, QString>, QStringList> byRoleAndName;
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
-        if (!control || !IsControlRole(control->role())) continue;
+        if (!control || !counted(control->role())) continue;
         const QString name = control->text(QAccessible::Name).trimmed();
         if (name.isEmpty())
             faults << "no name: " + Describe(widget, name);
@@ -145,6 +150,35 @@ TEST_F(AccessibilityTest, TogglingMergeThroughItsActionSwitchesMergeMode) {
     QTest::keyClick(c.chkMergeAll, Qt::Key_Space);
     EXPECT_TRUE(FWindow->MergeMode()->On());
     EXPECT_EQ(c.FilesModel->rowCount(), 3);
+}
+
+// The edit dialog's picture buttons and its "Enable" boxes are named for what they do, on every
+// page.
+TEST_F(AccessibilityTest, TheEditDialogsButtonsAndBoxesAreNamed) {
+    const std::string clip = FMedia.filePath("clip.mp4").toStdString();
+    test::MakeMediaFile(clip);
+    TProfileCatalogue catalogue;
+    catalogue.Load(FProgram.filePath("Lumavid.qrv").toStdString());
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadAVLib("")) << probe.LastErrMsg();
+    ASSERT_TRUE(probe.LoadFile(clip)) << probe.LastErrMsg();
+    TfrmOption dialog(catalogue, false);
+    dialog.SetAVProbe(&probe);
+    TOutFileSet record{TEditSettings{}};
+    record.FileName = clip;
+    record.OutputFileName = "clip.mp4";
+    dialog.InitOptions(record);
+    dialog.show();
+    QTabWidget* pages = dialog.Controls().PageControl;
+    for (int page = 0; page < pages->count(); ++page) {
+        pages->setCurrentIndex(page);
+        const QStringList faults = NamingFaults(dialog, [](QAccessible::Role role) {
+            return role == QAccessible::Button || role == QAccessible::CheckBox;
+        });
+        EXPECT_TRUE(faults.isEmpty()) << pages->tabText(page).toStdString() << ":\n"
+                                      << faults.join('\n').toStdString();
+    }
+    EXPECT_EQ(dialog.Controls().chkCrop->accessibleName(), "Crop");
 }
 
 // The output folder is chosen from the keyboard as with the pointer: Space or Enter in the field
