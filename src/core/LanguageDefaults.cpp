@@ -99,7 +99,7 @@ const std::array<TLanguageDefault, 246> LanguageDefaults = {{
      "The profile file was changed by another program since Lumavid started, so it was not "
      "overwritten. Restart Lumavid to save profiles."},
     {"Dialog", "SaveProfileErr", "The profile file could not be saved: %s"},
-    {"Dialog", "Finished", "All file conversions are complete."},
+    {"Dialog", "Finished", "All file conversions are completed."},
     {"Dialog", "OptionsNotSaved",
      "The settings could not be stored in %s. They apply until the program is closed."},
     {"Dialog", "RestoreJobs",

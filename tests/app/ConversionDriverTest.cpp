@@ -219,7 +219,7 @@ TEST_F(ConversionDriverTest, TheEndGivesFinalNamesReportsAndRunsTheAction) {
     EXPECT_TRUE(fs::exists(Out.File("c.mp4")));
     EXPECT_FALSE(fs::exists(Out.File("b.mp4"))); // a failed job leaves nothing behind
     ASSERT_EQ(Messages.Messages().size(), 2u);
-    EXPECT_EQ(Messages.Messages()[1].Text, "All file conversions are complete.");
+    EXPECT_EQ(Messages.Messages()[1].Text, "All file conversions are completed.");
     EXPECT_EQ(Messages.Messages()[1].Caption, "Lumavid");
     EXPECT_EQ(Actions.Calls, std::vector<QString>{"open " + Controls.edOutPath->text()});
     EXPECT_TRUE(Controls.btnStart->isEnabled());
