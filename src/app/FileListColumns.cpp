@@ -11,20 +11,21 @@ namespace lumavid {
 
 namespace {
 
-// The designed width of each column and the widest text it is made to hold; the name columns
-// take a share of the rest instead, and the progress column draws a bar with a percentage.
+// The designed width of each column and the widest text it commonly holds (a rarer, longer one
+// is shortened with an ellipsis); the progress column draws a bar with a percentage. The name
+// columns have neither: they take a share of what the others leave.
 struct TColumnFit {
     int DesignWidth;
     const char* WidestText; // nullptr: a name column
 };
 
 const TColumnFit kColumns[TFilesModel::ColumnCount] = {
-    {103, nullptr}, {65, "00:00:00"},        {55, "9999.99MB"},    {103, nullptr},
-    {95, "100%"},   {85, "0:00:00/0:00:00"}, {55, "9999.99MB(E)"},
+    {0, nullptr}, {65, "00:00:00"},    {55, "999.99MB"},    {0, nullptr},
+    {95, "100%"}, {85, "00:00/00:00"}, {55, "999.99MB(E)"},
 };
 
 // The blank the row drawing keeps on either side of a cell's text, and a little air.
-constexpr int kCellPadding = 2 * 2 + 6;
+constexpr int kCellPadding = 2 * 2 + 4;
 
 } // namespace
 
@@ -57,8 +58,7 @@ void TFileListColumns::Fit() {
     for (int column = 0; column < TFilesModel::ColumnCount; ++column) {
         if (kColumns[column].WidestText) continue;
         const int share = (rest + nameColumns - 1) / nameColumns;
-        header.resizeSection(column, std::max({kColumns[column].DesignWidth,
-                                               header.sectionSizeHint(column), share}));
+        header.resizeSection(column, std::max(header.sectionSizeHint(column), share));
         rest -= share;
         --nameColumns;
     }

@@ -14,9 +14,10 @@ namespace {
 
 class ListAndPlayerLabelsTest : public test::TShownMainWindow {};
 
-// At the window's usual size and at its smallest, every caption differs from the others and fits
-// its column. The name columns share what the other columns leave, never less than their designed
-// width: at the usual size the columns fill the list exactly, no blank strip on the right.
+// At the window's usual size, wider and at its smallest, every caption differs from the others
+// and fits its column. The name columns share what the other columns leave: the columns fill the
+// list exactly (no blank strip on the right) unless even the captions do not fit, and width the
+// window gains goes to the names.
 TEST_F(ListAndPlayerLabelsTest, ListCaptionsDifferShowWholeAndTheNamesTakeTheRest) {
     test::TMediaSpec clip;
     AddClips({{"a rather long input file name of a holiday clip.mp4", clip}});
@@ -25,7 +26,8 @@ TEST_F(ListAndPlayerLabelsTest, ListCaptionsDifferShowWholeAndTheNamesTakeTheRes
     const QHeaderView* header = list->horizontalHeader();
     const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
     const QSize usual = FWindow->size();
-    for (const QSize size : {usual, FWindow->minimumSize()}) {
+    std::vector<int> nameWidths;
+    for (const QSize size : {usual, usual + QSize(200, 0), FWindow->minimumSize()}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));
         FWindow->resize(size);
         QCoreApplication::processEvents();
@@ -43,16 +45,15 @@ TEST_F(ListAndPlayerLabelsTest, ListCaptionsDifferShowWholeAndTheNamesTakeTheRes
             total += header->sectionSize(column);
         }
         const int inputName = header->sectionSize(0);
-        const int outputName = header->sectionSize(TFilesModel::OutputColumn);
-        EXPECT_GE(std::min(inputName, outputName), 103);
-        EXPECT_LE(std::abs(inputName - outputName), 1);
-        if (size == usual) {
-            EXPECT_EQ(total, list->viewport()->width());
-            EXPECT_GT(inputName, 103);
-        } else {
+        if (size == FWindow->minimumSize()) {
             EXPECT_GE(total, list->viewport()->width());
+        } else {
+            EXPECT_EQ(total, list->viewport()->width());
+            EXPECT_LE(std::abs(inputName - header->sectionSize(TFilesModel::OutputColumn)), 1);
         }
+        nameWidths.push_back(inputName);
     }
+    EXPECT_NEAR(nameWidths[1] - nameWidths[0], 100, 1);
 }
 
 // The time under the player reads position / length in one format, to the tenth of a second,

@@ -217,7 +217,7 @@ TEST_F(MergeModeTest, TheMergedOutputIsRenamedInTheListAndTheMergeWritesThatName
         const char* Typed;
         const char* Refusal; // empty: accepted
     } names[] = {{"taken", "This file already exists"},
-                 {"a", "This file has been in the list"},
+                 {"a", "This file is already in the list"},
                  {"holi:day", ""}};
     for (const auto& name : names) {
         Messages.Clear();
