@@ -10,7 +10,7 @@ namespace {
 
 const char* const kTitles[TFilesModel::ColumnCount] = {
     "Input File", "Duration", "File Size", "Output File", "Progress", "Time Elapsed/Remaining",
-    "File Size"};
+    "Output Size"};
 
 } // namespace
 

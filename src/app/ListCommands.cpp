@@ -77,6 +77,12 @@ struct TAddingDone {
     }
 };
 
+bool IsActivationKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
 } // namespace
 
 std::vector<std::string> DroppedPaths(const QMimeData& data) {
@@ -502,8 +508,9 @@ bool TListCommands::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FControls.lvFiles && event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && FControls.btnRemove->isEnabled())
         Remove();
-    if (watched == FControls.edOutPath && event->type() == QEvent::MouseButtonRelease &&
-        FControls.edOutPathButton->isEnabled())
+    // The folder is chosen by a click on the field or, from the keyboard, Enter or Space in it.
+    if (watched == FControls.edOutPath && FControls.edOutPathButton->isEnabled() &&
+        (event->type() == QEvent::MouseButtonRelease || IsActivationKey(event)))
         ChooseOutputFolder();
     return QObject::eventFilter(watched, event);
 }

@@ -44,7 +44,9 @@ TMergeMode::~TMergeMode() {
 }
 
 void TMergeMode::Connect() {
-    connect(FControls.chkMergeAll, &QCheckBox::clicked, this, &TMergeMode::SetOn);
+    // The box's state counts, however it changed (pointer, keyboard or an assistive tool); SetOn
+    // sets the box itself with its signals blocked.
+    connect(FControls.chkMergeAll, &QCheckBox::toggled, this, &TMergeMode::SetOn);
     connect(FControls.cbxMergeAll, &QComboBox::currentIndexChanged, this,
             &TMergeMode::UpdateMergeItem);
     // The merged row shows its profile in the selectors, as a job's row shows the job's.

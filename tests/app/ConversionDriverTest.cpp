@@ -219,7 +219,7 @@ TEST_F(ConversionDriverTest, TheEndGivesFinalNamesReportsAndRunsTheAction) {
     EXPECT_TRUE(fs::exists(Out.File("c.mp4")));
     EXPECT_FALSE(fs::exists(Out.File("b.mp4"))); // a failed job leaves nothing behind
     ASSERT_EQ(Messages.Messages().size(), 2u);
-    EXPECT_EQ(Messages.Messages()[1].Text, "All files conversion are completed.");
+    EXPECT_EQ(Messages.Messages()[1].Text, "All file conversions are completed.");
     EXPECT_EQ(Messages.Messages()[1].Caption, "Lumavid");
     EXPECT_EQ(Actions.Calls, std::vector<QString>{"open " + Controls.edOutPath->text()});
     EXPECT_TRUE(Controls.btnStart->isEnabled());
@@ -245,9 +245,9 @@ TEST_F(ConversionDriverTest, StoppedJobsAreReportedAndOnlyRunOnesKeepTheirOutput
     FinishTimers();
 
     EXPECT_EQ(Reported, (QStringList{"1. " + QString::fromStdString(In.File("c.avi")) +
-                                         " -- Users to stop conversion.",
+                                         " -- Stopped by the user.",
                                      "2. " + QString::fromStdString(In.File("b.avi")) +
-                                         " -- Users to stop conversion."}));
+                                         " -- Stopped by the user."}));
     EXPECT_TRUE(Messages.Messages().empty()); // the report takes the completion message's place
     EXPECT_TRUE(fs::exists(Out.File("a.mp4")));
     EXPECT_TRUE(fs::exists(Out.File("b.mp4"))); // stopped while converting: shorter, kept

@@ -151,9 +151,9 @@ TEST_F(DriverEngineTest, ARunConvertsEveryJobAndRefusesToCloseMeanwhile) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Window->JobList()->Row(i).SubItems[siProgress], "100");
     ASSERT_FALSE(Messages.Messages().empty());
-    EXPECT_EQ(Messages.Messages().front().Text, " Before exiting ,you need to stop converting! ");
+    EXPECT_EQ(Messages.Messages().front().Text, " Before exiting, you need to stop converting! ");
     ASSERT_TRUE(WaitFor([this] { return Messages.Messages().size() == 2; }, 5000));
-    EXPECT_EQ(Messages.Messages().back().Text, "All files conversion are completed.");
+    EXPECT_EQ(Messages.Messages().back().Text, "All file conversions are completed.");
     // A second run of the same list writes the same names again.
     std::string why;
     EXPECT_TRUE(Window->JobList()->InStep(&why)) << why;

@@ -114,7 +114,7 @@ TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
     EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(messages.Messages()[0].Caption, "Error");
     EXPECT_EQ(messages.Messages()[0].Text,
-              " Can not find help content, try reinstalling the software. ");
+              " Cannot find the help content, try reinstalling the software. ");
     EXPECT_TRUE(FOpened.empty());
 
     ASSERT_TRUE(QFile::copy(LUMAVID_SOURCE_DIR "/data/Help.html", FProgram.path() + "/Help.html"));
@@ -162,7 +162,7 @@ TEST_F(HelpCommandsTest, NewerVersionAsksToDownloadAndThenEndsTheProgram) {
         EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Confirmation);
         EXPECT_EQ(messages.Messages()[0].Caption, "Lumavid - Update");
         EXPECT_EQ(messages.Messages()[0].Text,
-                  "Find new version of Lumavid. Would you like to download now? ");
+                  "A new version of Lumavid is available. Would you like to download it now? ");
         EXPECT_EQ(terminate.count(), 1);
         if (answer) {
             ASSERT_EQ(FOpened.size(), 1u);
@@ -177,9 +177,8 @@ TEST_F(HelpCommandsTest, NewerVersionAsksToDownloadAndThenEndsTheProgram) {
 // Every answer that is not a newer version, asked by the user and automatically.
 TEST_F(HelpCommandsTest, OtherAnswersAreToldOnlyToTheUser) {
     auto commands = Commands(700);
-    const QString network = "Network connectivity errors, may be the computer is not connected "
-                            "to the Internet,\n\n or the current server busy, please try again "
-                            "later.";
+    const QString network = "Network connection error: the computer may not be connected to the "
+                            "Internet,\n\n or the server may be busy. Please try again later.";
     const struct {
         const char* Kind;
         TMessageKind Told;
