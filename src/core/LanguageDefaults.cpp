@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 241> LanguageDefaults = {{
+const std::array<TLanguageDefault, 248> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder ( Not include subdirectories )..."},
@@ -62,6 +62,11 @@ const std::array<TLanguageDefault, 241> LanguageDefaults = {{
     {"Main", "Userdefined", "User defined"},
     {"Main", "MergeListItem0", "Merge the output files in the list"},
     {"Main", "MergeListItem1", "Merge the input files in the list"},
+    {"Main", "StateWaiting", "waiting"},
+    {"Main", "StateConverting", "converting"},
+    {"Main", "StateDone", "done"},
+    {"Main", "StateFailed", "failed"},
+    {"Main", "StateStopped", "stopped"},
 
     {"Dialog", "LoadLibErr", " Cannot find files, Load library error!"},
     {"Dialog", "DirectXVer",
@@ -109,6 +114,10 @@ const std::array<TLanguageDefault, 241> LanguageDefaults = {{
      "It has been set aside as:"},
     {"Dialog", "JobListSaveErr",
      "The job list could not be saved; after a crash it cannot be restored:"},
+    {"Dialog", "LowDiskSpace",
+     "The output folder %1 has %2 free, but the converted files are estimated at %3. Start "
+     "anyway?"},
+    {"Dialog", "OpenFailed", "%1 could not be opened: the desktop has no program to show it."},
 
     {"Hint", "AddFilesHint", "Add file(s) to the list."},
     {"Hint", "EditHint", "Edit the selected file in the list."},
