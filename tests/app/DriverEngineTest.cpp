@@ -199,7 +199,7 @@ TEST_F(DriverEngineTest, ConvertingOntoAFullDiskReportsEachFailedFile) {
     FindProfile("DV", "DV Camcorder Video");
     std::vector<std::string> inputs;
     for (const char* name : {"a.avi", "b.avi", "c.avi"})
-        inputs.push_back(AddClip(name, 1.0));
+        inputs.push_back(AddClip(name, 1.5));
     QStringList reported;
     Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
 
