@@ -3,10 +3,12 @@
 // cannot open what the person asked for.
 
 #include "app/FilesModel.h"
+#include "core/AppPaths.h"
 #include "e2e/UserSession.h"
 #include "support/TinyFileSystem.h"
 
 #include <QAbstractItemView>
+#include <QFile>
 
 namespace lumavid::e2e {
 namespace {
@@ -25,6 +27,13 @@ protected:
         for (const TShownBox& box : Boxes())
             if (box.Caption == "Conversion complete") return box.Text;
         return {};
+    }
+    // The files a person finds in folder: the final names, not the working files of the next run.
+    static std::vector<std::string> Outputs(const std::string& folder) {
+        std::vector<std::string> names;
+        for (const std::string& name : Names(folder))
+            if (name.rfind("~temp", 0) != 0) names.push_back(name);
+        return names;
     }
     static test::TMediaSpec Clip(double seconds) {
         test::TMediaSpec spec;
@@ -47,6 +56,7 @@ TEST_F(RunReportTest, ConvertOntoAFullDiskReportsEachFailedFile) {
     ChooseProfile("DV", "DV Camcorder Video");
     AddFiles(inputs);
     ASSERT_EQ(RowCount(), 3);
+    ForgetBoxes(); // the add window
     ASSERT_TRUE(StartAndWait());
 
     ASSERT_FALSE(Boxes().empty());
@@ -65,7 +75,7 @@ TEST_F(RunReportTest, ConvertOntoAFullDiskReportsEachFailedFile) {
     EXPECT_FALSE(all.contains("completed")) << all.toStdString();
     EXPECT_FALSE(all.contains("av_interleaved_write_frame")) << all.toStdString();
     EXPECT_EQ(Boxes().size(), 2u) << all.toStdString(); // the question and the report, no more
-    EXPECT_TRUE(Names(tiny.Path()).empty());
+    EXPECT_TRUE(Outputs(tiny.Path()).empty());
 }
 
 // A clip without sound into an MP3 item; a clip with a damaged picture that still converts.
@@ -98,7 +108,7 @@ TEST_F(RunReportTest, ASilentClipAndADamagedOneAreExplainedOnTheirRowsAndInTheRe
         << report.toStdString();
     EXPECT_TRUE(report.contains(QString::fromStdString(broken) + " -- ")) << report.toStdString();
     EXPECT_FALSE(BoxTexts().join(" | ").contains("does not contain any stream"));
-    EXPECT_EQ(Names(OutputFolder()), std::vector<std::string>{"broken.mp4"});
+    EXPECT_EQ(Outputs(OutputFolder()), std::vector<std::string>{"broken.mp4"});
 }
 
 // The second Start of a list: the rows waiting for their turn show nothing of the first run.
@@ -135,6 +145,8 @@ TEST_F(RunReportTest, OpenOutputFolderAfterTheRunAndHelpContentSayWhenNothingCan
         << BoxTexts().join(" | ").toStdString();
 
     ForgetBoxes();
+    ASSERT_TRUE(QFile::copy(LUMAVID_SOURCE_DIR "/data/Help.html",
+                            QString::fromStdString(AppPath()) + "Help.html"));
     Trigger("Help", "Help Content");
     ASSERT_TRUE(WaitUntil([&] { return !Boxes().empty(); }, 5000));
     EXPECT_EQ(Boxes()[0].Kind, "Warning");
