@@ -1,5 +1,6 @@
 #include "app/ListCommands.h"
 
+#include "app/DesktopOpen.h"
 #include "app/FilesModel.h"
 #include "app/FolderChooser.h"
 #include "app/ListEnabling.h"
@@ -20,7 +21,6 @@
 #include "engine/probe/AVProbe.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -428,7 +428,7 @@ void TListCommands::ChooseOutputFolder() {
 }
 
 void TListCommands::OpenOutputFolder() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FControls.edOutPath->text()));
+    OpenOrTell(QUrl::fromLocalFile(FControls.edOutPath->text()), FWindow);
 }
 
 // ---- Selection and enabling -------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "core/Language.h"
 #include "core/OutputNaming.h"
 #include "core/ProgressText.h"
+#include "core/jobs/FailureText.h"
 #include "core/jobs/MergeJob.h"
 #include "core/list/JobList.h"
 #include "engine/component/FFmpegVCL.h"
@@ -278,7 +279,10 @@ void TMergeMode::EndOfMerge() {
     const bool finished = FResult.Outcome == TTaskOutcome::Finished;
     emit MergeEnded(int(FResult.Outcome));
     if (FResult.Outcome == TTaskOutcome::Failed)
-        TMessages::Warning(QString::fromStdString(FResult.Message), ApplicationTitle(), FWindow);
+        TMessages::Warning(
+            DisplayName(
+                FailureLine(FOutput.FileName, PlainReason(FResult.Message, FOutput.DisableVideo))),
+            ApplicationTitle(), FWindow);
     // The reload names the jobs' outputs and reports the run.
     if (afterConversion) FDriver.ReleaseReload(FUserStopped || !finished);
     else if (finished)

@@ -7,6 +7,7 @@
 #include "cli/RecordText.h"
 #include "core/OutputNaming.h"
 #include "core/jobs/EngineJob.h"
+#include "core/jobs/FailureText.h"
 #include "core/jobs/JobBuilder.h"
 #include "core/jobs/JobOutcome.h"
 
@@ -61,7 +62,7 @@ std::optional<TJob> AddJob(TJobBuilder& builder, TFFmpegVCL& engine, const std::
     std::optional<TJob> job;
     const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
     if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added) {
-        ReportFailure(file, error);
+        ReportFailure(file, PlainReason(error));
         return std::nullopt;
     }
     builder.Accept(*job);
@@ -77,7 +78,8 @@ bool ReportEnds(const std::vector<TJob>& jobs, const std::vector<TTaskResult>& r
         const TTaskResult& result = results[i];
         allFinished = allFinished && result.Outcome == TTaskOutcome::Finished;
         if (result.Outcome == TTaskOutcome::Failed)
-            ReportFailure(jobs[i].Record.FileName, result.Message);
+            ReportFailure(jobs[i].Record.FileName,
+                          PlainReason(result.Message, jobs[i].OutputOptions.DisableVideo));
         if (!result.Warning.empty()) ReportFailure(jobs[i].Record.FileName, result.Warning);
         if (!finishes[i].Error.empty()) {
             ReportFailure(jobs[i].OutputOptions.FinalFileName, finishes[i].Error);

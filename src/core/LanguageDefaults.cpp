@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 246> LanguageDefaults = {{
+const std::array<TLanguageDefault, 253> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -67,6 +67,11 @@ const std::array<TLanguageDefault, 246> LanguageDefaults = {{
     {"Main", "StopPreview", "Stop preview"},
     {"Main", "SnapshotFolder", "Snapshot folder"},
     {"Main", "Merge", "Merge"},
+    {"Main", "StateWaiting", "waiting"},
+    {"Main", "StateConverting", "converting"},
+    {"Main", "StateDone", "done"},
+    {"Main", "StateFailed", "failed"},
+    {"Main", "StateStopped", "stopped"},
 
     {"Dialog", "LoadLibErr", " Cannot find files, Load library error!"},
     {"Dialog", "DirectXVer",
@@ -114,6 +119,10 @@ const std::array<TLanguageDefault, 246> LanguageDefaults = {{
      "It has been set aside as:"},
     {"Dialog", "JobListSaveErr",
      "The job list could not be saved; after a crash it cannot be restored:"},
+    {"Dialog", "LowDiskSpace",
+     "The output folder %1 has %2 free, but the converted files are estimated at %3. Start "
+     "anyway?"},
+    {"Dialog", "OpenFailed", "%1 could not be opened: the desktop has no program to show it."},
 
     {"Hint", "AddFilesHint", "Add file(s) to the list."},
     {"Hint", "EditHint", "Edit the selected file in the list."},

@@ -3,6 +3,8 @@
 // while the user stops, removes or closes.
 
 #include "app/ConversionDriver.h"
+#include "app/FilesModel.h"
+#include "app/FinishedFrm.h"
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
@@ -18,6 +20,7 @@
 #include "engine/probe/AVProbe.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
+#include "support/TinyFileSystem.h"
 #include "ProgramFolder.h"
 
 extern "C" {
@@ -171,14 +174,83 @@ TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
     ASSERT_TRUE(Window->JobList()->RebuildJob(1, broken, error)) << error;
     Window->ThreadCount = 2;
 
+    QStringList reported;
+    Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
     Driver().Start();
     ASSERT_TRUE(WaitIdle());
 
     EXPECT_EQ(Driver().Results()[1].Outcome, TTaskOutcome::Failed);
-    ASSERT_GE(Messages.Messages().size(), 1u);
-    EXPECT_EQ(Messages.Messages().front().Kind, TMessageKind::Warning);
-    EXPECT_EQ(Messages.Messages().front().Text.toStdString(), Driver().Results()[1].Message);
+    EXPECT_EQ(Window->JobList()->State(1), TJobState::Failed);
+    EXPECT_FALSE(Window->JobList()->Row(1).Note.empty());
+    ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }, 5000));
+    EXPECT_EQ(reported, QStringList{"1. " + QString::fromStdString(In.File("bad.avi")) + " -- " +
+                                    QString::fromStdString(Window->JobList()->Row(1).Note)});
+    EXPECT_TRUE(Messages.Messages().empty()); // neither a box per failure nor "completed"
     EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "c.mp4"}));
+}
+
+// An output folder on a file system of 3 MB, where one second of DV does not fit: the user is
+// warned before the start and goes on; every job is marked failed with the plain cause and listed
+// in the report, and no completion message claims success.
+TEST_F(DriverEngineTest, ConvertingOntoAFullDiskReportsEachFailedFile) {
+    const test::TTinyFileSystem tiny(Out.Path().string() + "/tiny", 3);
+    if (!tiny.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    Window->JobList()->SetOutputFolder(tiny.Path());
+    FindProfile("DV", "DV Camcorder Video");
+    std::vector<std::string> inputs;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"})
+        inputs.push_back(AddClip(name, 1.5));
+    QStringList reported;
+    Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
+
+    {
+        TMessageRecorder refuse(false);
+        Driver().Start();
+        ASSERT_EQ(refuse.Messages().size(), 1u);
+        EXPECT_EQ(refuse.Messages()[0].Kind, TMessageKind::Confirmation);
+        EXPECT_TRUE(refuse.Messages()[0].Text.startsWith(
+            "The output folder " + QString::fromStdString(tiny.Path()) + " has "))
+            << refuse.Messages()[0].Text.toStdString();
+        EXPECT_EQ(Driver().State(), TDriverState::Idle); // the user said no
+    }
+    Messages.Clear();
+    Driver().Start(); // the recorder answers yes
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    Messages.Clear();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }, 5000));
+
+    QStringList expected;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Window->JobList()->State(i), TJobState::Failed) << i;
+        EXPECT_EQ(Window->JobList()->Row(i).Note, "No space left on device") << i;
+        expected << QString::number(i + 1) + ". " + QString::fromStdString(inputs[std::size_t(i)]) +
+                        " -- No space left on device";
+    }
+    EXPECT_EQ(reported, expected);
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+// A silent clip into an audio-only item: the reason says what is missing.
+TEST_F(DriverEngineTest, ASilentClipIntoAnAudioProfileSaysItHasNoAudio) {
+    FindProfile("MP3", "MP3 128 kbps");
+    TMediaSpec spec;
+    spec.Audio = false;
+    const std::string path = In.File("silent.mp4");
+    test::MakeMediaFile(path, spec);
+    std::string error;
+    ASSERT_EQ(Window->JobList()->AddFilesToList(path, Category, Item, error), TAddOutcome::Added)
+        << error;
+    QStringList reported;
+    Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }, 5000));
+    EXPECT_EQ(reported, QStringList{"1. " + QString::fromStdString(path) +
+                                    " -- has no audio stream for an audio-only profile"});
+    const QModelIndex cell = Window->Controls().FilesModel->index(0, TFilesModel::ProgressColumn);
+    EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(),
+              "failed: has no audio stream for an audio-only profile");
 }
 
 TEST_F(DriverEngineTest, StopAllDuringTheStartKeepsInputsAndLeavesNoWorkingFile) {

@@ -84,7 +84,7 @@ protected:
             FMenus, &FWindow,
             [this](const QUrl& address) {
                 FOpened.push_back(address);
-                return true;
+                return FDesktopCanOpen;
             },
             timeoutMs);
     }
@@ -103,6 +103,7 @@ protected:
     QMenuBar FMenuBar;
     TMainMenus FMenus{&FMenuBar, &FWindow};
     std::vector<QUrl> FOpened;
+    bool FDesktopCanOpen = true;
 };
 
 TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
@@ -122,6 +123,23 @@ TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
     ASSERT_EQ(FOpened.size(), 1u);
     EXPECT_EQ(FOpened[0], QUrl::fromLocalFile(FProgram.path() + "/Help.html"));
     EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+// A desktop without a program for the document or the page: the user is told what could not be
+// opened instead of nothing happening.
+TEST_F(HelpCommandsTest, ADesktopThatCannotOpenTheHelpSaysWhichFile) {
+    ASSERT_TRUE(QFile::copy(LUMAVID_SOURCE_DIR "/data/Help.html", FProgram.path() + "/Help.html"));
+    FDesktopCanOpen = false;
+    auto commands = Commands();
+    TMessageRecorder messages;
+    commands->menuHelpcontentClick();
+    commands->menuSupportClick();
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Warning);
+    EXPECT_EQ(messages.Messages()[0].Text,
+              FProgram.path() +
+                  "/Help.html could not be opened: the desktop has no program to show it.");
+    EXPECT_TRUE(messages.Messages()[1].Text.startsWith(FOpened[1].toString() + " could not"));
 }
 
 TEST_F(HelpCommandsTest, TheBuildLaysTheHelpBesideTheProgram) {

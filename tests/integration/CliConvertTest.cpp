@@ -120,6 +120,22 @@ TEST_F(CliTest, AnInputWithoutPacketsIsNamedOnceInItsFailure) {
     EXPECT_THAT(Names(out), ElementsAre());
 }
 
+// A clip without sound into an audio-only profile: the line names the file once and says what
+// it lacks, not the muxer's words.
+TEST_F(CliTest, ASilentClipIntoAnAudioProfileSaysItHasNoAudio) {
+    const std::string in = Folder("in"), out = Folder("out");
+    TMediaSpec silent = Spec("", 1.0);
+    silent.Audio = false;
+    MakeMediaFile(in + "/silent.mp4", silent);
+    const TCliResult r =
+        Run({"convert", "--profile", "MP3/MP3 128 kbps", "--output", out, in + "/silent.mp4"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("lumavid-cli: " + in +
+                                 "/silent.mp4: has no audio stream for an audio-only profile\n"));
+    EXPECT_THAT(r.Err, Not(HasSubstr("does not contain any stream")));
+    EXPECT_THAT(Names(out), ElementsAre());
+}
+
 // Ctrl-C during a run is Stop All: the running job ends with a valid, shorter file that still
 // takes its final name; the job still waiting never starts and leaves nothing behind.
 TEST_F(CliTest, InterruptStopsAllAndKeepsTheRunningOutput) {

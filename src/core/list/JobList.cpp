@@ -217,8 +217,23 @@ void TJobList::SetProgress(int index, const TRowProgress& progress) {
     if (FObserver) FObserver->RowsChanged(index, index);
 }
 
-void TJobList::SetState(int index, TJobState state) {
+void TJobList::SetState(int index, TJobState state, const std::string& note) {
     FStates.at(std::size_t(index)) = state;
+    FRows[std::size_t(index)].Note = note;
+    if (FObserver) FObserver->RowsChanged(index, index);
+    Changed(TListChange::Run);
+}
+
+void TJobList::StartRun() {
+    FStates.assign(FStates.size(), TJobState::Waiting);
+    for (TJobRow& row : FRows) {
+        row.SubItems[siProgress] = "0";
+        row.SubItems[siTime] = "00:00/00:00";
+        row.SubItems[siOutSize] = EstimateText(row);
+        row.SubItems[siCounter] = "0";
+        row.Note.clear();
+    }
+    if (FObserver && Count() > 0) FObserver->RowsChanged(0, Count() - 1);
     Changed(TListChange::Run);
 }
 
@@ -285,6 +300,7 @@ std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& re
             InsertEntries(i, *job);
             for (TSubItem item : {siProgress, siTime, siOutSize})
                 FRows[std::size_t(i)].SubItems[item] = shown.SubItems[item];
+            FRows[std::size_t(i)].Note = shown.Note;
             FStates[std::size_t(i)] = state;
             ++i;
             continue;

@@ -88,10 +88,14 @@ public:
     // Progress figures of a running job; observers hear of this row only.
     void SetProgress(int index, const TRowProgress& progress);
 
-    // The job's state in the runs; a job is Waiting when it is added or made again.
+    // The job's state in the runs; a job is Waiting when it is added or made again. note is the
+    // row's Note: the reason of a failure or the warning of a converted job.
     TJobState State(int index) const { return FStates.at(std::size_t(index)); }
-    void SetState(int index, TJobState state);
+    void SetState(int index, TJobState state, const std::string& note = {});
     void SetAllStates(TJobState state);
+    // A run begins: every job waits, and its row shows no figures of an earlier run (progress
+    // "0", "00:00/00:00", the estimated size, no note).
+    void StartRun();
 
     // After a run: every existing working file takes its row's final name, then every job is made
     // again from its record (the engine runs a task once). A final name held by a file that this
