@@ -174,7 +174,7 @@ TEST_F(JobListTest, OutputsAreSettledAtTheirJobsEndOnce) {
     Write(Folder / "~temp.mp4", "converted a");
     Write(Folder / "~temp2.mp4", "converted c");
 
-    const TTaskResult finished{TTaskOutcome::Finished, {}};
+    const TTaskResult finished{TTaskOutcome::Finished, {}, {}};
     EXPECT_EQ(List.SettleOutput(0, finished).Outcome, TTaskOutcome::Finished);
     EXPECT_EQ(Out(0), "a_1.mp4");
     EXPECT_TRUE(List.OutputSettled(0));
@@ -189,7 +189,7 @@ TEST_F(JobListTest, OutputsAreSettledAtTheirJobsEndOnce) {
 
     Write(Folder / "~temp.mp4", "another program's working file");
     const std::vector<std::string> failures =
-        List.ReLoadList({finished, {TTaskOutcome::NotStarted, {}}, unnamed});
+        List.ReLoadList({finished, {TTaskOutcome::NotStarted, {}, {}}, unnamed});
     EXPECT_TRUE(failures.empty());
     auto read = [this](const char* name) {
         std::ifstream in(Folder / name);

@@ -19,7 +19,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::UnorderedElementsAre;
 
 constexpr const char* kIpodProfile = "iPod/iPod Video 320x240";
 constexpr const char* kH264Profile = "MP4/MP4 H.264 640x480";
@@ -37,14 +36,6 @@ double Seconds(const std::string& path) {
     return double(ReadMediaFacts(path).Duration) / 1e6;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
-
 // Waits until the program catches SIGTERM: its conversion set-up has begun.
 bool WaitUntilSignalsAreCaught(pid_t pid) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -59,26 +50,30 @@ bool WaitUntilSignalsAreCaught(pid_t pid) {
     return false;
 }
 
-// The same file converted by two runs at once, the second cut to a range: each run keeps its own
-// output and prints the name it really wrote.
+// The same file converted by two runs at once, the second cut to a range: the first run is held
+// between planning its name and naming its output while the second runs through. Each run keeps
+// its output and prints the name it really wrote.
 TEST_F(CliTest, TwoRunsAtOnceKeepBothOutputs) {
     const std::string in = Folder("in"), out = Folder("out");
-    MakeMediaFile(in + "/clip.mp4", Clip(3.0));
-    const pid_t whole =
-        Start({"convert", "--profile", kIpodProfile, "--output", out, in + "/clip.mp4"}, "whole");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    const pid_t part = Start({"convert", "--profile", kIpodProfile, "--output", out, "--start", "0",
-                              "--end", "1", in + "/clip.mp4"},
-                             "part");
-    const TCliResult a = Wait(whole), b = Wait(part);
-    ASSERT_EQ(a.Status, 0) << a.Err;
-    ASSERT_EQ(b.Status, 0) << b.Err;
-    ASSERT_EQ(Lines(a.Out).size(), 1u);
-    ASSERT_EQ(Lines(b.Out).size(), 1u);
-    EXPECT_NE(a.Out, b.Out);
-    EXPECT_THAT(Names(out), UnorderedElementsAre("clip_ipod.mp4", "clip_1_ipod.mp4"));
-    EXPECT_NEAR(Seconds(Lines(a.Out)[0]), 3.0, 0.2);
-    EXPECT_NEAR(Seconds(Lines(b.Out)[0]), 1.0, 0.2);
+    MakeMediaFile(in + "/clip.mp4", Clip(6.0, 320, 240));
+    const pid_t first =
+        Start({"convert", "--profile", kIpodProfile, "--output", out, in + "/clip.mp4"}, "first");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (Names(out).empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(kill(first, SIGSTOP), 0);
+    ASSERT_THAT(Names(out), ElementsAre("~temp_ipod.mp4")) << "the first run ended too soon";
+    const TCliResult second = Run({"convert", "--profile", kIpodProfile, "--output", out, "--start",
+                                   "0", "--end", "1", in + "/clip.mp4"});
+    ASSERT_EQ(kill(first, SIGCONT), 0);
+    const TCliResult whole = Wait(first);
+    ASSERT_EQ(whole.Status, 0) << whole.Err;
+    ASSERT_EQ(second.Status, 0) << second.Err;
+    EXPECT_EQ(second.Out, out + "/clip_ipod.mp4\n");
+    EXPECT_EQ(whole.Out, out + "/clip_1_ipod.mp4\n");
+    EXPECT_THAT(Names(out), ElementsAre("clip_1_ipod.mp4", "clip_ipod.mp4"));
+    EXPECT_NEAR(Seconds(out + "/clip_ipod.mp4"), 1.0, 0.2);
+    EXPECT_NEAR(Seconds(out + "/clip_1_ipod.mp4"), 6.0, 0.2);
 }
 
 // SIGTERM at several moments of the set-up and the first moments of the run: the run is told
