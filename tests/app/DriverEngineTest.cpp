@@ -2,6 +2,7 @@
 // stops in every order, a failing job among good ones, closing refused, and hand-overs pending
 // while the user stops, removes or closes.
 
+#include "ProgramFolder.h"
 #include "app/ConversionDriver.h"
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
@@ -18,7 +19,6 @@
 #include "engine/probe/AVProbe.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
-#include "ProgramFolder.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -200,6 +200,26 @@ TEST_F(DriverEngineTest, ASecondStartNeverReplacesTheFirstOutput) {
     EXPECT_NEAR(SecondsOf("a.mp4"), 4.0, 0.2);
     EXPECT_LT(SecondsOf("a_1.mp4"), 3.9);
     EXPECT_EQ(Window->JobList()->Row(0).SubItems[siOutput], "a_1.mp4");
+}
+
+// An output that cannot take its name (the folder refuses a name that long) fails its job with a
+// message and stays under its working name; the reload after the run leaves it there.
+TEST_F(DriverEngineTest, AnOutputThatCannotBeNamedFailsItsJobAndIsKept) {
+    AddClip("a.avi", 1.0);
+    const std::string ext = "." + std::string(300, 'x');
+    ASSERT_TRUE(Window->JobList()->Rename(0, "a", ext));
+    const std::string working = Window->JobList()->FOutFileList()[0];
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Failed);
+    EXPECT_EQ(Window->JobList()->State(0), TJobState::Failed);
+    ASSERT_FALSE(Messages.Messages().empty());
+    EXPECT_EQ(Messages.Messages().front().Kind, TMessageKind::Warning);
+    EXPECT_NE(Messages.Messages().front().Text.toStdString().find("kept as " + working),
+              std::string::npos);
+    EXPECT_NEAR(double(test::ReadMediaFacts(working).Duration) / AV_TIME_BASE, 1.0, 0.2);
 }
 
 TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
