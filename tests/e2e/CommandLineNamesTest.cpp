@@ -2,7 +2,7 @@
 // is named as soon as it ends, names the file system refuses are shortened, file names are taken
 // as the file system's bytes, and a stop at any moment is reported as one.
 
-#include "CliTestSupport.h"
+#include "support/CliTestSupport.h"
 
 #include <chrono>
 #include <csignal>
