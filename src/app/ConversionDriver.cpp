@@ -204,7 +204,9 @@ void TConversionDriver::Terminate(const TTerminateInfo& info) {
     if (index >= FEnded.size() || FEnded[index] || info.TaskIndex >= FList.Count()) return;
     FEnded[index] = true;
     FDone[index] = 1.0;
-    const TTaskResult result = ResultOf(info, FStartedAtStop[index]);
+    // The output takes its final name now: a later crash or kill cannot leave it unnamed.
+    const TTaskResult result =
+        FList.SettleOutput(info.TaskIndex, ResultOf(info, FStartedAtStop[index]));
     FResults[index] = result;
     const std::string note = NoteOf(info.TaskIndex, result);
     const TJobRow& row = FList.Row(info.TaskIndex);

@@ -2,6 +2,7 @@
 // stops in every order, a failing job among good ones, closing refused, and hand-overs pending
 // while the user stops, removes or closes.
 
+#include "ProgramFolder.h"
 #include "app/ConversionDriver.h"
 #include "app/FilesModel.h"
 #include "app/FinishedFrm.h"
@@ -21,7 +22,6 @@
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 #include "support/TinyFileSystem.h"
-#include "ProgramFolder.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -157,10 +157,72 @@ TEST_F(DriverEngineTest, ARunConvertsEveryJobAndRefusesToCloseMeanwhile) {
     EXPECT_EQ(Messages.Messages().front().Text, " Before exiting, you need to stop converting! ");
     ASSERT_TRUE(WaitFor([this] { return Messages.Messages().size() == 2; }, 5000));
     EXPECT_EQ(Messages.Messages().back().Text, "All file conversions are completed.");
-    // A second run of the same list writes the same names again.
     std::string why;
     EXPECT_TRUE(Window->JobList()->InStep(&why)) << why;
     EXPECT_TRUE(Window->close());
+}
+
+// Each job's output has its final name as soon as the job ends, before the run is over.
+TEST_F(DriverEngineTest, AnOutputIsNamedWhenItsJobEnds) {
+    AddClip("a.avi", 1.0);
+    AddClip("b.avi", 3.0, 640, 480);
+    Window->ThreadCount = 1;
+    std::vector<bool> namedAtEnd;
+    QObject::connect(&Driver(), &TConversionDriver::TaskEnded, [&](int index) {
+        namedAtEnd.push_back(fs::exists(Out.File(index == 0 ? "a.mp4" : "b.mp4")));
+    });
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(namedAtEnd, (std::vector<bool>{true, true}));
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+    EXPECT_NEAR(SecondsOf("a.mp4"), 1.0, 0.2);
+}
+
+// Start again on a list whose job finished, then Stop All: the first output stays as it was and
+// the second run's shorter output takes the next free name.
+TEST_F(DriverEngineTest, ASecondStartNeverReplacesTheFirstOutput) {
+    AddClip("a.avi", 4.0, 640, 480);
+    Window->ThreadCount = 1;
+    Window->QorvFFmpeg()->SetProgressInterval(100);
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Finished);
+    const std::string first = test::ReadBytes(Out.File("a.mp4"));
+
+    QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
+    Driver().Start();
+    ASSERT_TRUE(WaitFor([&] { return started.count() > 0; }));
+    QTest::qWait(300);
+    Driver().StopAll();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "a_1.mp4"}));
+    EXPECT_EQ(test::ReadBytes(Out.File("a.mp4")), first);
+    EXPECT_NEAR(SecondsOf("a.mp4"), 4.0, 0.2);
+    EXPECT_LT(SecondsOf("a_1.mp4"), 3.9);
+    EXPECT_EQ(Window->JobList()->Row(0).SubItems[siOutput], "a_1.mp4");
+}
+
+// An output that cannot take its name (the folder refuses a name that long) fails its job with a
+// message and stays under its working name; the reload after the run leaves it there.
+TEST_F(DriverEngineTest, AnOutputThatCannotBeNamedFailsItsJobAndIsKept) {
+    AddClip("a.avi", 1.0);
+    const std::string ext = "." + std::string(300, 'x');
+    ASSERT_TRUE(Window->JobList()->Rename(0, "a", ext));
+    const std::string working = Window->JobList()->FOutFileList()[0];
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Failed);
+    EXPECT_EQ(Window->JobList()->State(0), TJobState::Failed);
+    ASSERT_FALSE(Messages.Messages().empty());
+    EXPECT_EQ(Messages.Messages().front().Kind, TMessageKind::Warning);
+    EXPECT_NE(Messages.Messages().front().Text.toStdString().find("kept as " + working),
+              std::string::npos);
+    EXPECT_NEAR(double(test::ReadMediaFacts(working).Duration) / AV_TIME_BASE, 1.0, 0.2);
 }
 
 TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
