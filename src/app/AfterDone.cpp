@@ -1,15 +1,15 @@
 #include "app/AfterDone.h"
 
+#include "app/DesktopOpen.h"
 #include "app/PowerActions.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 #include <QWidget>
 
 namespace lumavid {
 
 void TWindowAfterDone::OpenFolder(const QString& folder) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    OpenOrTell(QUrl::fromLocalFile(folder), FWindow);
 }
 
 void TWindowAfterDone::CloseWindow() {

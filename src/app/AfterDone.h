@@ -22,8 +22,9 @@ public:
     virtual int ShutdownSystem(int mode) = 0;
 };
 
-// The program's actions: the folder through the desktop's URL handling (never a command line),
-// the window's own close, and the power actions of PowerActions.h.
+// The program's actions: the folder through the desktop's URL handling (never a command line; a
+// warning names the folder when nothing could show it), the window's own close, and the power
+// actions of PowerActions.h.
 class TWindowAfterDone : public TAfterDoneActions {
 public:
     // window must outlive this object.

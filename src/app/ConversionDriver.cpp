@@ -12,11 +12,14 @@
 #include "app/SessionServices.h"
 #include "core/Language.h"
 #include "core/ProgressText.h"
+#include "core/jobs/FailureText.h"
 #include "core/list/JobList.h"
+#include "core/list/OutputFolder.h"
 
 #include <QItemSelectionModel>
 #include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace lumavid {
 
@@ -33,6 +36,12 @@ TJobState StateAfter(TTaskOutcome outcome) {
         break;
     }
     return TJobState::Stopped;
+}
+
+// The bytes written so far into path; 0 when there is no such file.
+double WrittenBytes(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? double(info.st_size) : 0.0;
 }
 
 } // namespace
@@ -103,8 +112,23 @@ void TConversionDriver::ResetRun(int jobs) {
     delete FReport;
 }
 
+// A run that is expected to fill an output folder is started only when the user wants it anyway.
+bool TConversionDriver::SpaceConfirmed() {
+    std::vector<TPlannedOutput> outputs;
+    for (int i = 0; i < FList.Count(); ++i)
+        outputs.push_back({FList.FFolderList()[std::size_t(i)], FList.Row(i).EstimatedBytes});
+    const std::optional<TSpaceShortage> shortage = FindSpaceShortage(outputs);
+    if (!shortage) return true;
+    const QString text = Text("Dialog", "LowDiskSpace")
+                             .arg(DisplayName(shortage->Folder),
+                                  QString::fromStdString(MegabytesText(double(shortage->Free))),
+                                  QString::fromStdString(MegabytesText(double(shortage->Needed))));
+    return TMessages::Confirm(text, ApplicationTitle(), FWindow);
+}
+
 void TConversionDriver::Start() {
     if (FState != TDriverState::Idle || FList.Count() == 0) return;
+    if (!SpaceConfirmed()) return;
     if (FStartOverride && FStartOverride()) return;
     FUserStopedAll = false;
     emit StartRequested();
@@ -112,12 +136,7 @@ void TConversionDriver::Start() {
     const TDriverSettings settings = FSettings();
     const int threads = std::clamp(settings.ThreadCount, 1, 20);
     ResetRun(FList.Count());
-    FList.SetAllStates(TJobState::Waiting);
-    for (int i = 0; i < FList.Count(); ++i) {
-        const TJobRow& row = FList.Row(i);
-        WriteProgress(i, "0", row.SubItems[siTime], row.SubItems[siOutSize],
-                      row.SubItems[siCounter]);
-    }
+    FList.StartRun();
     SetState(TDriverState::Converting);
     EnableRunControls();
     FControls.chbRealtimePreview->setVisible(threads == 1);
@@ -168,7 +187,7 @@ void TConversionDriver::Progress(const TProgressInfo& info) {
     const int counter = CounterOf(FList.Row(index)) + 1;
     WriteProgress(index, ProgressPercentText(info.CurrentDuration, info.TotalDuration),
                   ElapsedRemainingStr(info.TotalDuration, info.CurrentDuration, counter),
-                  MegabytesText(double(info.CurrentSize)), std::to_string(counter));
+                  SizeText(index, info.CurrentSize), std::to_string(counter));
     if (info.TotalDuration > 0)
         FDone[std::size_t(index)] =
             std::clamp(double(info.CurrentDuration) / double(info.TotalDuration), 0.0, 1.0);
@@ -185,17 +204,49 @@ void TConversionDriver::Terminate(const TTerminateInfo& info) {
     if (index >= FEnded.size() || FEnded[index] || info.TaskIndex >= FList.Count()) return;
     FEnded[index] = true;
     FDone[index] = 1.0;
-    const TTaskResult result = ResultOf(info, FStartedAtStop[index]);
+    // The output takes its final name now: a later crash or kill cannot leave it unnamed.
+    const TTaskResult result =
+        FList.SettleOutput(info.TaskIndex, ResultOf(info, FStartedAtStop[index]));
     FResults[index] = result;
-    FList.SetState(info.TaskIndex, StateAfter(result.Outcome));
-    if (result.Outcome == TTaskOutcome::Finished) {
-        const TJobRow& row = FList.Row(info.TaskIndex);
-        WriteProgress(info.TaskIndex, "100", row.SubItems[siTime], row.SubItems[siOutSize], "0");
-    }
+    const std::string note = NoteOf(info.TaskIndex, result);
+    const TJobRow& row = FList.Row(info.TaskIndex);
+    if (result.Outcome == TTaskOutcome::Finished)
+        WriteProgress(info.TaskIndex, "100", row.SubItems[siTime], SizeText(info.TaskIndex, 0),
+                      "0");
+    else if (FSeen[index])
+        WriteProgress(info.TaskIndex, row.SubItems[siProgress], row.SubItems[siTime],
+                      SizeText(info.TaskIndex, 0), row.SubItems[siCounter]);
+    FList.SetState(info.TaskIndex, StateAfter(result.Outcome), note);
+    // Failures and damaged outputs are listed in the report at the end of the run, one entry per
+    // file, instead of a message each while the other jobs go on.
+    if (!note.empty()) AddReportEntry(info.TaskIndex, note);
     UpdateTitle();
     emit TaskEnded(info.TaskIndex, int(result.Outcome));
-    if (result.Outcome == TTaskOutcome::Failed)
-        TMessages::Warning(QString::fromStdString(result.Message), ApplicationTitle(), FWindow);
+}
+
+// What the row and the report say about the job beyond its outcome: the plain reason of a failure,
+// the warning of a converted job.
+std::string TConversionDriver::NoteOf(int index, const TTaskResult& result) const {
+    const std::string& input = FList.FInFileList()[std::size_t(index)];
+    if (result.Outcome == TTaskOutcome::Failed) {
+        const bool audioOnly = FList.FOutFileAorV()[std::size_t(index)] == "0";
+        const std::string reason = WithoutSubject(input, PlainReason(result.Message, audioOnly));
+        return reason.empty() ? "the conversion ended with an error" : reason;
+    }
+    return WithoutSubject(input, result.Warning);
+}
+
+// The size the row shows for a job: what the engine reported, or what its working file holds when
+// that is more (the engine counts the bytes its muxer has handed on).
+std::string TConversionDriver::SizeText(int index, std::int64_t reported) const {
+    const std::string& working = FList.FOutFileList()[std::size_t(index)];
+    return MegabytesText(std::max(double(reported), WrittenBytes(working)));
+}
+
+void TConversionDriver::AddReportEntry(int index, const std::string& text) {
+    if (!FReport) FReport = new TfrmFinished(FWindow);
+    FReport->AddEntry(DisplayName(FList.FInFileList()[std::size_t(index)]) + " -- " +
+                      QString::fromStdString(text));
 }
 
 void TConversionDriver::EndOfRun() {
@@ -351,9 +402,7 @@ void TConversionDriver::StopSelected() {
         if (FState != TDriverState::Converting && FState != TDriverState::Paused) return;
         if (FEnded[std::size_t(row)]) continue;
         FStartedAtStop[std::size_t(row)] = FEngine.TaskStarted(row);
-        if (!FReport) FReport = new TfrmFinished(FWindow);
-        FReport->AddEntry(DisplayName(FList.FInFileList()[std::size_t(row)]) + " -- " +
-                          Text("Finished", "UserStop"));
+        AddReportEntry(row, Lang("Finished", "UserStop"));
         FEngine.StopTask(row);
     }
 }

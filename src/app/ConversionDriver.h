@@ -17,7 +17,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -79,7 +81,8 @@ public:
     const std::vector<TTaskResult>& Results() const { return FResults; }
     // The whole run's progress, 0 to 100, as the window title shows it.
     int OverallPercent() const;
-    // The failures report of the run; null until the first Stop Selected.
+    // The failures report of the run: the jobs that failed, were stopped by Stop Selected or whose
+    // output may be damaged; null until the first of them.
     TfrmFinished* FailuresReport() const { return FReport; }
     // How the failures report is shown (modally by default); tests record it instead.
     void SetReportShower(std::function<void(TfrmFinished&)> shower) {
@@ -118,6 +121,11 @@ private:
     void ResetTickCounters();
     void WriteProgress(int index, const std::string& percent, const std::string& time,
                        const std::string& size, const std::string& counter);
+    bool SpaceConfirmed();
+    std::string NoteOf(int index, const TTaskResult& result) const;
+    std::string SizeText(int index, std::int64_t reported) const;
+    // Adds "input -- text" for the job at index to the failures report, made when needed.
+    void AddReportEntry(int index, const std::string& text);
     void UpdateTitle();
     void NotifyIfInactive();
 

@@ -16,7 +16,7 @@ int BarPercentage(double position, double maximum) {
 
 void DrawProgressBar(QPainter& painter, const QRect& cell, double position, double maximum,
                      const QColor& background, const QColor& textColor, const QColor& frameColor,
-                     const QColor& barColor) {
+                     const QColor& barColor, const QString& caption) {
     const int percentage = BarPercentage(position, maximum);
     painter.fillRect(cell, background);
     const QRect frame = cell.adjusted(2, 3, -2, -3);
@@ -28,7 +28,11 @@ void DrawProgressBar(QPainter& painter, const QRect& cell, double position, doub
     painter.fillRect(QRect(inner.left(), inner.top(), inner.width() - empty, inner.height()),
                      barColor);
     painter.setPen(textColor);
-    painter.drawText(cell, Qt::AlignCenter, QString::number(percentage) + QLatin1Char('%'));
+    const QString text =
+        caption.isEmpty()
+            ? QString::number(percentage) + QLatin1Char('%')
+            : painter.fontMetrics().elidedText(caption, Qt::ElideRight, inner.width());
+    painter.drawText(cell, Qt::AlignCenter, text);
 }
 
 void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -52,8 +56,16 @@ void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     if (column == TFilesModel::ProgressColumn) {
         bool number = false;
         const double position = text.toDouble(&number);
-        DrawProgressBar(*painter, cell, number ? position : 0, 100, background, Qt::black,
-                        RowColors::BarFrame, RowColors::Bar);
+        const QVariant state = index.data(TFilesModel::StateRole);
+        const bool failed = state.isValid() && state.toInt() == int(TJobState::Failed);
+        const bool stopped = state.isValid() && state.toInt() == int(TJobState::Stopped);
+        DrawProgressBar(*painter, cell, number ? position : 0, 100, background,
+                        failed ? RowColors::FailedFrame : QColor(Qt::black),
+                        failed ? RowColors::FailedFrame : RowColors::BarFrame,
+                        failed    ? RowColors::FailedBar
+                        : stopped ? RowColors::StoppedBar
+                                  : RowColors::Bar,
+                        index.data(TFilesModel::BarTextRole).toString());
     } else {
         const QRect textRect = column == TFilesModel::OutputColumn ? cell.adjusted(4, 0, -4, 0)
                                                                    : cell.adjusted(2, 0, -2, 0);

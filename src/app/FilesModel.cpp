@@ -10,7 +10,7 @@ namespace {
 
 const char* const kTitles[TFilesModel::ColumnCount] = {
     "Input File", "Duration", "File Size", "Output File", "Progress", "Time Elapsed/Remaining",
-    "File Size"};
+    "Output Size"};
 
 } // namespace
 
@@ -84,6 +84,23 @@ QString TFilesModel::CellText(const TJobRow& row, int column) {
     return column == 0 || column == OutputColumn ? DisplayName(text) : QString::fromStdString(text);
 }
 
+QString TFilesModel::BarCaption(TJobState state, const TJobRow& row) {
+    const QString& percent = row.SubItems[siProgress].empty()
+                                 ? QStringLiteral("0")
+                                 : QString::fromStdString(row.SubItems[siProgress]);
+    // A job that no run has reached yet shows 0%, like a bar that has not started.
+    if (state == TJobState::Running ||
+        (state == TJobState::Waiting && row.SubItems[siProgress].empty()))
+        return percent + QLatin1Char('%');
+    return QString::fromStdString(StatusText(state, row.Note));
+}
+
+QString TFilesModel::StatusDescription(TJobState state, const TJobRow& row) {
+    const QString status = QString::fromStdString(StatusText(state, row.Note));
+    if (state != TJobState::Running) return status;
+    return status + QLatin1Char(' ') + BarCaption(state, row);
+}
+
 QVariant TFilesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (IsMergedRow(index.row())) {
@@ -98,13 +115,23 @@ QVariant TFilesModel::data(const QModelIndex& index, int role) const {
         return {};
     }
     if (index.row() >= JobCount()) return {};
+    const TJobRow& row = FList->Row(index.row());
+    const TJobState state = FList->State(index.row());
+    const bool progress = index.column() == ProgressColumn;
     switch (role) {
     case Qt::DisplayRole:
-        return CellText(FList->Row(index.row()), index.column());
+        return CellText(row, index.column());
+    case Qt::AccessibleTextRole:
+        return progress ? StatusDescription(state, row) : CellText(row, index.column());
     case Qt::TextAlignmentRole:
         return QVariant::fromValue(ColumnAlignment(index.column()));
     case Qt::ToolTipRole:
-        return index.column() == 0 ? DisplayName(FList->Record(index.row()).FileName) : QVariant();
+        if (index.column() == 0) return DisplayName(FList->Record(index.row()).FileName);
+        return progress ? StatusDescription(state, row) : QVariant();
+    case StateRole:
+        return int(state);
+    case BarTextRole:
+        return BarCaption(state, row);
     default:
         return {};
     }

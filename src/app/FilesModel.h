@@ -16,6 +16,11 @@ public:
     static constexpr int ColumnCount = 7;
     static constexpr int ProgressColumn = 4;
     static constexpr int OutputColumn = 3;
+    // The job's TJobState (as an int) for every cell of a job's row; none for the merged row.
+    static constexpr int StateRole = Qt::UserRole + 1;
+    // The text the Progress column's bar shows: the percentage while converting and before the
+    // first run, else the state in words (BarCaption).
+    static constexpr int BarTextRole = Qt::UserRole + 2;
 
     explicit TFilesModel(QObject* parent = nullptr);
     ~TFilesModel() override;
@@ -40,6 +45,10 @@ public:
     static Qt::Alignment ColumnAlignment(int column);
     // The text of the job's cell; the caption for column 0, sub-item column - 1 otherwise.
     static QString CellText(const TJobRow& row, int column);
+    // What the Progress cell of a job says: the bar's text, and for screen readers and the tool
+    // tip the state in words with the percentage while converting.
+    static QString BarCaption(TJobState state, const TJobRow& row);
+    static QString StatusDescription(TJobState state, const TJobRow& row);
 
 private:
     void RowsAboutToBeInserted(int first, int last) override;

@@ -23,6 +23,7 @@ TfrmFinished::TfrmFinished(QWidget* parent) : QDialog(parent), FList(new QListWi
     auto* title = new QLabel(Text("Title"), this);
     title->setWordWrap(true);
     layout->addWidget(title);
+    FList->setWordWrap(true);
     layout->addWidget(FList);
     auto* ok = new QPushButton(Text("OK"), this);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -7,8 +7,9 @@ class QListWidget;
 
 namespace lumavid {
 
-// The failures report of a run (TfrmFinished): the jobs the user stopped, one entry each, shown
-// when the run is over. Caption, title and button take their texts from the language file.
+// The failures report of a run (TfrmFinished): the jobs that failed, that the user stopped or whose
+// output may be damaged, one entry each naming the input and why, shown when the run is over.
+// Caption, title and button take their texts from the language file.
 class TfrmFinished : public QDialog {
 public:
     explicit TfrmFinished(QWidget* parent = nullptr);

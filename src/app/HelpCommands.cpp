@@ -7,7 +7,6 @@
 #include "core/Language.h"
 #include "core/UpdateInfo.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 
 namespace lumavid {
@@ -26,10 +25,6 @@ QString UpdateCaption() {
 
 QString HelpFile() {
     return QString::fromStdString(AppPath()) + "Help.html";
-}
-
-bool THelpCommands::DesktopOpener(const QUrl& address) {
-    return QDesktopServices::openUrl(address);
 }
 
 THelpCommands::THelpCommands(TMainMenus& menus, QWidget* window, TOpener opener, int checkTimeoutMs)
@@ -62,7 +57,7 @@ void THelpCommands::menuHelpcontentClick() {
         TMessages::Error(Dialog("NotFindHelpFile"), Dialog("CaptionError"), FWindow);
         return;
     }
-    FOpener(QUrl::fromLocalFile(file));
+    OpenOrTell(QUrl::fromLocalFile(file), FWindow, FOpener);
 }
 
 void THelpCommands::menuProductPageClick() {
@@ -74,7 +69,7 @@ void THelpCommands::menuSupportClick() {
 }
 
 void THelpCommands::Open(const QString& address) {
-    FOpener(QUrl(address));
+    OpenOrTell(QUrl(address), FWindow, FOpener);
 }
 
 TfrmWelcome* THelpCommands::menuAboutClick() {

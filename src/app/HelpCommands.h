@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/DesktopOpen.h"
 #include "app/UpdateCheck.h"
 
 #include <QObject>
@@ -16,17 +17,17 @@ class TfrmWelcome;
 
 // The commands of the Help menu and the check for a new version, on request and once 10 s after
 // start. Documents and web pages are handed to an opener (the desktop's default viewer and
-// browser), which tests replace. The server is read from the options file at every check.
+// browser), which tests replace; when it cannot open one, the user is told which. The server is
+// read from the options file at every check.
 // UI thread only.
 class THelpCommands : public QObject {
     Q_OBJECT
 public:
     // Opens a document or web address; false when nothing could open it.
-    using TOpener = std::function<bool(const QUrl&)>;
-    static bool DesktopOpener(const QUrl& address);
+    using TOpener = TDesktopOpener;
 
     // Connects and enables the Help menu's entries; window is the parent of every message.
-    THelpCommands(TMainMenus& menus, QWidget* window, TOpener opener = DesktopOpener,
+    THelpCommands(TMainMenus& menus, QWidget* window, TOpener opener = DesktopOpen,
                   int checkTimeoutMs = TUpdateCheck::DefaultTimeoutMs);
 
     // Enables TimerUpdate: one automatic check 10 s from now.

@@ -1,5 +1,6 @@
 #include "app/ListCommands.h"
 
+#include "app/DesktopOpen.h"
 #include "app/FilesModel.h"
 #include "app/FolderChooser.h"
 #include "app/ListEnabling.h"
@@ -20,7 +21,6 @@
 #include "engine/probe/AVProbe.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -76,6 +76,12 @@ struct TAddingDone {
         Enabling.StartEnable(Enabling.RowCount() > 0);
     }
 };
+
+bool IsActivationKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
 
 } // namespace
 
@@ -422,7 +428,7 @@ void TListCommands::ChooseOutputFolder() {
 }
 
 void TListCommands::OpenOutputFolder() {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(FControls.edOutPath->text()));
+    OpenOrTell(QUrl::fromLocalFile(FControls.edOutPath->text()), FWindow);
 }
 
 // ---- Selection and enabling -------------------------------------------------------------------
@@ -502,8 +508,9 @@ bool TListCommands::eventFilter(QObject* watched, QEvent* event) {
     if (watched == FControls.lvFiles && event->type() == QEvent::KeyRelease &&
         static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && FControls.btnRemove->isEnabled())
         Remove();
-    if (watched == FControls.edOutPath && event->type() == QEvent::MouseButtonRelease &&
-        FControls.edOutPathButton->isEnabled())
+    // The folder is chosen by a click on the field or, from the keyboard, Enter or Space in it.
+    if (watched == FControls.edOutPath && FControls.edOutPathButton->isEnabled() &&
+        (event->type() == QEvent::MouseButtonRelease || IsActivationKey(event)))
         ChooseOutputFolder();
     return QObject::eventFilter(watched, event);
 }

@@ -1,6 +1,7 @@
 #include "app/MainControls.h"
 
 #include "app/Artwork.h"
+#include "app/FileListColumns.h"
 #include "app/FilesDelegate.h"
 #include "app/FilesModel.h"
 
@@ -16,27 +17,28 @@ namespace {
 
 const QColor kBannerEdge(0x16, 0x3a, 0x6b);
 
-// Column widths of the file list.
-const int kColumnWidths[TFilesModel::ColumnCount] = {103, 65, 55, 103, 95, 85, 55};
-
 template <class T> T* Disabled(T* widget) {
     widget->setEnabled(false);
     return widget;
 }
 
-QToolButton* PictureButton(QWidget* parent) {
+// The buttons that show only a picture carry their name for assistive tools.
+QToolButton* PictureButton(QWidget* parent, const QString& name) {
     auto* button = new QToolButton(parent);
+    button->setAccessibleName(name);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet("QToolButton { border: none; border-radius: 8px; padding: 0; }"
-                          "QToolButton:hover { background: rgba(255,255,255,40); }"
-                          "QToolButton:pressed { background: rgba(0,0,0,40); }"
-                          "QToolButton::menu-indicator { image: none; }");
+    button->setStyleSheet(
+        "QToolButton { border: none; border-radius: 8px; padding: 0; }"
+        "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"
+        "QToolButton:pressed { background: rgba(0,0,0,40); }"
+        "QToolButton::menu-indicator { image: none; }");
     return button;
 }
 
-QToolButton* PlayerButton(QWidget* parent, QStyle::StandardPixmap icon) {
+QToolButton* PlayerButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name) {
     auto* button = new QToolButton(parent);
+    button->setAccessibleName(name);
     button->setIcon(parent->style()->standardIcon(icon));
     button->setAutoRaise(true);
     button->setEnabled(false);
@@ -72,9 +74,9 @@ TMainControls::TMainControls(QWidget* central) {
 
 void TMainControls::BuildHeader(QWidget* central) {
     pnlHeader = new THeaderPanel(central);
-    btnAdd = Disabled(PictureButton(pnlHeader));
-    btnEdit = Disabled(PictureButton(pnlHeader));
-    btnOptions = Disabled(PictureButton(pnlHeader));
+    btnAdd = Disabled(PictureButton(pnlHeader, "Add file(s)"));
+    btnEdit = Disabled(PictureButton(pnlHeader, "Edit"));
+    btnOptions = Disabled(PictureButton(pnlHeader, "Options"));
 }
 
 void TMainControls::BuildList(QWidget* central) {
@@ -96,8 +98,7 @@ void TMainControls::BuildList(QWidget* central) {
     lvFiles->horizontalHeader()->setSectionsClickable(false);
     lvFiles->horizontalHeader()->setHighlightSections(false);
     lvFiles->setStyleSheet("QTableView { background: #F2F2F2; gridline-color: #d6dde5; }");
-    for (int i = 0; i < TFilesModel::ColumnCount; ++i)
-        lvFiles->setColumnWidth(i, kColumnWidths[i]);
+    new TFileListColumns(*lvFiles);
 
     pnlImage1 = new QWidget(pnlList);
     pnlImage1->setAutoFillBackground(true);
@@ -132,7 +133,10 @@ void TMainControls::BuildProfilePanel(QWidget* central) {
     edOutPath->setReadOnly(true);
     edOutPathButton = edOutPath->addAction(pnlProfile->style()->standardIcon(QStyle::SP_DirIcon),
                                            QLineEdit::TrailingPosition);
+    edOutPathButton->setText("Select output folder");
     edOutPathButton->setEnabled(false);
+    lblProfile->setBuddy(cbxProfile1);
+    lblOutput->setBuddy(edOutPath);
     btnOpenFolder = Disabled(new QPushButton("Open", pnlProfile));
 
     auto* grid = new QGridLayout(pnlProfile);
@@ -169,15 +173,15 @@ void TMainControls::BuildPreview(QWidget* central) {
     displayLayout->setContentsMargins(0, 0, 0, 0);
     displayLayout->addWidget(PanelFGPreview);
 
-    Label1 = new QLabel("0:00:00 / 0:00:00", gbPreview);
+    Label1 = new QLabel(gbPreview);
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     spSkinSlider1 = Disabled(new QSlider(Qt::Horizontal, gbPreview));
     spSkinSlider1->setPageStep(5);
-    btnPlay = PlayerButton(gbPreview, QStyle::SP_MediaPlay);
-    btnPuasePlay = PlayerButton(gbPreview, QStyle::SP_MediaPause);
-    btnStopPlay = PlayerButton(gbPreview, QStyle::SP_MediaStop);
-    btnSnapShot = PlayerButton(gbPreview, QStyle::SP_DialogSaveButton);
-    btnSnapshotFolder = PlayerButton(gbPreview, QStyle::SP_DirOpenIcon);
+    btnPlay = PlayerButton(gbPreview, QStyle::SP_MediaPlay, "Play preview");
+    btnPuasePlay = PlayerButton(gbPreview, QStyle::SP_MediaPause, "Pause preview");
+    btnStopPlay = PlayerButton(gbPreview, QStyle::SP_MediaStop, "Stop preview");
+    btnSnapShot = PlayerButton(gbPreview, QStyle::SP_DialogSaveButton, "Snapshot");
+    btnSnapshotFolder = PlayerButton(gbPreview, QStyle::SP_DirOpenIcon, "Snapshot folder");
     btnSnapshotFolder->setStyleSheet("QToolButton::menu-indicator { image: none; }");
 
     auto* controls = new QHBoxLayout;

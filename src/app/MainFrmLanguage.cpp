@@ -4,6 +4,8 @@
 #include "app/MainFrm.h"
 #include "core/Language.h"
 
+#include <QRegularExpression>
+
 namespace lumavid {
 
 namespace {
@@ -16,6 +18,12 @@ QString Hint(std::string_view key) {
 }
 QString Options(std::string_view key) {
     return QString::fromStdString(Lang("Options", key));
+}
+
+// A caption as assistive tools read it: "&" marks the accelerator letter, "&&" is a literal "&".
+QString Spoken(QString caption) {
+    static const QRegularExpression accelerator("&(.)");
+    return caption.replace(accelerator, "\\1");
 }
 
 void SetText(std::initializer_list<QAction*> actions, const QString& text) {
@@ -87,12 +95,26 @@ void ApplyControlTexts(TMainControls& c) {
     c.gbFramePreview1->setTitle(Main("RealtimePreview"));
     c.chbRealtimePreview->setText(Main("EnableRealtimePreview"));
     c.chbRealtimePreview1->setText(Main("EnableRealtimePreview"));
+    c.chkMergeAll->setText(Main("Merge"));
     c.gbPreview->setTitle(Main("Preview"));
     for (int column = 0; column < c.FilesModel->columnCount(); ++column)
         c.FilesModel->setHeaderData(column, Qt::Horizontal,
                                     Main("ListTitle" + std::to_string(column)));
     c.cbxMergeAll->setItemText(0, Main("MergeListItem0"));
     c.cbxMergeAll->setItemText(1, Main("MergeListItem1"));
+}
+
+// The controls that show only a picture are named by what the picture means.
+void ApplyAccessibleNames(TMainControls& c) {
+    c.btnAdd->setAccessibleName(Main("AddDialogTitle"));
+    c.btnEdit->setAccessibleName(Spoken(Main("Menu_Edit_Edit")));
+    c.btnOptions->setAccessibleName(Options("Title"));
+    c.edOutPathButton->setText(Main("SelectOutputDialogTitle"));
+    c.btnPlay->setAccessibleName(Main("PlayPreview"));
+    c.btnPuasePlay->setAccessibleName(Main("PausePreview"));
+    c.btnStopPlay->setAccessibleName(Main("StopPreview"));
+    c.btnSnapShot->setAccessibleName(Hint("SnapShotHint"));
+    c.btnSnapshotFolder->setAccessibleName(Main("SnapshotFolder"));
 }
 
 void ApplyHints(TMainControls& c) {
@@ -127,6 +149,7 @@ void TfrmMain::UpdateLanguage() {
     if (!MainWindowAppliesTexts()) return;
     ApplyMenuTexts(*FMenus);
     ApplyControlTexts(*FControls);
+    ApplyAccessibleNames(*FControls);
     ApplyHints(*FControls);
 }
 

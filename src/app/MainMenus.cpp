@@ -31,8 +31,8 @@ TMainMenus::TMainMenus(QMenuBar* menuBar, QWidget* window) {
 void TMainMenus::BuildMainMenu(QMenuBar* menuBar, QWidget* window) {
     MainMenuFile = menuBar->addMenu("  &File  ");
     menuAddFiles = Command(MainMenuFile, "&Add file(s)...");
-    menuAddfolder2 = Command(MainMenuFile, "Add &folder ( Not include subdirectories )...");
-    menuAddfolder1 = Command(MainMenuFile, "A&dd folder ( Include subdirectories )...");
+    menuAddfolder2 = Command(MainMenuFile, "Add &folder (without subfolders)...");
+    menuAddfolder1 = Command(MainMenuFile, "A&dd folder (with subfolders)...");
     MainMenuFile->addSeparator();
     menuOpenfolder = Command(MainMenuFile, "&Open output folder");
     MainMenuFile->addSeparator();
@@ -79,13 +79,13 @@ void TMainMenus::BuildMainMenu(QMenuBar* menuBar, QWidget* window) {
 void TMainMenus::BuildPopupMenus(QWidget* window) {
     popupMenuAdd = new QMenu(window);
     pupmenuAddfiles = Command(popupMenuAdd, "&Add file(s)...");
-    pupmenuAddfolder2 = Command(popupMenuAdd, "Add &folder ( Not include subdirectories )...");
-    pupmenuAddfolder1 = Command(popupMenuAdd, "A&dd folder ( Include subdirectories )...");
+    pupmenuAddfolder2 = Command(popupMenuAdd, "Add &folder (without subfolders)...");
+    pupmenuAddfolder1 = Command(popupMenuAdd, "A&dd folder (with subfolders)...");
 
     popupMenuList = new QMenu(window);
     pupmenuAddfiles1 = Command(popupMenuList, "&Add file(s)...");
-    pupmenuAddfolder4 = Command(popupMenuList, "Add &folder ( Not include subdirectories )...");
-    pupmenuAddfolder3 = Command(popupMenuList, "A&dd folder ( Include subdirectories )...");
+    pupmenuAddfolder4 = Command(popupMenuList, "Add &folder (without subfolders)...");
+    pupmenuAddfolder3 = Command(popupMenuList, "A&dd folder (with subfolders)...");
     popupMenuList->addSeparator();
     pupmenuEdit = Command(popupMenuList, "&Edit");
     pupmenuRemove = Command(popupMenuList, "&Remove");
@@ -101,7 +101,7 @@ void TMainMenus::BuildPopupMenus(QWidget* window) {
 
     pupmenuSnapshop = new QMenu(window);
     pupmenuOpenfolder = Command(pupmenuSnapshop, "&Open output folder");
-    pupmenuSeletimgfolder = Command(pupmenuSnapshop, "&Selete output folder");
+    pupmenuSeletimgfolder = Command(pupmenuSnapshop, "&Select output folder");
 }
 
 QAction* TMainMenus::AfterDoneEntry(int mode) const {

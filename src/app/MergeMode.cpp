@@ -13,6 +13,7 @@
 #include "core/Language.h"
 #include "core/OutputNaming.h"
 #include "core/ProgressText.h"
+#include "core/jobs/FailureText.h"
 #include "core/jobs/MergeJob.h"
 #include "core/list/JobList.h"
 #include "engine/component/FFmpegVCL.h"
@@ -44,7 +45,9 @@ TMergeMode::~TMergeMode() {
 }
 
 void TMergeMode::Connect() {
-    connect(FControls.chkMergeAll, &QCheckBox::clicked, this, &TMergeMode::SetOn);
+    // The box's state counts, however it changed (pointer, keyboard or an assistive tool); SetOn
+    // sets the box itself with its signals blocked.
+    connect(FControls.chkMergeAll, &QCheckBox::toggled, this, &TMergeMode::SetOn);
     connect(FControls.cbxMergeAll, &QComboBox::currentIndexChanged, this,
             &TMergeMode::UpdateMergeItem);
     // The merged row shows its profile in the selectors, as a job's row shows the job's.
@@ -276,7 +279,10 @@ void TMergeMode::EndOfMerge() {
     const bool finished = FResult.Outcome == TTaskOutcome::Finished;
     emit MergeEnded(int(FResult.Outcome));
     if (FResult.Outcome == TTaskOutcome::Failed)
-        TMessages::Warning(QString::fromStdString(FResult.Message), ApplicationTitle(), FWindow);
+        TMessages::Warning(
+            DisplayName(
+                FailureLine(FOutput.FileName, PlainReason(FResult.Message, FOutput.DisableVideo))),
+            ApplicationTitle(), FWindow);
     // The reload names the jobs' outputs and reports the run.
     if (afterConversion) FDriver.ReleaseReload(FUserStopped || !finished);
     else if (finished)

@@ -26,12 +26,13 @@ QMessageBox::Icon IconOf(TMessageKind kind) {
 
 } // namespace
 
-TMessageRecorder::TMessageRecorder(bool confirmAnswer) : FConfirmAnswer(confirmAnswer) {
+TMessageRecorder::TMessageRecorder(bool confirmAnswer)
+    : FConfirmAnswer(confirmAnswer), FOuter(gRecorder) {
     gRecorder = this;
 }
 
 TMessageRecorder::~TMessageRecorder() {
-    gRecorder = nullptr;
+    gRecorder = FOuter;
 }
 
 bool TMessages::Show(const TMessageRecord& message, QWidget* parent) {

@@ -38,7 +38,8 @@ public:
 };
 
 // While an instance lives, messages are recorded instead of shown (no modal loop runs), and
-// confirmations receive the configured answer. Instances do not nest.
+// confirmations receive the configured answer. Instances nest: the newest one records, and the one
+// before takes over again when it goes.
 class TMessageRecorder {
 public:
     explicit TMessageRecorder(bool confirmAnswer = true);
@@ -53,6 +54,7 @@ private:
     friend class TMessages;
     std::vector<TMessageRecord> FMessages;
     bool FConfirmAnswer;
+    TMessageRecorder* FOuter;
 };
 
 } // namespace lumavid

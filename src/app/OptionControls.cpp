@@ -182,7 +182,7 @@ QWidget* TOptionControls::BuildNormPage() {
     auto* page = new QWidget;
     auto* layout = new QGridLayout(page);
     grpNorm = new QGroupBox(page);
-    NormButtons = RadioGroup(grpNorm, {"Orignal", "PAL", "NTSC"});
+    NormButtons = RadioGroup(grpNorm, {"Original", "PAL", "NTSC"});
     grpAspectRatio = new QGroupBox(page);
     AspectButtons = RadioGroup(grpAspectRatio, {"Original", "4:3", "16:9", "37:20", "47:20"});
     gbAudioVolume = new QGroupBox(page);

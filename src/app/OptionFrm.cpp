@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QShowEvent>
+#include <QSignalBlocker>
 
 namespace lumavid {
 
@@ -180,6 +181,8 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
     c.edtScale->setText(Q(s.edtScaleText));
     c.edtRotate->setText(Q(s.edtRotateText));
     c.edtSetPTS->setText(Q(s.edtSetPTSText));
+    // Loading is no change by the user: the boxes' handlers stay quiet.
+    const QSignalBlocker imageBlocker(c.chkAddImage), textBlocker(c.chkAddTxt);
     c.chkAddImage->setChecked(s.chkAddImageChecked);
     c.edtImageFile->setText(Q(s.edtImageFileText));
     c.sEdAddImageLeft->setValue(s.sEdAddImageLeftValue);
@@ -341,14 +344,11 @@ bool TfrmOption::btnOkClick() {
 
 void TfrmOption::ConnectOverlay() {
     TOptionControls& c = *FControls;
-    connect(c.chkAddImage, &QCheckBox::clicked, this, [this] {
-        UpdateOverlayControls();
-        RefreshOverlay();
-    });
-    connect(c.chkAddTxt, &QCheckBox::clicked, this, [this] {
-        UpdateOverlayControls();
-        RefreshOverlay();
-    });
+    for (QCheckBox* box : {c.chkAddImage, c.chkAddTxt})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            UpdateOverlayControls();
+            RefreshOverlay();
+        });
     connect(c.btnAddImageBrower, &QPushButton::clicked, this, &TfrmOption::btnAddImageBrowerClick);
     connect(c.btnTransparentColor, &QPushButton::clicked, this,
             &TfrmOption::btnTransparentColorClick);

@@ -13,6 +13,12 @@ QString Text(std::string_view key) {
     return QString::fromStdString(Lang("OutputSettings", key));
 }
 
+// A button that shows a picture or a value: the text is its hint and its name.
+void SetMeaning(QAbstractButton* button, const QString& text) {
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+}
+
 void SetTexts(const QList<QLabel*>& labels, const QString& text) {
     for (QLabel* label : labels)
         label->setText(text);
@@ -27,6 +33,7 @@ void TfrmOption::UpdateLanguage() {
     c.lblProfile->setText(Text("Profile"));
     c.btnSettings->setText(Text("Settings"));
     c.lblOutput->setText(Text("Output"));
+    c.edOutPathButton->setText(QString::fromStdString(Lang("Main", "SelectOutputDialogTitle")));
     const char* const pages[] = {"Trim",         "Norm",  "CropPad", "Filter",
                                  "AddTextImage", "Other", "FileInfo"};
     for (int i = 0; i < c.PageControl->count(); ++i)
@@ -35,10 +42,10 @@ void TfrmOption::UpdateLanguage() {
     c.btnStartTime->setText(Text("SeStartTime"));
     c.btnEndTime->setText(Text("SetEndTime"));
     c.chkCutClip->setText(Text("EnableTrim"));
-    c.btnPreviousKeyFrame->setToolTip(Text("PreviousKeyFrame"));
-    c.btnPreviousFrame->setToolTip(Text("PreviousFrame"));
-    c.btnNextFrame->setToolTip(Text("NextFrame"));
-    c.btnNextKeyFrame->setToolTip(Text("NextKeyFrame"));
+    SetMeaning(c.btnPreviousKeyFrame, Text("PreviousKeyFrame"));
+    SetMeaning(c.btnPreviousFrame, Text("PreviousFrame"));
+    SetMeaning(c.btnNextFrame, Text("NextFrame"));
+    SetMeaning(c.btnNextKeyFrame, Text("NextKeyFrame"));
     c.grpNorm->setTitle(Text("VideoNorm"));
     c.grpAspectRatio->setTitle(Text("VideoAspectRatio"));
     c.gbAudioVolume->setTitle(Text("AdjustAudioVolume"));
@@ -66,11 +73,19 @@ void TfrmOption::UpdateLanguage() {
     c.lblAlphaBendDescription->setText(Text("AlphaBendDescription"));
     c.gbText->setTitle(Text("Text"));
     c.chkAddTxt->setText(Text("EnableText"));
-    c.btnAddTextFont->setToolTip(Text("Font"));
-    c.btnTextColor->setToolTip(Text("TextColor"));
+    SetMeaning(c.btnAddTextFont, Text("Font"));
+    SetMeaning(c.btnTextColor, Text("TextColor"));
     c.gbOther->setTitle(Text("Other"));
     c.chkCopyTimestamp->setText(Text("CopyTimestamp"));
     c.lblInputFileInfo->setText(Text("InputFileInfo"));
+    // Each "Enable" box is named after what it enables: its group's title.
+    for (auto [box, group] : {std::pair{c.chkCutClip, c.gbTrim},
+                              {c.chkAudioVolume, c.gbAudioVolume},
+                              {c.chkCrop, c.gbCrop},
+                              {c.chkPad, c.gbPad},
+                              {c.chkAddImage, c.gbImage},
+                              {c.chkAddTxt, c.gbText}})
+        box->setAccessibleName(group->title());
     c.btnSaveAsDefault->setText(Text("SaveAsDefault"));
     c.btnSaveAsDefault->setToolTip(Text("DefaultHint"));
     c.btnBack->setText(Text("Back"));

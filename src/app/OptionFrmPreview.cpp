@@ -73,8 +73,8 @@ void TfrmOption::ResetPreview() {
     }
     c.chkCutClip->setEnabled(false);
     c.chkCutClip->setChecked(false);
-    c.edtStartTime->setText(QStringLiteral("00:00:00"));
-    c.edtEndTime->setText(QStringLiteral("00:00:00"));
+    c.edtStartTime->setText(TimeText(0));
+    c.edtEndTime->setText(TimeText(0));
     c.lblPTS->setText(TimeText(0));
     ShowTrimNote({});
     ComposePreview();

@@ -14,10 +14,10 @@ namespace lumavid {
 namespace {
 
 constexpr qint64 Microseconds = 1000000;
-const QString ResetTimeText = "00:00 / 00:00";
 
-QString TimeText(qint64 us) {
-    return QString::fromStdString(SecondsToTimeStr(us / Microseconds));
+// "position / length", both to the tenth of a second.
+QString TimeText(qint64 position, qint64 length) {
+    return QString::fromStdString(PlayerTimeText(position) + " / " + PlayerTimeText(length));
 }
 
 } // namespace
@@ -28,6 +28,7 @@ TPreviewControl::TPreviewControl(TMainControls& controls, TRowLookup lookup, QOb
       FPlayer(std::make_unique<TPreviewPlayer>(FPanel)) {
     FControls.PanelDisplay->layout()->addWidget(FPanel);
     FPanel->hide();
+    FControls.Label1->setText(TimeText(0, 0));
     for (QWidget* button : {FControls.btnPlay, FControls.btnPuasePlay, FControls.btnStopPlay})
         button->setEnabled(false);
     connect(FControls.btnPlay, &QToolButton::clicked, this, &TPreviewControl::btnPlayClick);
@@ -96,7 +97,7 @@ void TPreviewControl::PreviewOpen(int row) {
     if (!FPlayer->AVLibLoaded() &&
         !FPlayer->LoadAVLib(QString::fromStdString(AppPath() + "bin/Qorvdll")))
         return;
-    FControls.Label1->setText(ResetTimeText);
+    FControls.Label1->setText(TimeText(0, 0));
     if (!FPlayer->Open(source->Path, true)) {
         ShowPlaceholder(true);
         return;
@@ -153,7 +154,7 @@ void TPreviewControl::FFPlayerFileOpen(qint64 duration) {
 }
 
 void TPreviewControl::FFPlayerPosition(qint64 pts) {
-    FControls.Label1->setText(TimeText(pts) + " / " + TimeText(FDuration));
+    FControls.Label1->setText(TimeText(pts, FDuration));
     if (!UserMove) SetSliderValue(int(pts / Microseconds));
 }
 
@@ -207,7 +208,7 @@ void TPreviewControl::spSkinSlider1Change(int value) {
 }
 
 void TPreviewControl::ResetPosition() {
-    FControls.Label1->setText(ResetTimeText);
+    FControls.Label1->setText(TimeText(0, 0));
     SetSliderValue(0);
     FControls.spSkinSlider1->repaint();
 }

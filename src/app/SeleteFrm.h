@@ -15,7 +15,7 @@ struct TRunModeChoice {
 };
 
 // The run-mode chooser shown at start: a picture and a radio button for each mode (a press on a
-// picture checks its button), "Next time do not show" and OK. Takes the current run mode and
+// picture checks its button), "Do not show next time" and OK. Takes the current run mode and
 // hands back the choice, whichever way the window was closed. Stores nothing. UI thread only.
 class TfrmSelete : public QDialog {
     Q_OBJECT

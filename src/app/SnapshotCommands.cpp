@@ -1,6 +1,7 @@
 #include "app/SnapshotCommands.h"
 
 #include "app/Application.h"
+#include "app/DesktopOpen.h"
 #include "app/MainFrm.h"
 #include "app/MainSet.h"
 #include "app/Messages.h"
@@ -9,7 +10,6 @@
 #include "core/OptionsFile.h"
 #include "preview/snapshot/SnapshotWriter.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QUrl>
 
@@ -19,7 +19,7 @@ TSnapshotCommands::TSnapshotCommands(TfrmMain& window)
     : QObject(&window), FWindow(window),
       FOpenSettings([&window] { window.OpenProgramOptions(TMainSetPage::General); }),
       FOpenFolder(
-          [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); }) {
+          [&window](const QString& folder) { OpenOrTell(QUrl::fromLocalFile(folder), &window); }) {
     connect(window.Controls().btnSnapShot, &QToolButton::clicked, this,
             &TSnapshotCommands::btnSnapShotClick);
     connect(window.Menus().pupmenuOpenfolder, &QAction::triggered, this,

@@ -6,7 +6,6 @@
 #include "core/OptionsFile.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFmpegLogger.h"
-#include "base/TextEncoding.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -20,14 +19,10 @@ std::string ExecutableFolder() {
     std::error_code ec;
     const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) throw std::runtime_error("cannot find the program folder: " + ec.message());
-    return ProgramText(exe.parent_path().string());
+    return exe.parent_path().string();
 }
 
 } // namespace
-
-std::string ProgramText(const std::string& native) {
-    return IsValidUtf8(native) ? native : CharsetToUtf8(native);
-}
 
 void SetUpProgramFolder() {
     SetAppPath(ExecutableFolder());
@@ -63,7 +58,7 @@ std::string AbsolutePath(const std::string& path) {
     std::error_code ec;
     const std::filesystem::path current = std::filesystem::current_path(ec);
     if (ec) return path;
-    return ProgramText(current.string()) + "/" + path;
+    return current.string() + "/" + path;
 }
 
 } // namespace lumavid

@@ -19,12 +19,8 @@ bool LoadEngineLibraries(std::string& error);
 // start. Throws std::runtime_error naming the folder when it does not exist.
 std::string ResolveOutputFolder(const std::string& given);
 
-// Text from outside (arguments, the file system) as program text: UTF-8 as it is, anything else
-// read in the locale's character set.
-std::string ProgramText(const std::string& native);
-
 // A file or folder name made absolute against the working folder, as the desktop program's list
-// holds full paths.
+// holds full paths. Names are the file system's bytes, never re-encoded.
 std::string AbsolutePath(const std::string& path);
 
 } // namespace lumavid

@@ -7,6 +7,7 @@
 #include "cli/RecordText.h"
 #include "core/OutputNaming.h"
 #include "core/jobs/EngineJob.h"
+#include "core/jobs/FailureText.h"
 #include "core/jobs/JobBuilder.h"
 #include "core/jobs/JobOutcome.h"
 
@@ -61,32 +62,52 @@ std::optional<TJob> AddJob(TJobBuilder& builder, TFFmpegVCL& engine, const std::
     std::optional<TJob> job;
     const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
     if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added) {
-        ReportFailure(file, error);
+        ReportFailure(file, PlainReason(error));
         return std::nullopt;
     }
     builder.Accept(*job);
     return job;
 }
 
-// After the run the working files take their final names (FinishJobs); each failure is written
-// to stderr and each final name to stdout. Returns whether every job finished.
-bool ReportEnds(const std::vector<TJob>& jobs, const std::vector<TTaskResult>& results) {
-    const std::vector<TJobFinish> finishes = FinishJobs(jobs, results);
-    bool allFinished = true;
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        const TTaskResult& result = results[i];
-        allFinished = allFinished && result.Outcome == TTaskOutcome::Finished;
+// Deals with each job's output once, as the job's end is taken up: the output takes its final
+// name (or goes, FinishJob), failures and warnings are written to stderr and the name the output
+// really took to stdout at once, so that a run killed later has told of every output it named.
+class TJobEnds {
+public:
+    explicit TJobEnds(const std::vector<TJob>& jobs) : FJobs(jobs), FSettled(jobs.size()) {}
+
+    // The end of job index; result becomes Failed when the output could not be named.
+    void Settle(int index, TTaskResult& result) {
+        if (FSettled.at(std::size_t(index))) return;
+        FSettled[std::size_t(index)] = true;
+        const TJob& job = FJobs[std::size_t(index)];
         if (result.Outcome == TTaskOutcome::Failed)
-            ReportFailure(jobs[i].Record.FileName, result.Message);
-        if (!result.Warning.empty()) ReportFailure(jobs[i].Record.FileName, result.Warning);
-        if (!finishes[i].Error.empty()) {
-            ReportFailure(jobs[i].OutputOptions.FinalFileName, finishes[i].Error);
-            allFinished = false;
+            ReportFailure(job.Record.FileName,
+                          PlainReason(result.Message, job.OutputOptions.DisableVideo));
+        if (!result.Warning.empty()) ReportFailure(job.Record.FileName, result.Warning);
+        const TJobFinish finish = FinishJob(job, result);
+        result = EndResult(job, result, finish);
+        if (!finish.Error.empty()) ReportFailure(job.OutputOptions.FinalFileName, result.Message);
+        if (finish.Named) {
+            std::printf("%s\n", finish.FinalFileName.c_str());
+            std::fflush(stdout);
         }
-        if (finishes[i].Named) std::printf("%s\n", jobs[i].OutputOptions.FinalFileName.c_str());
     }
-    return allFinished;
-}
+
+    // Settles the jobs whose end never came; returns whether every job finished.
+    bool SettleAll(std::vector<TTaskResult>& results) {
+        bool allFinished = true;
+        for (std::size_t i = 0; i < FJobs.size(); ++i) {
+            Settle(int(i), results.at(i));
+            allFinished = allFinished && results[i].Outcome == TTaskOutcome::Finished;
+        }
+        return allFinished;
+    }
+
+private:
+    const std::vector<TJob>& FJobs;
+    std::vector<bool> FSettled;
+};
 
 } // namespace
 
@@ -103,9 +124,13 @@ int RunConvert(const TCliArguments& args) {
 
     bool allAdded = true;
     std::vector<TJob> jobs;
-    for (const std::string& file : args.Files) {
-        if (TInterruptWatch::Raised()) break; // the jobs set up so far do not start
-        std::optional<TJob> job = AddJob(builder, run.Engine(), file);
+    std::vector<std::string> notSetUp; // the files an interrupt came before
+    for (std::size_t i = 0; i < args.Files.size(); ++i) {
+        if (TInterruptWatch::Raised()) { // the jobs set up so far do not start
+            notSetUp.assign(args.Files.begin() + std::ptrdiff_t(i), args.Files.end());
+            break;
+        }
+        std::optional<TJob> job = AddJob(builder, run.Engine(), args.Files[i]);
         if (!job) {
             allAdded = false;
             continue;
@@ -113,9 +138,16 @@ int RunConvert(const TCliArguments& args) {
         view.SetName(int(jobs.size()), FileNameOf(job->OutputOptions.FinalFileName));
         jobs.push_back(std::move(*job));
     }
-    const std::vector<TTaskResult> results = run.Run(args.Jobs);
-    const bool allFinished = ReportEnds(jobs, results);
-    return allAdded && allFinished ? esSuccess : esFailure;
+    TJobEnds ends(jobs);
+    std::vector<TTaskResult> results =
+        run.Run(args.Jobs, [&ends](int index, TTaskResult& result) { ends.Settle(index, result); });
+    const bool allFinished = ends.SettleAll(results);
+    for (std::size_t i = 0; i < notSetUp.size(); ++i) {
+        const int index = int(jobs.size() + i);
+        view.SetName(index, FileNameOf(notSetUp[i]));
+        view.Ended(index, OutcomeText(TTaskOutcome::Stopped));
+    }
+    return allAdded && allFinished && notSetUp.empty() ? esSuccess : esFailure;
 }
 
 } // namespace lumavid

@@ -5,6 +5,7 @@
 #include "cli/HostDispatcher.h"
 #include "core/AppPaths.h"
 #include "core/OutputNaming.h"
+#include "core/jobs/FailureText.h"
 #include "core/jobs/MergeJob.h"
 
 #include <cstdio>
@@ -38,7 +39,7 @@ int RunMerge(const TCliArguments& args) {
     TOutputOptions output;
     std::string error;
     if (!SetUpMergeOutput(engine, profile.Cell, folder, {}, output, error)) {
-        ReportFailure(output.FileName, error);
+        ReportFailure(output.FileName, PlainReason(error));
         return esFailure;
     }
     view.SetName(0, FileNameOf(output.FileName));
@@ -46,7 +47,7 @@ int RunMerge(const TCliArguments& args) {
     const TTaskResult result = run.Run(1).at(0);
     FinishMerge(output, result);
     if (result.Outcome == TTaskOutcome::Failed) {
-        ReportFailure(output.FileName, result.Message);
+        ReportFailure(output.FileName, PlainReason(result.Message, output.DisableVideo));
         return esFailure;
     }
     if (!result.Warning.empty()) ReportFailure(output.FileName, result.Warning);

@@ -1,6 +1,7 @@
 #include "cli/CommandSupport.h"
 
 #include "cli/CliProgram.h"
+#include "core/jobs/FailureText.h"
 
 #include <cstdio>
 #include <stdexcept>
@@ -43,51 +44,8 @@ bool LoadLibrariesOrReport() {
     return false;
 }
 
-namespace {
-
-// The message as the terminal line shows it: without the subject, which the line names first
-// (the engine's messages name the file they are about, also by a longer path), and with line
-// feeds alone as line ends.
-std::string TerminalText(const std::string& subject, std::string message) {
-    const std::string named = subject + ": ";
-    for (std::size_t from = 0, at; !subject.empty() &&
-                                    (at = message.find(named, from)) != std::string::npos;) {
-        const std::size_t space = at == 0 ? std::string::npos : message.rfind(' ', at - 1);
-        const std::size_t start = space == std::string::npos ? 0 : space + 1;
-        // The subject itself, or a path that ends with it.
-        if (start == at || message[at - 1] == '/')
-            message.erase(start, at + named.size() - start);
-        else
-            from = at + 1;
-    }
-    for (std::size_t at; (at = message.find('\r')) != std::string::npos;)
-        message.erase(at, 1);
-    return message;
-}
-
-// Whether text names path as a whole (not as the start of a longer name): the engine ends some
-// messages with the file they are about ("... from /x/cut.wav").
-bool NamesPath(const std::string& text, const std::string& path) {
-    static const std::string ends = " \t\n:;,)\"'";
-    for (std::size_t at = text.find(path); !path.empty() && at != std::string::npos;
-         at = text.find(path, at + 1)) {
-        const std::size_t after = at + path.size();
-        const bool startsWord = at == 0 || text[at - 1] == ' ' || text[at - 1] == '"' ||
-                                text[at - 1] == '\'' || text[at - 1] == '/';
-        if (startsWord && (after == text.size() || ends.find(text[after]) != std::string::npos))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 void ReportFailure(const std::string& subject, const std::string& message) {
-    const std::string text = TerminalText(subject, message);
-    if (NamesPath(text, subject))
-        std::fprintf(stderr, "lumavid-cli: %s\n", text.c_str());
-    else
-        std::fprintf(stderr, "lumavid-cli: %s: %s\n", subject.c_str(), text.c_str());
+    std::fprintf(stderr, "lumavid-cli: %s\n", FailureLine(subject, message).c_str());
 }
 
 bool ProgressOnTerminal() {

@@ -13,6 +13,8 @@ constexpr int kProgressInterval = 1000;
 // How long the main loop waits for a hand-over before it looks at Ctrl-C.
 constexpr std::chrono::milliseconds kPoll{50};
 
+} // namespace
+
 const char* OutcomeText(TTaskOutcome outcome) {
     switch (outcome) {
     case TTaskOutcome::Finished:
@@ -25,8 +27,6 @@ const char* OutcomeText(TTaskOutcome outcome) {
         return "failed";
     }
 }
-
-} // namespace
 
 TEngineRun::TEngineRun(TQueuedDispatcher& dispatcher, TProgressView& view)
     : FDispatcher(dispatcher), FView(view) {
@@ -53,7 +53,8 @@ std::vector<bool> TEngineRun::StartedTasks() const {
 }
 
 // Takes up the ends queued so far; true once the run's final notification has come.
-bool TEngineRun::TakeEnded(std::vector<TTaskResult>& results, const TStopState& stop) {
+bool TEngineRun::TakeEnded(std::vector<TTaskResult>& results, const TStopState& stop,
+                           const TEndHandler& onEnded) {
     std::vector<TTerminateInfo> ended;
     ended.swap(FEnded);
     bool runOver = false;
@@ -65,15 +66,20 @@ bool TEngineRun::TakeEnded(std::vector<TTaskResult>& results, const TStopState& 
         if (info.TaskIndex >= int(results.size())) continue;
         const bool started = !stop.Requested || stop.Started[info.TaskIndex];
         results[info.TaskIndex] = ResultOf(info, started);
+        if (onEnded) onEnded(info.TaskIndex, results[info.TaskIndex]);
         FView.Ended(info.TaskIndex, OutcomeText(results[info.TaskIndex].Outcome));
     }
     return runOver;
 }
 
-std::vector<TTaskResult> TEngineRun::Run(int threadCount) {
+std::vector<TTaskResult> TEngineRun::Run(int threadCount, const TEndHandler& onEnded) {
     std::vector<TTaskResult> results(FEngine.TasksCount());
-    // Interrupted while the jobs were set up: none starts.
-    if (TInterruptWatch::Raised()) return results;
+    // Interrupted while the jobs were set up: none starts, each is told stopped.
+    if (TInterruptWatch::Raised()) {
+        for (int i = 0; i < int(results.size()); ++i)
+            FView.Ended(i, OutcomeText(TTaskOutcome::Stopped));
+        return results;
+    }
     TStopState stop;
     FEngine.Start(threadCount);
     for (;;) {
@@ -84,7 +90,7 @@ std::vector<TTaskResult> TEngineRun::Run(int threadCount) {
             stop.Requested = true;
             FEngine.Stop(true);
         }
-        if (TakeEnded(results, stop)) break;
+        if (TakeEnded(results, stop, onEnded)) break;
     }
     return results;
 }

@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,15 +24,10 @@ int RunCommand(const TCliArguments& args) {
         return RunProfiles();
     case TCliCommand::Probe:
         return RunProbe(args);
-    case TCliCommand::Convert: {
-        // From the start: an interrupt while the jobs are set up leaves no working file either.
-        const TInterruptWatch interrupt;
+    case TCliCommand::Convert:
         return RunConvert(args);
-    }
-    case TCliCommand::Merge: {
-        const TInterruptWatch interrupt;
+    case TCliCommand::Merge:
         return RunMerge(args);
-    }
     case TCliCommand::Help:
         break;
     }
@@ -47,10 +43,14 @@ int main(int argc, char** argv) {
     // locale.
     std::setlocale(LC_NUMERIC, "C");
     try {
-        std::vector<std::string> args;
-        for (int i = 1; i < argc; ++i)
-            args.push_back(ProgramText(argv[i]));
-        const TCliArguments parsed = ParseArguments(args);
+        // File names are the file system's bytes, whatever the locale makes of them.
+        const TCliArguments parsed =
+            ParseArguments(std::vector<std::string>(argv + 1, argv + argc));
+        // From the start of a conversion: an interrupt while the program and the jobs are set up
+        // stops the run before it begins, and leaves no working file either.
+        std::optional<TInterruptWatch> interrupt;
+        if (parsed.Command == TCliCommand::Convert || parsed.Command == TCliCommand::Merge)
+            interrupt.emplace();
         SetUpProgramFolder();
         return RunCommand(parsed);
     } catch (const TUsageError& e) {

@@ -1,7 +1,7 @@
 #include "core/OptionBuilder.h"
 
-#include "core/EncoderTables.h"
 #include "base/TextParse.h"
+#include "core/EncoderTables.h"
 
 #include <algorithm>
 
@@ -143,8 +143,9 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
     auto exists = [&](const std::string& path) { return Answer(input.FileExists, path); };
     auto taken = [&](const std::string& name) { return Answer(input.NameTakenByRow, name); };
     r.FileName = WorkingFileName(input.OutputFolder, ending, exists);
-    const TFinalName final = FinalOutputName(job.OutputFileName, input.Input.FileName,
-                                             input.OutputFolder, ending, taken, exists);
+    const TFinalName final =
+        FinalOutputName(job.OutputFileName, input.Input.FileName, input.OutputFolder, ending, taken,
+                        exists, input.NameMax);
     r.FinalFileName = final.Path;
     out.OutputFileName = final.Name;
     r.DisableSubtitle = true;

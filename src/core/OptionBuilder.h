@@ -3,8 +3,8 @@
 #include "core/JobRecord.h"
 #include "core/OutputNaming.h"
 #include "core/ProfileOptions.h"
-#include "engine/picture/Bitmap.h"
 #include "engine/options/OptionRecords.h"
+#include "engine/picture/Bitmap.h"
 
 #include <cstdint>
 #include <functional>
@@ -39,8 +39,9 @@ struct OptionBuildInput {
     TOutputProfileOptions Profile; // the job's profile cell, parsed
     TInputFacts Input;
     std::string OutputFolder;
-    TNamePredicate NameTakenByRow; // a row shows this name (without folder) as its output
-    TNamePredicate FileExists;     // a file of this full path exists
+    TNamePredicate NameTakenByRow;         // a row shows this name (without folder) as its output
+    TNamePredicate FileExists;             // a file of this full path exists
+    std::size_t NameMax = kDefaultNameMax; // the output folder's longest file name, in bytes
     TOverlayImageReader ReadImage;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -16,6 +17,21 @@ std::string FileNameOf(const std::string& path);
 // name without the text from its last "." on (unchanged when it has no ".").
 std::string WithoutLastExtension(const std::string& name);
 
+// The longest file name, in bytes, taken where a folder's file system does not tell its own.
+inline constexpr std::size_t kDefaultNameMax = 255;
+
+// stem + tail in at most nameMax bytes: the stem is cut at a UTF-8 character boundary (a byte
+// sequence that is not UTF-8 is cut between bytes), the tail (an ending such as "_ipod.mp4", a
+// number) is kept whole. When not even one character of the stem fits, stem + tail is returned
+// as it is, and the file system refuses it.
+std::string FittedName(const std::string& stem, const std::string& tail, std::size_t nameMax);
+
+// The candidates for a final name when a file took it after it was chosen: name itself for
+// h = 0, else "_h" inserted before its ending as FinalOutputName numbers names ("movie.mp4",
+// "movie_1.mp4"; "movie_ipod.mp4", "movie_1_ipod.mp4"), fitted to nameMax without cutting the
+// ending.
+std::string NumberedName(const std::string& name, int h, std::size_t nameMax);
+
 // The hidden working file the engine writes: folder/~temp + ending when no such file exists,
 // otherwise folder/~temp<n> + ending for the smallest free n = 1, 2, ...
 std::string WorkingFileName(const std::string& folder, const std::string& ending,
@@ -31,9 +47,11 @@ struct TFinalName {
 // "_psp.mp4" is removed whole, so a rebuild does not repeat it), or the input file's name without
 // folder and extension when there is no current name. A rebuild that gives back the current name
 // keeps it. Any other candidate stem + ending is taken only when no file of that name exists in
-// the folder and no row shows it; otherwise stem + "_" + h + ending for the smallest free h.
+// the folder and no row shows it; otherwise stem + "_" + h + ending for the smallest free h. Every
+// candidate is fitted to nameMax (FittedName), the folder's longest file name.
 TFinalName FinalOutputName(const std::string& currentName, const std::string& inputFile,
                            const std::string& folder, const std::string& ending,
-                           const TNamePredicate& takenByRow, const TNamePredicate& fileExists);
+                           const TNamePredicate& takenByRow, const TNamePredicate& fileExists,
+                           std::size_t nameMax = kDefaultNameMax);
 
 } // namespace lumavid

@@ -27,6 +27,15 @@ std::string PTSTimeText(std::int64_t microseconds) {
     return text;
 }
 
+std::string PlayerTimeText(std::int64_t microseconds) {
+    const std::int64_t t = microseconds < 0 ? 0 : microseconds;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.2lld:%.2d:%.2d.%d",
+                  static_cast<long long>(t / 3'600'000'000), int(t / 60'000'000 % 60),
+                  int(t / 1'000'000 % 60), int(t % 1'000'000 / 100'000));
+    return text;
+}
+
 std::int64_t TimeStrToSeconds(const std::string& text) {
     std::vector<std::int64_t> fields;
     std::size_t start = 0;

@@ -13,8 +13,13 @@ std::string SecondsToTimeStr(std::int64_t seconds);
 // limited to 24 and take more digits when needed. Negative times show as 00:00:00.000.
 std::string PTSTimeText(std::int64_t microseconds);
 
-// The inverse: "m:s" gives m * 60 + s, "h:m:s" gives h * 3600 + m * 60 + s whatever the number of
-// digits. Any other text gives 0.
+// A position or a length in the preview player, "hh:mm:ss.t" from microseconds: tenths of a
+// second, cut rather than rounded so that a position never reads beyond the length it belongs
+// to; hours take more digits when needed. Negative times show as 00:00:00.0.
+std::string PlayerTimeText(std::int64_t microseconds);
+
+// The inverse of SecondsToTimeStr: "m:s" gives m * 60 + s, "h:m:s" gives h * 3600 + m * 60 + s
+// whatever the number of digits. Any other text gives 0.
 std::int64_t TimeStrToSeconds(const std::string& text);
 
 // A size text such as "12.34MB": the number before the two-character unit, read with "." or "," as

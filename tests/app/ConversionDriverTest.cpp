@@ -78,8 +78,8 @@ public:
         info.CurrentSize = size;
         Handlers.OnProgress(info);
     }
-    void End(int task, bool finished, const std::string& error = {}) {
-        Handlers.OnTerminate({task, finished, !error.empty(), error});
+    void End(int task, bool finished, const std::string& error = {}, long long decodeErrors = 0) {
+        Handlers.OnTerminate({task, finished, !error.empty(), error, decodeErrors});
     }
 };
 
@@ -200,12 +200,14 @@ TEST_F(ConversionDriverTest, TheEndGivesFinalNamesReportsAndRunsTheAction) {
     Driver.Start();
     Engine.Progress(0, kSecond, 2 * kSecond, 10);
     Engine.End(0, true);
-    Engine.End(1, false, "Could not write header");
+    Engine.End(1, false,
+               "Could not write header for output file #0 (incorrect codec parameters ?): No space "
+               "left on device");
     Engine.End(2, true);
-    ASSERT_EQ(Messages.Messages().size(), 1u);
-    EXPECT_EQ(Messages.Messages()[0].Kind, TMessageKind::Warning);
-    EXPECT_EQ(Messages.Messages()[0].Text, "Could not write header");
-    EXPECT_EQ(Row(1, siProgress), "0"); // keeps what it showed
+    EXPECT_TRUE(Messages.Messages().empty()); // no box per failure while the run goes on
+    EXPECT_EQ(Row(1, siProgress), "0");       // keeps what it showed
+    EXPECT_EQ(List.State(1), TJobState::Failed);
+    EXPECT_EQ(List.Row(1).Note, "No space left on device");
 
     Engine.End(-1, true);
     EXPECT_EQ(Driver.State(), TDriverState::Reloading);
@@ -218,13 +220,73 @@ TEST_F(ConversionDriverTest, TheEndGivesFinalNamesReportsAndRunsTheAction) {
     EXPECT_TRUE(fs::exists(Out.File("a.mp4")));
     EXPECT_TRUE(fs::exists(Out.File("c.mp4")));
     EXPECT_FALSE(fs::exists(Out.File("b.mp4"))); // a failed job leaves nothing behind
-    ASSERT_EQ(Messages.Messages().size(), 2u);
-    EXPECT_EQ(Messages.Messages()[1].Text, "All files conversion are completed.");
-    EXPECT_EQ(Messages.Messages()[1].Caption, "Lumavid");
+    // The report names the file and its plain cause, in place of the completion message.
+    EXPECT_EQ(Reported, QStringList{"1. " + QString::fromStdString(In.File("b.avi")) +
+                                    " -- No space left on device"});
+    EXPECT_TRUE(Messages.Messages().empty());
+    EXPECT_EQ(List.State(1), TJobState::Failed); // the rows still say how the run went
     EXPECT_EQ(Actions.Calls, std::vector<QString>{"open " + Controls.edOutPath->text()});
     EXPECT_TRUE(Controls.btnStart->isEnabled());
     EXPECT_TRUE(Controls.btnAdd->isEnabled());
     EXPECT_FALSE(Controls.btnStop->isEnabled());
+}
+
+TEST_F(ConversionDriverTest, ACleanRunEndsWithTheCompletionMessage) {
+    Driver.Start();
+    for (int i = 0; i < 3; ++i)
+        Engine.End(i, true);
+    Engine.End(-1, true);
+    FinishTimers();
+    EXPECT_TRUE(Reported.isEmpty());
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    EXPECT_EQ(Messages.Messages()[0].Text, "All file conversions are completed.");
+    EXPECT_EQ(Messages.Messages()[0].Caption, "Lumavid");
+}
+
+// What each row says in words, to the eye (the bar's text) and to a screen reader, through a run
+// with a damaged input, a stop and a failure, and again when the next run starts.
+TEST_F(ConversionDriverTest, RowsSayWhatHappenedAndASecondRunStartsThemAfresh) {
+    TFilesModel& model = *Controls.FilesModel;
+    const auto bar = [&](int row) {
+        return model.index(row, TFilesModel::ProgressColumn)
+            .data(TFilesModel::BarTextRole)
+            .toString();
+    };
+    const auto spoken = [&](int row) {
+        return model.index(row, TFilesModel::ProgressColumn)
+            .data(Qt::AccessibleTextRole)
+            .toString();
+    };
+    EXPECT_EQ(bar(0), "0%"); // never run
+    EXPECT_EQ(spoken(0), "waiting");
+    Driver.Start();
+    Engine.Progress(0, 30 * kSecond, 120 * kSecond, 0);
+    EXPECT_EQ(bar(0), "25%");
+    EXPECT_EQ(spoken(0), "converting 25%");
+    EXPECT_EQ(bar(1), "waiting");
+    SelectRow(1);
+    Driver.StopSelected();
+    Engine.End(1, false);
+    Engine.End(0, true, {}, 5572);
+    Engine.End(2, false, "Output file #0 does not contain any stream");
+    EXPECT_EQ(bar(0), "done: 5572 decode errors: the output may be damaged");
+    EXPECT_EQ(bar(1), "stopped");
+    EXPECT_EQ(spoken(2), "failed: has no stream that the profile can convert");
+    Engine.End(-1, true);
+    FinishTimers();
+    EXPECT_EQ(Reported.size(), 3);
+    EXPECT_EQ(Reported[1], "2. " + QString::fromStdString(In.File("a.avi")) +
+                               " -- 5572 decode errors: the output may be damaged");
+    EXPECT_EQ(bar(1), "stopped"); // the outcome stays until the next run
+
+    EXPECT_EQ(Row(0, siOutSize).find("(E)"), std::string::npos); // the size it wrote
+    Driver.Start();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(bar(i), "waiting");
+        EXPECT_EQ(Row(i, siTime), "00:00/00:00");
+        EXPECT_EQ(Row(i, siOutSize), EstimateText(List.Row(i)));
+        EXPECT_NE(Row(i, siOutSize).find("MB(E)"), std::string::npos);
+    }
 }
 
 TEST_F(ConversionDriverTest, StoppedJobsAreReportedAndOnlyRunOnesKeepTheirOutput) {
@@ -245,9 +307,9 @@ TEST_F(ConversionDriverTest, StoppedJobsAreReportedAndOnlyRunOnesKeepTheirOutput
     FinishTimers();
 
     EXPECT_EQ(Reported, (QStringList{"1. " + QString::fromStdString(In.File("c.avi")) +
-                                         " -- Users to stop conversion.",
+                                         " -- Stopped by the user.",
                                      "2. " + QString::fromStdString(In.File("b.avi")) +
-                                         " -- Users to stop conversion."}));
+                                         " -- Stopped by the user."}));
     EXPECT_TRUE(Messages.Messages().empty()); // the report takes the completion message's place
     EXPECT_TRUE(fs::exists(Out.File("a.mp4")));
     EXPECT_TRUE(fs::exists(Out.File("b.mp4"))); // stopped while converting: shorter, kept

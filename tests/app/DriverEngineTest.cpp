@@ -2,7 +2,10 @@
 // stops in every order, a failing job among good ones, closing refused, and hand-overs pending
 // while the user stops, removes or closes.
 
+#include "ProgramFolder.h"
 #include "app/ConversionDriver.h"
+#include "app/FilesModel.h"
+#include "app/FinishedFrm.h"
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
 #include "app/MainLayout.h"
@@ -18,7 +21,7 @@
 #include "engine/probe/AVProbe.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
-#include "ProgramFolder.h"
+#include "support/TinyFileSystem.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -151,13 +154,75 @@ TEST_F(DriverEngineTest, ARunConvertsEveryJobAndRefusesToCloseMeanwhile) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Window->JobList()->Row(i).SubItems[siProgress], "100");
     ASSERT_FALSE(Messages.Messages().empty());
-    EXPECT_EQ(Messages.Messages().front().Text, " Before exiting ,you need to stop converting! ");
+    EXPECT_EQ(Messages.Messages().front().Text, " Before exiting, you need to stop converting! ");
     ASSERT_TRUE(WaitFor([this] { return Messages.Messages().size() == 2; }, 5000));
-    EXPECT_EQ(Messages.Messages().back().Text, "All files conversion are completed.");
-    // A second run of the same list writes the same names again.
+    EXPECT_EQ(Messages.Messages().back().Text, "All file conversions are completed.");
     std::string why;
     EXPECT_TRUE(Window->JobList()->InStep(&why)) << why;
     EXPECT_TRUE(Window->close());
+}
+
+// Each job's output has its final name as soon as the job ends, before the run is over.
+TEST_F(DriverEngineTest, AnOutputIsNamedWhenItsJobEnds) {
+    AddClip("a.avi", 1.0);
+    AddClip("b.avi", 3.0, 640, 480);
+    Window->ThreadCount = 1;
+    std::vector<bool> namedAtEnd;
+    QObject::connect(&Driver(), &TConversionDriver::TaskEnded, [&](int index) {
+        namedAtEnd.push_back(fs::exists(Out.File(index == 0 ? "a.mp4" : "b.mp4")));
+    });
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(namedAtEnd, (std::vector<bool>{true, true}));
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "b.mp4"}));
+    EXPECT_NEAR(SecondsOf("a.mp4"), 1.0, 0.2);
+}
+
+// Start again on a list whose job finished, then Stop All: the first output stays as it was and
+// the second run's shorter output takes the next free name.
+TEST_F(DriverEngineTest, ASecondStartNeverReplacesTheFirstOutput) {
+    AddClip("a.avi", 4.0, 640, 480);
+    Window->ThreadCount = 1;
+    Window->QorvFFmpeg()->SetProgressInterval(100);
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Finished);
+    const std::string first = test::ReadBytes(Out.File("a.mp4"));
+
+    QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
+    Driver().Start();
+    ASSERT_TRUE(WaitFor([&] { return started.count() > 0; }));
+    QTest::qWait(300);
+    Driver().StopAll();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "a_1.mp4"}));
+    EXPECT_EQ(test::ReadBytes(Out.File("a.mp4")), first);
+    EXPECT_NEAR(SecondsOf("a.mp4"), 4.0, 0.2);
+    EXPECT_LT(SecondsOf("a_1.mp4"), 3.9);
+    EXPECT_EQ(Window->JobList()->Row(0).SubItems[siOutput], "a_1.mp4");
+}
+
+// An output that cannot take its name (the folder refuses a name that long) fails its job with a
+// message and stays under its working name; the reload after the run leaves it there.
+TEST_F(DriverEngineTest, AnOutputThatCannotBeNamedFailsItsJobAndIsKept) {
+    AddClip("a.avi", 1.0);
+    const std::string ext = "." + std::string(300, 'x');
+    ASSERT_TRUE(Window->JobList()->Rename(0, "a", ext));
+    const std::string working = Window->JobList()->FOutFileList()[0];
+
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+
+    EXPECT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Failed);
+    EXPECT_EQ(Window->JobList()->State(0), TJobState::Failed);
+    ASSERT_FALSE(Messages.Messages().empty());
+    EXPECT_EQ(Messages.Messages().front().Kind, TMessageKind::Warning);
+    EXPECT_NE(Messages.Messages().front().Text.toStdString().find("kept as " + working),
+              std::string::npos);
+    EXPECT_NEAR(double(test::ReadMediaFacts(working).Duration) / AV_TIME_BASE, 1.0, 0.2);
 }
 
 TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
@@ -171,14 +236,83 @@ TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
     ASSERT_TRUE(Window->JobList()->RebuildJob(1, broken, error)) << error;
     Window->ThreadCount = 2;
 
+    QStringList reported;
+    Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
     Driver().Start();
     ASSERT_TRUE(WaitIdle());
 
     EXPECT_EQ(Driver().Results()[1].Outcome, TTaskOutcome::Failed);
-    ASSERT_GE(Messages.Messages().size(), 1u);
-    EXPECT_EQ(Messages.Messages().front().Kind, TMessageKind::Warning);
-    EXPECT_EQ(Messages.Messages().front().Text.toStdString(), Driver().Results()[1].Message);
+    EXPECT_EQ(Window->JobList()->State(1), TJobState::Failed);
+    EXPECT_FALSE(Window->JobList()->Row(1).Note.empty());
+    ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }, 5000));
+    EXPECT_EQ(reported, QStringList{"1. " + QString::fromStdString(In.File("bad.avi")) + " -- " +
+                                    QString::fromStdString(Window->JobList()->Row(1).Note)});
+    EXPECT_TRUE(Messages.Messages().empty()); // neither a box per failure nor "completed"
     EXPECT_EQ(OutputNames(), (std::vector<std::string>{"a.mp4", "c.mp4"}));
+}
+
+// An output folder on a file system of 3 MB, where one second of DV does not fit: the user is
+// warned before the start and goes on; every job is marked failed with the plain cause and listed
+// in the report, and no completion message claims success.
+TEST_F(DriverEngineTest, ConvertingOntoAFullDiskReportsEachFailedFile) {
+    const test::TTinyFileSystem tiny(Out.Path().string() + "/tiny", 3);
+    if (!tiny.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
+    Window->JobList()->SetOutputFolder(tiny.Path());
+    FindProfile("DV", "DV Camcorder Video");
+    std::vector<std::string> inputs;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"})
+        inputs.push_back(AddClip(name, 1.5));
+    QStringList reported;
+    Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
+
+    {
+        TMessageRecorder refuse(false);
+        Driver().Start();
+        ASSERT_EQ(refuse.Messages().size(), 1u);
+        EXPECT_EQ(refuse.Messages()[0].Kind, TMessageKind::Confirmation);
+        EXPECT_TRUE(refuse.Messages()[0].Text.startsWith(
+            "The output folder " + QString::fromStdString(tiny.Path()) + " has "))
+            << refuse.Messages()[0].Text.toStdString();
+        EXPECT_EQ(Driver().State(), TDriverState::Idle); // the user said no
+    }
+    Messages.Clear();
+    Driver().Start(); // the recorder answers yes
+    ASSERT_EQ(Messages.Messages().size(), 1u);
+    Messages.Clear();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }, 5000));
+
+    QStringList expected;
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Window->JobList()->State(i), TJobState::Failed) << i;
+        EXPECT_EQ(Window->JobList()->Row(i).Note, "No space left on device") << i;
+        expected << QString::number(i + 1) + ". " + QString::fromStdString(inputs[std::size_t(i)]) +
+                        " -- No space left on device";
+    }
+    EXPECT_EQ(reported, expected);
+    EXPECT_TRUE(Messages.Messages().empty());
+}
+
+// A silent clip into an audio-only item: the reason says what is missing.
+TEST_F(DriverEngineTest, ASilentClipIntoAnAudioProfileSaysItHasNoAudio) {
+    FindProfile("MP3", "MP3 128 kbps");
+    TMediaSpec spec;
+    spec.Audio = false;
+    const std::string path = In.File("silent.mp4");
+    test::MakeMediaFile(path, spec);
+    std::string error;
+    ASSERT_EQ(Window->JobList()->AddFilesToList(path, Category, Item, error), TAddOutcome::Added)
+        << error;
+    QStringList reported;
+    Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
+    Driver().Start();
+    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }, 5000));
+    EXPECT_EQ(reported, QStringList{"1. " + QString::fromStdString(path) +
+                                    " -- has no audio stream for an audio-only profile"});
+    const QModelIndex cell = Window->Controls().FilesModel->index(0, TFilesModel::ProgressColumn);
+    EXPECT_EQ(cell.data(Qt::AccessibleTextRole).toString(),
+              "failed: has no audio stream for an audio-only profile");
 }
 
 TEST_F(DriverEngineTest, StopAllDuringTheStartKeepsInputsAndLeavesNoWorkingFile) {

@@ -245,13 +245,13 @@ TEST_F(FileListTest, TheRenameEditorDropsForbiddenCharactersAndReportsRefusals) 
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(Messages.Messages().size(), 1u);
     EXPECT_EQ(Messages.Messages()[0].Text,
-              "taken.mp4 :  : This file already exists, can not be renamed. ");
+              "taken.mp4 :  : This file already exists, cannot be renamed. ");
     EXPECT_TRUE(edit->isVisible()); // Enter keeps a refused name open
     edit->setText("clip1");
     QTest::keyClick(edit, Qt::Key_Return);
     ASSERT_EQ(Messages.Messages().size(), 2u);
     EXPECT_TRUE(Messages.Messages()[1].Text.endsWith(
-        "This file has been in the list, can not be renamed. "));
+        "This file is already in the list, cannot be renamed. "));
     edit->setText("");
     QTest::keyClick(edit, Qt::Key_Return);
     EXPECT_EQ(Messages.Messages().size(), 2u);
@@ -310,7 +310,7 @@ TEST_F(FileListTest, AnUnusableOutputFolderAddsNothingAndOffersTheSettings) {
     EXPECT_EQ(List.Count(), 0);
     ASSERT_EQ(Messages.Messages().size(), 1u);
     EXPECT_EQ(Messages.Messages()[0].Kind, TMessageKind::Error);
-    EXPECT_TRUE(Messages.Messages()[0].Text.contains("Output folder is invalid"));
+    EXPECT_TRUE(Messages.Messages()[0].Text.contains("output folder is invalid"));
     ASSERT_EQ(settings.count(), 1);
     EXPECT_EQ(settings[0][0].toInt(), 1);
 }

@@ -84,7 +84,7 @@ protected:
             FMenus, &FWindow,
             [this](const QUrl& address) {
                 FOpened.push_back(address);
-                return true;
+                return FDesktopCanOpen;
             },
             timeoutMs);
     }
@@ -103,6 +103,7 @@ protected:
     QMenuBar FMenuBar;
     TMainMenus FMenus{&FMenuBar, &FWindow};
     std::vector<QUrl> FOpened;
+    bool FDesktopCanOpen = true;
 };
 
 TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
@@ -114,7 +115,7 @@ TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
     EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(messages.Messages()[0].Caption, "Error");
     EXPECT_EQ(messages.Messages()[0].Text,
-              " Can not find help content, try reinstalling the software. ");
+              " Cannot find the help content, try reinstalling the software. ");
     EXPECT_TRUE(FOpened.empty());
 
     ASSERT_TRUE(QFile::copy(LUMAVID_SOURCE_DIR "/data/Help.html", FProgram.path() + "/Help.html"));
@@ -122,6 +123,23 @@ TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
     ASSERT_EQ(FOpened.size(), 1u);
     EXPECT_EQ(FOpened[0], QUrl::fromLocalFile(FProgram.path() + "/Help.html"));
     EXPECT_EQ(messages.Messages().size(), 1u);
+}
+
+// A desktop without a program for the document or the page: the user is told what could not be
+// opened instead of nothing happening.
+TEST_F(HelpCommandsTest, ADesktopThatCannotOpenTheHelpSaysWhichFile) {
+    ASSERT_TRUE(QFile::copy(LUMAVID_SOURCE_DIR "/data/Help.html", FProgram.path() + "/Help.html"));
+    FDesktopCanOpen = false;
+    auto commands = Commands();
+    TMessageRecorder messages;
+    commands->menuHelpcontentClick();
+    commands->menuSupportClick();
+    ASSERT_EQ(messages.Messages().size(), 2u);
+    EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Warning);
+    EXPECT_EQ(messages.Messages()[0].Text,
+              FProgram.path() +
+                  "/Help.html could not be opened: the desktop has no program to show it.");
+    EXPECT_TRUE(messages.Messages()[1].Text.startsWith(FOpened[1].toString() + " could not"));
 }
 
 TEST_F(HelpCommandsTest, TheBuildLaysTheHelpBesideTheProgram) {
@@ -162,7 +180,7 @@ TEST_F(HelpCommandsTest, NewerVersionAsksToDownloadAndThenEndsTheProgram) {
         EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Confirmation);
         EXPECT_EQ(messages.Messages()[0].Caption, "Lumavid - Update");
         EXPECT_EQ(messages.Messages()[0].Text,
-                  "Find new version of Lumavid. Would you like to download now? ");
+                  "A new version of Lumavid is available. Would you like to download it now? ");
         EXPECT_EQ(terminate.count(), 1);
         if (answer) {
             ASSERT_EQ(FOpened.size(), 1u);
@@ -177,9 +195,8 @@ TEST_F(HelpCommandsTest, NewerVersionAsksToDownloadAndThenEndsTheProgram) {
 // Every answer that is not a newer version, asked by the user and automatically.
 TEST_F(HelpCommandsTest, OtherAnswersAreToldOnlyToTheUser) {
     auto commands = Commands(700);
-    const QString network = "Network connectivity errors, may be the computer is not connected "
-                            "to the Internet,\n\n or the current server busy, please try again "
-                            "later.";
+    const QString network = "Network connection error: the computer may not be connected to the "
+                            "Internet,\n\n or the server may be busy. Please try again later.";
     const struct {
         const char* Kind;
         TMessageKind Told;

@@ -149,7 +149,7 @@ TEST_F(MainWindowTest, ABrokenCatalogueEndsTheSetUp) {
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(FMessages.Messages()[0].Caption, "Lumavid");
     EXPECT_EQ(FMessages.Messages()[0].Text,
-              "Open the default file error! you need to reinstall the software. ");
+              "Cannot open the default file! You need to reinstall the software. ");
     EXPECT_EQ(window->ProfileSelectors(), nullptr);
     EXPECT_NE(window->windowTitle(),
               "Lumavid"); // the rest of the set-up was skipped
@@ -172,7 +172,7 @@ TEST_F(MainWindowTest, ClosingIsRefusedDuringARunAndStoresTheProfileEveryTime) {
     window->Merging = false;
     ASSERT_EQ(FMessages.Messages().size(), 1u);
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Warning);
-    EXPECT_EQ(FMessages.Messages()[0].Text, " Before exiting ,you need to stop converting! ");
+    EXPECT_EQ(FMessages.Messages()[0].Text, " Before exiting, you need to stop converting! ");
     EXPECT_EQ(FMessages.Messages()[0].Caption, "Exit");
     EXPECT_EQ(closing.count(), 0);
 

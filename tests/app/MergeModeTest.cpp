@@ -217,7 +217,7 @@ TEST_F(MergeModeTest, TheMergedOutputIsRenamedInTheListAndTheMergeWritesThatName
         const char* Typed;
         const char* Refusal; // empty: accepted
     } names[] = {{"taken", "This file already exists"},
-                 {"a", "This file has been in the list"},
+                 {"a", "This file is already in the list"},
                  {"holi:day", ""}};
     for (const auto& name : names) {
         Messages.Clear();
@@ -307,7 +307,7 @@ TEST_F(MergeModeTest, InputFilesOfDifferentFormsJoinIntoTheProfileInStepAtEveryJ
     EXPECT_TRUE(Window->Controls().btnAdd->isEnabled());
     EXPECT_FALSE(Window->Merging);
     ASSERT_FALSE(Messages.Messages().empty());
-    EXPECT_EQ(Messages.Messages().back().Text, "All files conversion are completed.");
+    EXPECT_EQ(Messages.Messages().back().Text, "All file conversions are completed.");
 }
 
 TEST_F(MergeModeTest, OutputFilesAreJoinedAfterTheRunAndTheJobsStillGetTheirNames) {
@@ -329,7 +329,7 @@ TEST_F(MergeModeTest, OutputFilesAreJoinedAfterTheRunAndTheJobsStillGetTheirName
     // The reload reports the whole run once the merge is over.
     const auto reported = [this] {
         const auto& shown = Messages.Messages();
-        return !shown.empty() && shown.back().Text == "All files conversion are completed.";
+        return !shown.empty() && shown.back().Text == "All file conversions are completed.";
     };
     EXPECT_TRUE(QTest::qWaitFor(reported, 5000));
 }
@@ -384,7 +384,7 @@ TEST_F(MergeModeTest, PauseResumeAndStopAddressTheMerge) {
     EXPECT_FALSE(c.btnStop->isEnabled());
     EXPECT_EQ(Window->ListContextMenu(), Window->Menus().popupMenuList);
     for (const TMessageRecord& message : Messages.Messages())
-        EXPECT_NE(message.Text, "All files conversion are completed.");
+        EXPECT_NE(message.Text, "All file conversions are completed.");
 }
 
 // A part without sound or without picture is refused before anything is written, by name: the

@@ -81,10 +81,12 @@ TEST_F(PreviewControlTest, SelectedJobOpensPausedPlaysToTheEndAndRewinds) {
     ASSERT_TRUE(WaitForState(psResume));
     EXPECT_FALSE(Controls.btnPlay->isEnabled());
     EXPECT_TRUE(Controls.btnPuasePlay->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Controls.Label1->text() == "00:01 / 00:01"; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return Controls.Label1->text().startsWith("00:00:01."); }, 5000))
+        << Controls.Label1->text().toStdString();
     // The end rewinds to the first picture and waits paused.
     ASSERT_TRUE(WaitForState(psPause));
-    EXPECT_TRUE(Controls.Label1->text().startsWith("00:00 / "));
+    EXPECT_TRUE(Controls.Label1->text().startsWith("00:00:00.0 / "));
     EXPECT_EQ(Controls.spSkinSlider1->value(), 0);
     EXPECT_TRUE(Controls.btnPlay->isEnabled());
     EXPECT_TRUE(Preview.Player().Paused());

@@ -15,7 +15,7 @@ TEST(RunModeChooserTest, ShowsTheCurrentModeAndTheLanguageTexts) {
     EXPECT_EQ(standard.windowTitle(), "Lumavid - Running Mode");
     EXPECT_EQ(standard.size(), QSize(450, 217));
     EXPECT_TRUE(standard.RadioButton1->isChecked());
-    EXPECT_EQ(standard.chkNextTime->text(), "Next time do not show");
+    EXPECT_EQ(standard.chkNextTime->text(), "Do not show next time");
     EXPECT_EQ(standard.btnOK->text(), "OK");
     EXPECT_FALSE(standard.Image1->pixmap().isNull());
     EXPECT_FALSE(standard.Image2->pixmap().isNull());

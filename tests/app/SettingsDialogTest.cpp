@@ -76,7 +76,7 @@ TEST_F(SettingsDialogTest, ShowsTheGivenValuesOnTheChosenPage) {
     EXPECT_EQ(dialog.rgImageFormats->checkedId(), 2);
     EXPECT_EQ(dialog.rgImageFormats->button(5)->text(), "HDP");
     EXPECT_TRUE(dialog.chbwizardstyle->isChecked());
-    EXPECT_EQ(dialog.chbwizardstyle->text(), "Showing running mode selection window");
+    EXPECT_EQ(dialog.chbwizardstyle->text(), "Show the running mode selection window");
     EXPECT_TRUE(dialog.chbRealTimePreview->isChecked());
     EXPECT_TRUE(dialog.chbCheckNewVer->isChecked());
     EXPECT_EQ(dialog.edOutPath->text().toStdString(), Folder("out"));
@@ -105,7 +105,7 @@ TEST_F(SettingsDialogTest, TextsMissingFromTheLanguageFileShowTheirBuiltInDefaul
     EXPECT_EQ(dialog.PageControl->tabText(0), "CPU") << "never translated";
     EXPECT_EQ(dialog.PageControl->tabText(1), "Allgemein");
     EXPECT_EQ(dialog.btnOK->text(), "OK");
-    EXPECT_EQ(dialog.chbCheckNewVer->text(), "Automatically checks for new version");
+    EXPECT_EQ(dialog.chbCheckNewVer->text(), "Automatically check for new versions");
 }
 
 // Every control changed, then left by OK or by Cancel.
@@ -156,7 +156,7 @@ TEST_F(SettingsDialogTest, MissingFoldersKeepTheDialogOpenWithTheFocusOnThem) {
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(FMessages.Messages()[0].Caption, "Error");
     EXPECT_EQ(FMessages.Messages()[0].Text,
-              " Video/Audio Output folder is invalid! you need to selete a valid Directory. ");
+              " Video/Audio output folder is invalid! You need to select a valid folder. ");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.PageControl->currentIndex(), 1);
     EXPECT_EQ(dialog.focusWidget(), dialog.edOutPath);
@@ -165,7 +165,7 @@ TEST_F(SettingsDialogTest, MissingFoldersKeepTheDialogOpenWithTheFocusOnThem) {
     dialog.close(); // the window's close follows the same rules
     ASSERT_EQ(FMessages.Messages().size(), 2u);
     EXPECT_EQ(FMessages.Messages()[1].Text,
-              "Snapshot output folder is invalid! you need to selete a valid Directory. ");
+              "Snapshot output folder is invalid! You need to select a valid folder. ");
     EXPECT_TRUE(dialog.isVisible());
     EXPECT_EQ(dialog.focusWidget(), dialog.edSnapshot);
 

@@ -142,7 +142,7 @@ TEST_F(SettingsTest, SaveAsModifyAndDeleteKeepEveryListInStep) {
     TMessageRecorder answerYes(true);
     editor->pupmenuDeleteClick();
     ASSERT_EQ(answerYes.Messages().size(), 1u);
-    EXPECT_EQ(answerYes.Messages()[0].Text, "Are you sure to delete this profile ?");
+    EXPECT_EQ(answerYes.Messages()[0].Text, "Are you sure you want to delete this profile?");
     EXPECT_EQ(Texts(FMainCategories), (QStringList{"Video", "Audio"}));
     EXPECT_EQ(FMainCategories.currentText(), "Audio");
     EXPECT_EQ(Texts(*editor->cbxProfile1), (QStringList{"Video", "Audio"}));
@@ -163,7 +163,7 @@ TEST_F(SettingsTest, BadValuesAndAChangedFileAreReportedAndChangeNothing) {
         editor->btnDefaultClick();
     }
     ASSERT_EQ(messages.Messages().size(), 8u);
-    EXPECT_EQ(messages.Messages()[0].Text, "Input format is wrong !");
+    EXPECT_EQ(messages.Messages()[0].Text, "Input format is wrong!");
     EXPECT_FALSE(editor->OKMark());
     EXPECT_EQ(FCatalogue.Cell(2, 0), cell);
 
@@ -204,7 +204,7 @@ TEST(UserDefinedTest, RefusesUnusableNamesAndAsksBeforeOverwriting) {
         EXPECT_FALSE(dialog.Result());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
         EXPECT_EQ(messages.Messages().back().Text,
-                  "The profile \" Padded \" is Existing , do you want to overwrite it ?");
+                  "The profile \" Padded \" already exists. Do you want to overwrite it?");
     }
     {
         TMessageRecorder messages(false);

@@ -64,7 +64,7 @@ TEST_F(SnapshotCommandsTest, InvalidFolderSaysSoAndOpensTheSettings) {
     ASSERT_EQ(Messages.Messages().size(), 1u);
     EXPECT_EQ(Messages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(Messages.Messages()[0].Text,
-              "Snapshot output folder is invalid! you need to selete a valid Directory. ");
+              "Snapshot output folder is invalid! You need to select a valid folder. ");
     EXPECT_EQ(SettingsOpened, 1);
     EXPECT_TRUE(SnapshotFiles().isEmpty());
 }

@@ -199,6 +199,55 @@ TEST_F(JobListStoreTest, InterruptedRunKeepsFinishedOutputsAndRemovesWorkingFile
     EXPECT_FALSE(HasUnfinishedJobs({jobs[0], jobs[1]}));
 }
 
+// A hand-made list names files the program never made, or reaches them by links and odd paths:
+// each is left exactly as it is. A working file of the program's own naming is still tidied.
+TEST_F(JobListStoreTest, InterruptedRunTouchesOnlyTheProgramsOwnWorkingFiles) {
+    const fs::path elsewhere = Folder / "elsewhere";
+    fs::create_directories(elsewhere);
+    Write((elsewhere / "~temp_important.txt").string(), "important");
+    Write((elsewhere / "~temp_notes.mp4").string(), "notes");
+    Write((elsewhere / "target.mp4").string(), "link target");
+    fs::create_symlink(elsewhere / "target.mp4", Folder / "~temp5.mp4");
+    Write(File("~temp6.mp4"), "reached through ..");
+    Write(File("~temp4_ipod.mp4"), "converted");
+    struct Case {
+        TJobState State;
+        std::string WorkingFile, FinalName;
+    };
+    const Case refused[] = {
+        {TJobState::Failed, (elsewhere / "~temp_important.txt").string(), "movie_ipod.mp4"},
+        {TJobState::Finished, (elsewhere / "~temp_important.txt").string(), "movie.mp4"},
+        {TJobState::Finished, (elsewhere / "~temp_notes.mp4").string(), "movie.mp4"},
+        {TJobState::Waiting, (elsewhere / "~temp_notes.mp4").string(), "movie.mp4"},
+        {TJobState::Finished, File("~temp5.mp4"), "movie.mp4"},
+        {TJobState::Failed, File("~temp5.mp4"), "movie.mp4"},
+        {TJobState::Failed, (Folder / "elsewhere" / ".." / "~temp6.mp4").string(), "a.mp4"},
+        {TJobState::Failed, "~temp6.mp4", "a.mp4"},
+        {TJobState::Failed, File("~temp4_ipod.mp4"), "clip.mkv"},
+    };
+    std::vector<TSavedJob> jobs;
+    for (const Case& c : refused) {
+        jobs.push_back({TOutFileSet(TEditSettings{}), c.State, c.WorkingFile});
+        jobs.back().Record.OutputFileName = c.FinalName;
+    }
+    FinishInterruptedRun(jobs);
+    EXPECT_EQ(Read((elsewhere / "~temp_important.txt").string()), "important");
+    EXPECT_EQ(Read((elsewhere / "~temp_notes.mp4").string()), "notes");
+    EXPECT_TRUE(fs::is_symlink(Folder / "~temp5.mp4"));
+    EXPECT_EQ(Read((elsewhere / "target.mp4").string()), "link target");
+    EXPECT_EQ(Read(File("~temp6.mp4")), "reached through ..");
+    EXPECT_FALSE(fs::exists(Folder / "movie.mp4"));
+    EXPECT_FALSE(fs::exists(elsewhere / "movie.mp4"));
+
+    TSavedJob own{TOutFileSet(TEditSettings{}), TJobState::Finished, File("~temp4_ipod.mp4")};
+    own.Record.OutputFileName = "clip_ipod.mp4";
+    fs::create_symlink(elsewhere / "target.mp4", Folder / "clip_ipod.mp4");
+    FinishInterruptedRun({own});
+    EXPECT_EQ(Read(File("clip_1_ipod.mp4")), "converted");
+    EXPECT_TRUE(fs::is_symlink(Folder / "clip_ipod.mp4"));
+    EXPECT_EQ(Read((elsewhere / "target.mp4").string()), "link target");
+}
+
 class JobListJournalTest : public JobListStoreTest {
 protected:
     void SetUp() override {

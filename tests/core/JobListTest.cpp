@@ -1,6 +1,7 @@
 #include "core/list/JobList.h"
 
 #include "core/list/FindFiles.h"
+#include "core/list/JobListJournal.h"
 #include "core/list/RenameRules.h"
 #include "support/FakeJobs.h"
 
@@ -157,11 +158,66 @@ TEST_F(JobListTest, ReloadGivesFinalNamesButNeverReplacesAUsersFile) {
     EXPECT_EQ(read("c.mp4"), "user's c");
     EXPECT_EQ(Source.Builds, 6); // each job built once per add and once per reload
 
-    // A second run replaces the outputs this list wrote.
+    // A second run on the same rows converts into new names: the first run's outputs stay.
     Write(Folder / List.Row(0).SubItems[siWorking], "run 2 a");
-    List.ReLoadList();
-    EXPECT_EQ(read("a.mp4"), "run 2 a");
-    EXPECT_EQ(Out(0), "a.mp4");
+    EXPECT_TRUE(List.ReLoadList().empty());
+    EXPECT_EQ(read("a.mp4"), "run 1 a");
+    EXPECT_EQ(read("a_1.mp4"), "run 2 a");
+    EXPECT_EQ(Out(0), "a_1.mp4");
+    ExpectInStep();
+}
+
+// Each job's output is named when its task ends; the reload after the run leaves it alone, even
+// when a file of another program now has the old working name. An output that cannot be named
+// fails its job and is kept.
+TEST_F(JobListTest, OutputsAreSettledAtTheirJobsEndOnce) {
+    Add("/in/a.avi");
+    Add("/in/b.avi");
+    Add("/in/c.avi");
+    ASSERT_TRUE(List.Rename(2, "c", "." + std::string(300, 'x')));
+    Write(Folder / "a.mp4", "user's a");
+    Write(Folder / "~temp.mp4", "converted a");
+    Write(Folder / "~temp2.mp4", "converted c");
+
+    const TTaskResult finished{TTaskOutcome::Finished, {}, {}};
+    EXPECT_EQ(List.SettleOutput(0, finished).Outcome, TTaskOutcome::Finished);
+    EXPECT_EQ(Out(0), "a_1.mp4");
+    EXPECT_TRUE(List.OutputSettled(0));
+    EXPECT_EQ(SavedJobsOf(List)[0].WorkingFile, "");
+    EXPECT_EQ(SavedJobsOf(List)[1].WorkingFile, (Folder / "~temp1.mp4").string());
+    const TTaskResult unnamed = List.SettleOutput(2, finished);
+    EXPECT_EQ(unnamed.Outcome, TTaskOutcome::Failed);
+    EXPECT_NE(unnamed.Message.find((Folder / "~temp2.mp4").string()), std::string::npos)
+        << unnamed.Message;
+    EXPECT_EQ(List.SettleOutput(0, finished).Outcome, TTaskOutcome::Finished); // once only
+    ExpectInStep();
+
+    Write(Folder / "~temp.mp4", "another program's working file");
+    const std::vector<std::string> failures =
+        List.ReLoadList({finished, {TTaskOutcome::NotStarted, {}, {}}, unnamed});
+    EXPECT_TRUE(failures.empty());
+    auto read = [this](const char* name) {
+        std::ifstream in(Folder / name);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(read("a.mp4"), "user's a");
+    EXPECT_EQ(read("a_1.mp4"), "converted a");
+    EXPECT_EQ(read("~temp.mp4"), "another program's working file");
+    EXPECT_EQ(read("~temp2.mp4"), "converted c");
+    EXPECT_FALSE(fs::exists(Folder / "b.mp4"));
+    ExpectInStep();
+}
+
+// The reload names what was not named at its end, and tells of an output it cannot name.
+TEST_F(JobListTest, ReloadReportsAnOutputThatCannotBeNamed) {
+    Add("/in/c.avi");
+    ASSERT_TRUE(List.Rename(0, "c", "." + std::string(300, 'x')));
+    Write(Folder / "~temp.mp4", "converted c");
+    const std::vector<std::string> failures = List.ReLoadList();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("kept as " + (Folder / "~temp.mp4").string()), std::string::npos)
+        << failures[0];
+    EXPECT_TRUE(fs::exists(Folder / "~temp.mp4"));
 }
 
 TEST_F(JobListTest, ReloadRemovesJobsThatCannotBeMadeAgain) {

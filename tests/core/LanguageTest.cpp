@@ -4,6 +4,7 @@
 #include "base/TextEncoding.h"
 #include "support/MediaFixtures.h"
 
+#include <cctype>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
@@ -35,8 +36,8 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
         EXPECT_TRUE(names.insert({e.Section, e.Key}).second) << e.Section << "/" << e.Key;
         EXPECT_EQ(e.Text, e.Default) << e.Section << "/" << e.Key;
     }
-    EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 58},
-                                                           {"Dialog", 29},
+    EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 68},
+                                                           {"Dialog", 31},
                                                            {"Hint", 21},
                                                            {"Settings", 16},
                                                            {"Options", 24},
@@ -50,10 +51,30 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
               "The current version of DirectX installed on your computer is too low,\r\n\r\n"
               " you need to download and install version 9.0 or later");
     EXPECT_EQ(Lang("Dialog", "SaveProfile"),
-              "The profile \" %s \" is Existing , do you want to overwrite it ?");
+              "The profile \" %s \" already exists. Do you want to overwrite it?");
     EXPECT_EQ(Lang("OutputSettings", "CropPad"), "Crop && Pad");
     EXPECT_EQ(Lang("Main", "Userdefined"), "User defined");
     EXPECT_DEBUG_DEATH(Lang("Main", "NoSuchKey"), "unknown language entry");
+}
+
+// The English texts read as English: no misspelt words, no blank before a comma or a closing mark,
+// no doubled blank inside a text (blanks around a whole text pad it in its control), and a stop
+// the user asked for is not reported as a fault.
+TEST_F(LanguageTest, EnglishTextsCarryNoMisspellings) {
+    const std::string_view faults[] = {
+        "selete",      "orignal", "to converter", "can not", "abnormally", "users to stop",
+        "is existing", " ,",      " !",           " ?",      "( ",         " )",
+        "  "};
+    for (const TLanguageEntry& e : LanguageEntries()) {
+        const std::size_t first = e.Default.find_first_not_of(' ');
+        if (first == std::string_view::npos) continue;
+        std::string text(e.Default.substr(first, e.Default.find_last_not_of(' ') + 1 - first));
+        for (char& c : text)
+            c = char(std::tolower(static_cast<unsigned char>(c)));
+        for (std::string_view fault : faults)
+            EXPECT_EQ(text.find(fault), std::string::npos)
+                << e.Section << "/" << e.Key << ": \"" << e.Default << "\" has \"" << fault << "\"";
+    }
 }
 
 TEST_F(LanguageTest, FileOverridesOnlyWhatItHolds) {

@@ -1,24 +1,29 @@
 #include "core/list/MergedRow.h"
 
+#include "core/TimeText.h"
+
 #include <gtest/gtest.h>
 
 namespace lumavid {
 namespace {
 
-TJobRow JobRow(const std::string& duration, const std::string& size, const std::string& full,
+// A job row of the given lengths (seconds) and sizes, its texts as the list shows them.
+TJobRow JobRow(double seconds, const std::string& size, double fullSeconds,
                const std::string& fileSize) {
     TJobRow row;
-    row.SubItems[siDuration] = duration;
+    row.Duration = std::int64_t(seconds * 1e6);
+    row.FullDuration = std::int64_t(fullSeconds * 1e6);
+    row.SubItems[siDuration] = SecondsToTimeStr(std::int64_t(seconds));
     row.SubItems[siSize] = size;
-    row.SubItems[siFullDuration] = full;
+    row.SubItems[siFullDuration] = SecondsToTimeStr(std::int64_t(fullSeconds));
     row.SubItems[siFileSize] = fileSize;
     return row;
 }
 
 TEST(MergedRowTest, TotalsComeFromTheColumnsOfTheJoinedFiles) {
     // Clipped jobs: the converted part differs from the whole input.
-    const std::vector<TJobRow> rows = {JobRow("00:30", "1.00MB", "01:30", "3.50MB"),
-                                       JobRow("01:00", "2.25MB", "02:00", "4.00MB")};
+    const std::vector<TJobRow> rows = {JobRow(30, "1.00MB", 90, "3.50MB"),
+                                       JobRow(60, "2.25MB", 120, "4.00MB")};
     const TMergeTotals inputs = MergeTotals(rows, TMergeSource::InputFiles);
     EXPECT_EQ(inputs.Seconds, 210);
     EXPECT_DOUBLE_EQ(inputs.Megabytes, 7.5);
@@ -36,9 +41,17 @@ TEST(MergedRowTest, TotalsComeFromTheColumnsOfTheJoinedFiles) {
     EXPECT_EQ(merged.SubItems[siCounter], "0");
 }
 
+// Three parts of 5.6 s each show 00:05 apiece; together they are 16.8 s, not 15.
+TEST(MergedRowTest, ThePartsOfSecondsOfEveryRowCount) {
+    const std::vector<TJobRow> rows(3, JobRow(5.6, "1.00MB", 5.6, "1.00MB"));
+    EXPECT_EQ(rows[0].SubItems[siDuration], "00:05");
+    EXPECT_EQ(MergeTotals(rows, TMergeSource::OutputFiles).Seconds, 16);
+    EXPECT_EQ(MergeTotals(rows, TMergeSource::InputFiles).Seconds, 16);
+}
+
 TEST(MergedRowTest, TenHoursReadBackAndTheEstimateFollowsTheProfileRates) {
-    const TMergeTotals totals = MergeTotals({JobRow("", "", "10:00:00", "1.00MB")},
-                                            TMergeSource::InputFiles);
+    const TMergeTotals totals =
+        MergeTotals({JobRow(0, "", 36000, "1.00MB")}, TMergeSource::InputFiles);
     EXPECT_EQ(totals.Seconds, 36000);
 
     TOutputProfileOptions profile;

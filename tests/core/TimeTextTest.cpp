@@ -29,6 +29,22 @@ TEST(TimeText, PTSTimeTextShowsMillisecondsAndUnlimitedHours) {
         EXPECT_EQ(PTSTimeText(microseconds), text) << microseconds;
 }
 
+TEST(TimeText, PlayerTimeTextShowsTenthsCutNotRounded) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "00:00:00.0"},
+        {99'999, "00:00:00.0"},
+        {83'450'000, "00:01:23.4"},
+        {299'999'999, "00:04:59.9"},
+        {300'000'000, "00:05:00.0"},
+        {3'600'000'000, "01:00:00.0"},
+        {360'000'000'000 + 61'100'000, "100:01:01.1"},
+        {-40'000, "00:00:00.0"},
+        {INT64_MIN, "00:00:00.0"},
+    };
+    for (const auto& [microseconds, text] : cases)
+        EXPECT_EQ(PlayerTimeText(microseconds), text) << microseconds;
+}
+
 TEST(TimeText, TimeStrToSecondsReadsBothFormsBack) {
     for (std::int64_t seconds : {0, 9, 3599, 3600, 36061, 400000})
         EXPECT_EQ(TimeStrToSeconds(SecondsToTimeStr(seconds)), seconds);

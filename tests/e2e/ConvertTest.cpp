@@ -34,7 +34,7 @@ TEST_F(ConvertTest, TwoPhoneClipsConvertIntoTwoPlayableFilesAndTheWindowSaysSo) 
         const double expected = name.find("holiday") != std::string::npos ? 1.5 : 1.0;
         EXPECT_NEAR(double(facts.Duration) / 1e6, expected, 0.15) << name;
     }
-    EXPECT_TRUE(Said("All files conversion are completed.")) << BoxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(Said("All file conversions are completed.")) << BoxTexts().join(" | ").toStdString();
 }
 
 } // namespace

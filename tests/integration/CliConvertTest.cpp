@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <gmock/gmock.h>
+#include <sstream>
 #include <thread>
 
 extern "C" {
@@ -19,6 +20,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::UnorderedElementsAre;
 
 constexpr const char* kH264Profile = "MP4/MP4 H.264 640x480";
 
@@ -30,6 +32,14 @@ TMediaSpec Spec(const std::string& container, double seconds, int width = 160, i
     spec.Width = width;
     spec.Height = height;
     return spec;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 void ExpectH264Output(const std::string& path, double seconds) {
@@ -54,7 +64,8 @@ TEST_F(CliTest, ConvertGivesCollidingJobsTheNextFreeNames) {
     const TCliResult r = Run({"convert", "--profile", kH264Profile, "--output", out, "--jobs", "2",
                               a + "/clip.avi", b + "/clip.avi"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_EQ(r.Out, out + "/clip_1.mp4\n" + out + "/clip_2.mp4\n");
+    // Each name is printed as its job ends.
+    EXPECT_THAT(Lines(r.Out), UnorderedElementsAre(out + "/clip_1.mp4", out + "/clip_2.mp4"));
     EXPECT_THAT(Names(out), ElementsAre("clip.mp4", "clip_1.mp4", "clip_2.mp4"));
     EXPECT_EQ(std::filesystem::file_size(out + "/clip.mp4"), 9u); // "not media"
     ExpectH264Output(out + "/clip_1.mp4", 1.0);
@@ -117,6 +128,22 @@ TEST_F(CliTest, AnInputWithoutPacketsIsNamedOnceInItsFailure) {
     const std::string line = "lumavid-cli: no stream could be decoded from " + in + "/cut.wav\n";
     EXPECT_THAT(r.Err, HasSubstr(line));
     EXPECT_THAT(r.Err, Not(HasSubstr(in + "/cut.wav: "))) << r.Err;
+    EXPECT_THAT(Names(out), ElementsAre());
+}
+
+// A clip without sound into an audio-only profile: the line names the file once and says what
+// it lacks, not the muxer's words.
+TEST_F(CliTest, ASilentClipIntoAnAudioProfileSaysItHasNoAudio) {
+    const std::string in = Folder("in"), out = Folder("out");
+    TMediaSpec silent = Spec("", 1.0);
+    silent.Audio = false;
+    MakeMediaFile(in + "/silent.mp4", silent);
+    const TCliResult r =
+        Run({"convert", "--profile", "MP3/MP3 128 kbps", "--output", out, in + "/silent.mp4"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_THAT(r.Err, HasSubstr("lumavid-cli: " + in +
+                                 "/silent.mp4: has no audio stream for an audio-only profile\n"));
+    EXPECT_THAT(r.Err, Not(HasSubstr("does not contain any stream")));
     EXPECT_THAT(Names(out), ElementsAre());
 }
 

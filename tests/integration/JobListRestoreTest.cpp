@@ -161,12 +161,13 @@ TEST_F(JobListRestoreTest, KilledRunIsOfferedAgainAndLeavesNoWorkingFiles) {
         60))
         << "no run with one finished and one running job was seen";
     Kill();
-    ASSERT_GT(SizeOf(before[0].WorkingFile), 0u) << "the finished output already had its name";
+    // The finished job's output took its name when the job ended: nothing is left to tidy up.
+    EXPECT_EQ(before[0].WorkingFile, "");
     const std::string finished = Out + "/" + before[0].Record.OutputFileName;
-    EXPECT_FALSE(fs::exists(finished));
+    EXPECT_GT(SizeOf(finished), 0u);
 
     // 2. Started again and told to restore: only the unfinished job is in the list, with its
-    // saved record; the finished output has its final name; the cut-off output is gone.
+    // saved record; the finished output keeps its final name; the cut-off output is gone.
     StartProgram({}, {"LUMAVID_RESTORE=yes"});
     std::vector<TSavedJob> restored;
     ASSERT_TRUE(WaitFor(

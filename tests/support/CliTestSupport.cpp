@@ -42,7 +42,7 @@ void CliTest::TearDown() {
         value == "\x01" ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
 }
 
-pid_t CliTest::Start(const std::vector<std::string>& args) {
+pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& capture) {
     std::vector<std::string> all = {Program()};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -51,15 +51,17 @@ pid_t CliTest::Start(const std::vector<std::string>& args) {
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, Temp.File("stdout").c_str(),
+    posix_spawn_file_actions_addopen(&actions, 1, Temp.File(capture + "stdout").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, Temp.File("stderr").c_str(),
+    posix_spawn_file_actions_addopen(&actions, 2, Temp.File(capture + "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
     const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     EXPECT_EQ(error, 0) << "cannot start " << Program();
-    return error == 0 ? pid : -1;
+    if (error != 0) return -1;
+    FCaptures[pid] = capture;
+    return pid;
 }
 
 TCliResult CliTest::Wait(pid_t pid) {
@@ -67,8 +69,10 @@ TCliResult CliTest::Wait(pid_t pid) {
     int status = 0;
     if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
         result.Status = WEXITSTATUS(status);
-    result.Out = ReadText(Temp.File("stdout"));
-    result.Err = ReadText(Temp.File("stderr"));
+    const std::string capture = FCaptures[pid];
+    FCaptures.erase(pid);
+    result.Out = ReadText(Temp.File(capture + "stdout"));
+    result.Err = ReadText(Temp.File(capture + "stderr"));
     return result;
 }
 
@@ -76,8 +80,8 @@ TCliResult CliTest::Run(const std::vector<std::string>& args) {
     return Wait(Start(args));
 }
 
-std::string CliTest::ErrSoFar() const {
-    return ReadText(Temp.File("stderr"));
+std::string CliTest::ErrSoFar(const std::string& capture) const {
+    return ReadText(Temp.File(capture + "stderr"));
 }
 
 std::string CliTest::Folder(const std::string& name) const {

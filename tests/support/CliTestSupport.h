@@ -6,6 +6,7 @@
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,11 +26,12 @@ protected:
     static std::string Program() { return LUMAVID_PROGRAM_DIR "/lumavid-cli"; }
     // Runs the program to its end.
     TCliResult Run(const std::vector<std::string>& args);
-    // Starts the program; Wait collects it.
-    pid_t Start(const std::vector<std::string>& args);
+    // Starts the program; Wait collects it. Programs that run at the same time need captures of
+    // their own: capture names the files their output is kept in.
+    pid_t Start(const std::vector<std::string>& args, const std::string& capture = "");
     TCliResult Wait(pid_t pid);
-    // What the running program has written to stderr so far.
-    std::string ErrSoFar() const;
+    // What the running program of that capture has written to stderr so far.
+    std::string ErrSoFar(const std::string& capture = "") const;
 
     // A folder inside the test's temporary folder, created.
     std::string Folder(const std::string& name) const;
@@ -41,6 +43,7 @@ protected:
 
 private:
     std::vector<std::pair<std::string, std::string>> FSavedEnv;
+    std::map<pid_t, std::string> FCaptures;
 };
 
 } // namespace lumavid::test

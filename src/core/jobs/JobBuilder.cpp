@@ -56,6 +56,7 @@ TJob BuildJob(const TInputFacts& facts, const TOutFileSet& record,
     input.FileExists = [&takenFile](const std::string& path) {
         return takenFile(path) || FileExists(path);
     };
+    input.NameMax = NameMaxOf(outputFolder);
     input.ReadImage = ReadOverlayImage;
 
     TJob job;

@@ -28,17 +28,18 @@ TJobFinish FinishJob(const TJob& job, const TTaskResult& result) {
         return {};
     }
     TJobFinish finish;
-    finish.Named = GiveFinalName(output.FileName, output.FinalFileName, finish.Error);
+    if (GiveFinalName(output.FileName, output.FinalFileName, finish.FinalFileName, finish.Error))
+        finish.Named = !finish.FinalFileName.empty();
     return finish;
 }
 
-std::vector<TJobFinish> FinishJobs(const std::vector<TJob>& jobs,
-                                   const std::vector<TTaskResult>& results) {
-    std::vector<TJobFinish> finishes;
-    finishes.reserve(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i)
-        finishes.push_back(FinishJob(jobs[i], results.at(i)));
-    return finishes;
+TTaskResult EndResult(const TJob& job, const TTaskResult& result, const TJobFinish& finish) {
+    if (finish.Error.empty()) return result;
+    const TOutputOptions& output = job.OutputOptions;
+    return {TTaskOutcome::Failed,
+            output.FinalFileName + ": " + finish.Error + "; the output is kept as " +
+                output.FileName,
+            result.Warning};
 }
 
 } // namespace lumavid

@@ -4,7 +4,6 @@
 #include "engine/component/FFEvents.h"
 
 #include <string>
-#include <vector>
 
 namespace lumavid {
 
@@ -28,18 +27,22 @@ TTaskResult ResultOf(const TTerminateInfo& info, bool started);
 
 // What became of a job's files once its task ended.
 struct TJobFinish {
-    bool Named = false; // the output carries its final name (FinalFileName)
-    std::string Error;  // why it could not be given its final name; empty otherwise
+    bool Named = false;        // the output carries its final name
+    std::string FinalFileName; // the path of the named output: the job's FinalFileName, or the
+                               // next free name when a file took that one meanwhile
+    std::string Error;         // why it could not be given its final name; empty otherwise
 };
 
-// Gives the working file of a finished or stopped job its final name (GiveFinalName); the working
-// file of a job that failed is removed instead, so no final name is given to a file that holds no
-// conversion. A job that never ran made no working file: a file of its working name, like one that
-// another writer holds, is left alone.
+// Gives the working file of a finished or stopped job its final name (GiveFinalName: never
+// replacing a file); when that fails the output stays under its working name. The working file
+// of a job that failed is removed instead, so no final name is given to a file that holds no
+// conversion. A job that never ran made no working file: a file of its working name, like one
+// that another writer holds, is left alone.
 TJobFinish FinishJob(const TJob& job, const TTaskResult& result);
 
-// FinishJob for each job and its result, by index; both lists are equally long.
-std::vector<TJobFinish> FinishJobs(const std::vector<TJob>& jobs,
-                                   const std::vector<TTaskResult>& results);
+// The result a job ends with once FinishJob dealt with its output: result itself, or, when the
+// output could not be named, Failed with a message that names the final name, the reason and the
+// working file the output is kept as.
+TTaskResult EndResult(const TJob& job, const TTaskResult& result, const TJobFinish& finish);
 
 } // namespace lumavid

@@ -15,11 +15,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::string ExtensionOf(const std::string& name) {
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos ? std::string() : name.substr(dot);
-}
-
 bool PathExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::exists(std::filesystem::path(path), ec);
@@ -200,8 +195,23 @@ void TJobList::SetProgress(int index, const TRowProgress& progress) {
     if (FObserver) FObserver->RowsChanged(index, index);
 }
 
-void TJobList::SetState(int index, TJobState state) {
+void TJobList::SetState(int index, TJobState state, const std::string& note) {
     FStates.at(std::size_t(index)) = state;
+    FRows[std::size_t(index)].Note = note;
+    if (FObserver) FObserver->RowsChanged(index, index);
+    Changed(TListChange::Run);
+}
+
+void TJobList::StartRun() {
+    FStates.assign(FStates.size(), TJobState::Waiting);
+    for (TJobRow& row : FRows) {
+        row.SubItems[siProgress] = "0";
+        row.SubItems[siTime] = "00:00/00:00";
+        row.SubItems[siOutSize] = EstimateText(row);
+        row.SubItems[siCounter] = "0";
+        row.Note.clear();
+    }
+    if (FObserver && Count() > 0) FObserver->RowsChanged(0, Count() - 1);
     Changed(TListChange::Run);
 }
 
@@ -210,53 +220,58 @@ void TJobList::SetAllStates(TJobState state) {
     Changed(TListChange::Run);
 }
 
-// stem_h + extension of the job's final name for the smallest h whose file does not exist and
-// that no other row shows.
-std::string TJobList::FreeFinalName(int index, const std::string& folder) const {
-    const std::string& name = FRows[std::size_t(index)].SubItems[siOutput];
-    const std::string ext = ExtensionOf(name);
-    const std::string stem = WithoutLastExtension(name);
-    for (int h = 1;; ++h) {
-        const std::string candidate = stem + "_" + std::to_string(h) + ext;
-        if (!PathExists(JoinPath(folder, candidate)) && !FileInList(candidate, index))
-            return candidate;
+// The job's working file named, or removed; the record and row follow a name that gave way.
+TTaskResult TJobList::NameOutput(int index, const TTaskResult& result) {
+    const std::size_t i = std::size_t(index);
+    TJob job;
+    job.OutputOptions.FileName = FOutFiles[i];
+    job.OutputOptions.FinalFileName = JoinPath(FFolders[i], FRows[i].SubItems[siOutput]);
+    const TJobFinish finish = FinishJob(job, result);
+    if (finish.Named && finish.FinalFileName != job.OutputOptions.FinalFileName) {
+        const std::string name = FileNameOf(finish.FinalFileName);
+        FRecords[index].OutputFileName = name;
+        FRows[i].SubItems[siOutput] = name;
     }
+    return EndResult(job, result, finish);
 }
 
-void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results) {
+TTaskResult TJobList::SettleOutput(int index, const TTaskResult& result) {
+    CheckIndex(index);
+    if (OutputSettled(index)) return result;
+    FSettledWorkingFiles.insert(FOutFiles[std::size_t(index)]);
+    const TTaskResult settled = NameOutput(index, result);
+    if (FObserver) FObserver->RowsChanged(index, index);
+    Changed(TListChange::Run);
+    return settled;
+}
+
+bool TJobList::OutputSettled(int index) const {
+    return FSettledWorkingFiles.count(FOutFiles.at(std::size_t(index))) > 0;
+}
+
+void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results,
+                              std::vector<std::string>& failures) {
     for (int i = 0; i < Count(); ++i) {
-        const std::string& working = FOutFiles[std::size_t(i)];
-        if (!PathExists(working)) continue;
+        if (OutputSettled(i) || !PathExists(FOutFiles[std::size_t(i)])) continue;
         const TTaskResult result = std::size_t(i) < results.size()
                                        ? results[std::size_t(i)]
                                        : TTaskResult{TTaskOutcome::Finished, {}};
-        const bool keep =
-            result.Outcome == TTaskOutcome::Finished || result.Outcome == TTaskOutcome::Stopped;
-        const std::string folder = FolderOf(working);
-        std::string finalPath = JoinPath(folder, FRows[std::size_t(i)].SubItems[siOutput]);
-        if (keep && finalPath != working && PathExists(finalPath) &&
-            !FWrittenFinals.count(finalPath)) {
-            const std::string name = FreeFinalName(i, folder);
-            FRecords[i].OutputFileName = name;
-            FRows[std::size_t(i)].SubItems[siOutput] = name;
-            finalPath = JoinPath(folder, name);
-        }
-        TJob job;
-        job.OutputOptions.FileName = working;
-        job.OutputOptions.FinalFileName = finalPath;
-        if (FinishJob(job, result).Named) FWrittenFinals.insert(finalPath);
+        const TTaskResult named = NameOutput(i, result);
+        if (named.Outcome == TTaskOutcome::Failed && result.Outcome != TTaskOutcome::Failed)
+            failures.push_back(named.Message);
     }
 }
 
 std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& results) {
     FEngine.ClearTasks();
-    GiveFinalNames(results);
-    // The old working files have taken their final names (or hold nothing); the rebuilt jobs name
-    // theirs afresh.
+    std::vector<std::string> failures;
+    GiveFinalNames(results, failures);
+    // The old working files have taken their final names (or hold nothing, or a kept output that
+    // could not be named); the rebuilt jobs name theirs afresh.
+    FSettledWorkingFiles.clear();
     FWorkingFiles.clear();
     for (std::string& file : FOutFiles)
         file.clear();
-    std::vector<std::string> failures;
     for (int i = 0; i < Count();) {
         std::string error;
         std::optional<TJob> job;
@@ -268,6 +283,7 @@ std::vector<std::string> TJobList::ReLoadList(const std::vector<TTaskResult>& re
             InsertEntries(i, *job);
             for (TSubItem item : {siProgress, siTime, siOutSize})
                 FRows[std::size_t(i)].SubItems[item] = shown.SubItems[item];
+            FRows[std::size_t(i)].Note = shown.Note;
             FStates[std::size_t(i)] = state;
             ++i;
             continue;

@@ -89,18 +89,32 @@ public:
     // Progress figures of a running job; observers hear of this row only.
     void SetProgress(int index, const TRowProgress& progress);
 
-    // The job's state in the runs; a job is Waiting when it is added or made again.
+    // The job's state in the runs; a job is Waiting when it is added or made again. note is the
+    // row's Note: the reason of a failure or the warning of a converted job.
     TJobState State(int index) const { return FStates.at(std::size_t(index)); }
-    void SetState(int index, TJobState state);
+    void SetState(int index, TJobState state, const std::string& note = {});
     void SetAllStates(TJobState state);
+    // A run begins: every job waits, and its row shows no figures of an earlier run (progress
+    // "0", "00:00/00:00", the estimated size, no note).
+    void StartRun();
 
-    // After a run: every existing working file takes its row's final name, then every job is made
-    // again from its record (the engine runs a task once). A final name held by a file that this
-    // list did not write is never replaced: the job takes the next free name instead. results
-    // holds the outcome of each job's task by index (a job without one counts as finished): the
-    // working file of a job that failed or never ran is removed instead of named (FinishJob). A
-    // job whose input cannot be opened again, or that the engine refuses, is removed; the reasons
-    // are returned, one per removed job ("input: reason"). The jobs kept keep their states.
+    // The end of the job's task: its working file takes the row's final name, or the next free
+    // number when a file holds that name (never replacing it; the record and row then show the
+    // name taken); the working file of a job that failed or never ran is removed (FinishJob).
+    // Returns result, made Failed with a message naming both files when the output could not be
+    // named: it is kept under its working name. A job's output is dealt with once per run; a
+    // second call returns result unchanged, and ReLoadList leaves such a job's files alone.
+    TTaskResult SettleOutput(int index, const TTaskResult& result);
+    // Whether the job's output was dealt with at its end in this run (SettleOutput): its working
+    // file name no longer stands for a file of this list.
+    bool OutputSettled(int index) const;
+
+    // After a run: every job's output that was not dealt with at its end is dealt with as
+    // SettleOutput does, then every job is made again from its record (the engine runs a task
+    // once). results holds the outcome of each job's task by index (a job without one counts as
+    // finished). A job whose input cannot be opened again, or that the engine refuses, is removed.
+    // Returned, one per line: the outputs that could not be named ("final name: reason") and the
+    // removed jobs ("input: reason"). The jobs kept keep their states.
     std::vector<std::string> ReLoadList(const std::vector<TTaskResult>& results = {});
 
     // Whether the places agree (sizes, and each row, list entry and task naming the record's
@@ -117,8 +131,9 @@ private:
     void EraseEntries(int index);
     bool WorkingFileTaken(const std::string& path) const;
     void Changed(TListChange change) const;
-    void GiveFinalNames(const std::vector<TTaskResult>& results);
-    std::string FreeFinalName(int index, const std::string& folder) const;
+    TTaskResult NameOutput(int index, const TTaskResult& result);
+    void GiveFinalNames(const std::vector<TTaskResult>& results,
+                        std::vector<std::string>& failures);
 
     TOutFileSetList& FRecords;
     TJobSource& FSource;
@@ -129,7 +144,8 @@ private:
     std::vector<TJobRow> FRows;
     std::vector<std::string> FInFiles, FFolders, FOutFiles, FOutKinds;
     std::vector<TJobState> FStates;
-    std::set<std::string> FWrittenFinals; // final paths this list gave to working files
+    // The working files of the jobs whose output SettleOutput dealt with in this run.
+    std::set<std::string> FSettledWorkingFiles;
     // The entries of FOutFiles, for the naming of new working files (~temp, ~temp1 ... each
     // candidate is tested against every job).
     std::unordered_multiset<std::string> FWorkingFiles;

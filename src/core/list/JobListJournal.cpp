@@ -9,8 +9,11 @@ namespace lumavid {
 std::vector<TSavedJob> SavedJobsOf(const TJobList& list) {
     std::vector<TSavedJob> jobs;
     jobs.reserve(std::size_t(list.Count()));
+    // An output dealt with at its job's end has no working file left to tidy up.
     for (int i = 0; i < list.Count(); ++i)
-        jobs.push_back({list.Record(i), list.State(i), list.FOutFileList()[std::size_t(i)]});
+        jobs.push_back(
+            {list.Record(i), list.State(i),
+             list.OutputSettled(i) ? std::string() : list.FOutFileList()[std::size_t(i)]});
     return jobs;
 }
 

@@ -2,8 +2,11 @@
 
 #include "base/WriterLock.h"
 #include "core/AppPaths.h"
+#include "core/EncoderTables.h"
+#include "core/FinalNames.h"
 #include "core/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -27,38 +30,45 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-bool IsWorkingFile(const std::string& path) {
-    return NameOf(path).starts_with("~temp");
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// An absolute path without "." or ".." steps or empty ones: it names the file it seems to.
+bool IsPlainAbsolutePath(const std::string& path) {
+    if (!path.starts_with('/')) return false;
+    for (std::size_t start = 1; start <= path.size();) {
+        const std::size_t end = std::min(path.find('/', start), path.size());
+        const std::string_view step(path.data() + start, end - start);
+        if (step.empty() || step == "." || step == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Whether path is named as the program names the working file of a job whose final name is
+// finalName: "~temp", a number or none, then the job's output ending, which is finalName's
+// extension or a compound ending that ends with it ("_ipod.mp4").
+bool IsWorkingFileOf(const std::string& path, const std::string& finalName) {
+    constexpr std::string_view kPrefix = "~temp";
+    const std::string name = NameOf(path);
+    const std::size_t dot = finalName.rfind('.');
+    if (!IsPlainAbsolutePath(path) || !name.starts_with(kPrefix) || dot == std::string::npos)
+        return false;
+    std::size_t at = kPrefix.size();
+    while (at < name.size() && IsDigit(name[at]))
+        ++at;
+    const std::string ending = name.substr(at);
+    const std::string extension = finalName.substr(dot);
+    if (ending == extension) return true;
+    const std::vector<std::string>& compound = CompoundEndings();
+    return ending.ends_with(extension) &&
+           std::find(compound.begin(), compound.end(), ending) != compound.end();
 }
 
 bool Exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
-}
-
-// A regular file with content; a working file the engine created but never wrote into is empty.
-bool HoldsOutput(const std::string& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
-}
-
-// name, then stem_1 + ext, stem_2 + ext ... as candidates for the final name.
-std::string Candidate(const std::string& name, int h) {
-    if (h == 0) return name;
-    const std::size_t dot = name.rfind('.');
-    const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
-    const std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-    return stem + "_" + std::to_string(h) + ext;
-}
-
-// Renames working to the first free candidate of name in its folder; a file is never replaced.
-void GiveFreeFinalName(const std::string& working, const std::string& name) {
-    for (int h = 0; h < 1000; ++h) {
-        const std::string target = FolderOf(working) + Candidate(name, h);
-        if (::renameat2(AT_FDCWD, working.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-            return;
-        if (errno != EEXIST) return;
-    }
 }
 
 // Removes what a save cut off by a crash left: the temporary files of WriteFileAtomically,
@@ -143,15 +153,21 @@ std::vector<TSavedJob> FinishInterruptedRun(const std::vector<TSavedJob>& jobs) 
     for (const TSavedJob& job : jobs) {
         if (job.State != TJobState::Finished) unfinished.push_back(job);
         const std::string& working = job.WorkingFile;
-        // A working file that a writer holds is no longer this list's: another conversion took
-        // the name.
-        if (!IsWorkingFile(working) || LockedByWriter(working)) continue;
         const std::string& name = job.Record.OutputFileName;
-        if (job.State == TJobState::Finished && HoldsOutput(working) && !name.empty() &&
-            name.find('/') == std::string::npos)
-            GiveFreeFinalName(working, name);
-        else
+        // Links are never followed nor removed; a file the program does not name is not its own,
+        // nor is one that a writer holds (another conversion took the name).
+        struct stat info {};
+        if (!IsWorkingFileOf(working, name) || ::lstat(working.c_str(), &info) != 0 ||
+            !S_ISREG(info.st_mode) || LockedByWriter(working))
+            continue;
+        // A working file the engine created but never wrote into is empty. An output that cannot
+        // be named stays under its working name.
+        if (job.State == TJobState::Finished && info.st_size > 0) {
+            std::string named, error;
+            GiveFinalName(working, FolderOf(working) + name, named, error);
+        } else {
             std::remove(working.c_str());
+        }
     }
     return unfinished;
 }

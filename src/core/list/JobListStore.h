@@ -53,11 +53,13 @@ private:
 bool HasUnfinishedJobs(const std::vector<TSavedJob>& jobs);
 
 // Tidies the output folders after the session that saved jobs ended. The working file of a
-// finished job takes the job's final name (a name held by another file meanwhile gives way to
-// stem_1, stem_2 ...); every other working file is removed. Only files named "~temp..." are ever
-// touched, so a list that names other files harms nothing, and none that a writer holds (another
-// conversion writing it). Returns the jobs that had not finished, in list order, for the user to
-// restore.
+// finished job takes the job's final name (never replacing a file: a name held by another file
+// meanwhile gives way to stem_1, stem_2 ...; an output that cannot be named keeps its working
+// name); every other working file is removed. A saved list may have been changed by hand, so only
+// a regular file (never a link) named as the program names the job's working file ("~temp",
+// a number, the ending of the job's final name) at a plain absolute path is ever touched, and
+// never one that a writer holds (another conversion writing it). Returns the jobs that had not
+// finished, in list order, for the user to restore.
 std::vector<TSavedJob> FinishInterruptedRun(const std::vector<TSavedJob>& jobs);
 
 } // namespace lumavid

@@ -1,7 +1,10 @@
 #include "core/list/JobRows.h"
 
+#include "core/Language.h"
 #include "core/ProgressText.h"
 #include "core/TimeText.h"
+
+#include <algorithm>
 
 namespace lumavid {
 
@@ -31,17 +34,42 @@ TJobRow MakeJobRow(const TJob& job) {
     const double outRate = double(job.OutputOptions.VideoBitrate) + job.OutputOptions.AudioBitrate;
 
     TJobRow row;
+    row.Duration = clip ? std::max<std::int64_t>(job.OutputOptions.TimeLength, 0)
+                        : std::max<std::int64_t>(job.Input.Duration, 0);
+    row.FullDuration = std::max<std::int64_t>(job.Input.Duration, 0);
+    row.EstimatedBytes = MegabytesAt(seconds, outRate) * kBytesPerMB;
     row.Caption = FileNameOf(job.Record.FileName);
     row.SubItems[siDuration] = SecondsToTimeStr(seconds);
     row.SubItems[siSize] = MegabytesText(sizeBytes);
     row.SubItems[siOutput] = job.Record.OutputFileName;
     row.SubItems[siTime] = "00:00/00:00";
-    row.SubItems[siOutSize] = MegabytesText(MegabytesAt(seconds, outRate) * kBytesPerMB, "MB(E)");
+    row.SubItems[siOutSize] = EstimateText(row);
     row.SubItems[siWorking] = FileNameOf(job.OutputOptions.FileName);
     row.SubItems[siFullDuration] = SecondsToTimeStr(fullSeconds);
     row.SubItems[siFileSize] = MegabytesText(fileBytes);
     row.SubItems[siCounter] = "0";
     return row;
+}
+
+std::string EstimateText(const TJobRow& row) {
+    return MegabytesText(row.EstimatedBytes, "MB(E)");
+}
+
+std::string StatusText(TJobState state, const std::string& note) {
+    const auto text = [](std::string_view key) { return Lang("Main", key); };
+    switch (state) {
+    case TJobState::Waiting:
+        return text("StateWaiting");
+    case TJobState::Running:
+        return text("StateConverting");
+    case TJobState::Finished:
+        return note.empty() ? text("StateDone") : text("StateDone") + ": " + note;
+    case TJobState::Failed:
+        return note.empty() ? text("StateFailed") : text("StateFailed") + ": " + note;
+    case TJobState::Stopped:
+        return text("StateStopped");
+    }
+    return {};
 }
 
 std::string OutputKindOf(const TJob& job) {

@@ -4,8 +4,10 @@
 // the caption and the first six.
 
 #include "core/list/JobSource.h"
+#include "core/list/JobState.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 
 namespace lumavid {
@@ -27,6 +29,15 @@ enum TSubItem {
 struct TJobRow {
     std::string Caption; // input file name without folder
     std::array<std::string, kSubItemCount> SubItems;
+    // What the last run made of the job beyond its state: the plain reason of a failure, or why
+    // the output of a converted job may be damaged; empty otherwise.
+    std::string Note;
+    // The figures behind the texts: microseconds to convert (siDuration) and of the whole input
+    // (siFullDuration), and the estimated output size in bytes (siOutSize before a run; below 0
+    // when the profile sets no rates, which count as -1).
+    std::int64_t Duration = 0;
+    std::int64_t FullDuration = 0;
+    double EstimatedBytes = 0;
 
     bool operator==(const TJobRow&) const = default;
 };
@@ -44,6 +55,13 @@ int CounterOf(const TJobRow& row);
 
 // The row of a job as it is first shown: no progress, "00:00/00:00" and the estimated output size.
 TJobRow MakeJobRow(const TJob& job);
+
+// The estimated output size the row shows before a run, "%.2fMB(E)".
+std::string EstimateText(const TJobRow& row);
+
+// The job's state as the row says it in words: "waiting", "converting", "done", "failed: reason",
+// "stopped"; a note of a converted job follows "done: ". Language texts of section "Main".
+std::string StatusText(TJobState state, const std::string& note);
 
 // The FOutFileAorV entry: "0" without video output, "2" for video from a picture sequence
 // ("image2"), else "1".

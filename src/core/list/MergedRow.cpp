@@ -16,13 +16,15 @@ std::int64_t GetBitRateMerge(const TOutputProfileOptions& profile) {
 
 TMergeTotals MergeTotals(const std::vector<TJobRow>& jobRows, TMergeSource source) {
     const bool outputs = source == TMergeSource::OutputFiles;
-    const std::size_t duration = outputs ? siDuration : siFullDuration;
     const std::size_t size = outputs ? siSize : siFileSize;
+    // The durations are summed exactly: each row's text drops its part of a second.
+    std::int64_t microseconds = 0;
     TMergeTotals totals;
     for (const TJobRow& row : jobRows) {
-        totals.Seconds += TimeStrToSeconds(row.SubItems[duration]);
+        microseconds += outputs ? row.Duration : row.FullDuration;
         totals.Megabytes += SizeStrToMB(row.SubItems[size]);
     }
+    totals.Seconds = microseconds / 1000000;
     return totals;
 }
 

@@ -24,7 +24,8 @@ struct TMergeTotals {
 };
 
 // The sums over the job rows: duration and size to convert for the output files, the whole
-// inputs' duration and size for the input files (each text read back as the row shows it).
+// inputs' duration and size for the input files. Durations are the rows' exact figures summed
+// before the whole seconds are taken; sizes are read back as the rows show them.
 TMergeTotals MergeTotals(const std::vector<TJobRow>& jobRows, TMergeSource source);
 
 // The merged row at rest: caption, total duration and size, outputName (no folder), no progress,

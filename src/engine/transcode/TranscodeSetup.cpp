@@ -2,8 +2,8 @@
 // stream's source, encoder and copy parameters, opened codecs, metadata maps, headers and the
 // stream-mapping log.
 
-#include "engine/runtime/FFUtils.h"
 #include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFUtils.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
 #include "engine/transcode/Transcode.h"
@@ -391,11 +391,16 @@ void TTranscode::OpenEncoders() {
                 FormatStr("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                           ost.enc->codec_id, ost.file_index, ost.index, KindName(type)));
         if (type == AVMEDIA_TYPE_SUBTITLE) ShareSubtitleHeader(ost);
-        if (C.FEncoderList.Open(ost.enc, codec) < 0)
-            FailWithMapping(FormatStr("Error while opening encoder for output stream #%d.%d (%s) - "
-                                      "maybe incorrect parameters such as bit_rate, rate, width or "
-                                      "height",
-                                      ost.file_index, ost.index, KindName(type)));
+        const TLibraryErrorCapture reason;
+        if (C.FEncoderList.Open(ost.enc, codec) < 0) {
+            std::string message = FormatStr(
+                "Error while opening encoder for output stream #%d.%d (%s) - maybe incorrect "
+                "parameters such as bit_rate, rate, width or height",
+                ost.file_index, ost.index, KindName(type));
+            // The encoder's own words say which of them it refused.
+            if (!reason.LastError().empty()) message += ": " + reason.LastError();
+            FailWithMapping(message);
+        }
         S.Fextra_size += ost.enc->extradata_size;
     }
     // Every output stream's parameters come from its (shared, in join mode) encoder.
