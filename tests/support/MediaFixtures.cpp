@@ -1,17 +1,20 @@
 #include "support/MediaFixtures.h"
 
+#include "engine/io/UnicodeProtocol.h"
 #include "engine/runtime/AVResources.h"
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
-#include "engine/io/UnicodeProtocol.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <numbers>
+#include <random>
 
 namespace lumavid::test {
 
@@ -426,6 +429,30 @@ void WriteMedia(const std::string& libName, const TMediaSpec& spec) {
     subtitles.clear();
 }
 
+// Overwrites the bytes of the damage, deterministic for a seed.
+void DamageFile(const std::string& path, const TMediaSpec::TDamage& damage) {
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path));
+    std::int64_t at = std::clamp<std::int64_t>(std::llround(damage.At * double(size)), 0, size);
+    if (!damage.Marker.empty()) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string content((std::istreambuf_iterator<char>(in)), {});
+        const size_t found = content.find(damage.Marker, static_cast<size_t>(at));
+        if (found == std::string::npos) throw FFmpegException("no damage marker in " + path);
+        at = std::min<std::int64_t>(static_cast<std::int64_t>(found) + damage.Offset, size);
+    }
+    const std::int64_t count = std::min<std::int64_t>(damage.Count, size - at);
+    std::vector<char> bytes(static_cast<size_t>(count), 0);
+    if (damage.Random) {
+        std::mt19937 generator(damage.Seed);
+        for (char& b : bytes)
+            b = static_cast<char>(generator() & 0xff);
+    }
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(at);
+    file.write(bytes.data(), count);
+    if (!file) throw FFmpegException("cannot damage " + path);
+}
+
 } // namespace
 
 TTempFolder::TTempFolder() {
@@ -445,6 +472,7 @@ void MakeMediaFile(const std::string& path, const TMediaSpec& spec) {
     WriteMedia(ToLibraryFileName(path), spec);
     if (spec.TruncateTo >= 0)
         std::filesystem::resize_file(path, static_cast<std::uintmax_t>(spec.TruncateTo));
+    if (spec.Damage.Count > 0) DamageFile(path, spec.Damage);
 }
 
 void MakeStillImage(const std::string& path, int width, int height) {

@@ -64,6 +64,17 @@ struct TMediaSpec {
     int DamagedVideoPacket = -1;
     // Bytes kept of the written file; negative keeps all.
     std::int64_t TruncateTo = -1;
+    // Bytes of the written file overwritten as a damaged copy has them (none by default).
+    struct TDamage {
+        int Count = 0;       // bytes overwritten from the position At
+        double At = 0.5;     // fraction of the file's size where the damage starts
+        bool Random = false; // random bytes from a generator seeded with Seed; else zeros
+        unsigned Seed = 1;
+        // When not empty, the damage starts Offset bytes past the first occurrence of these
+        // bytes at or after At (a start code, to hit a header).
+        std::string Marker;
+        int Offset = 0;
+    } Damage;
     // Encoder of a subtitle stream with two cues, at 0.2-0.5 s and 0.6-0.9 s; empty: none.
     // "dvdsub" and "dvbsub" get a small paletted picture, text encoders ("subrip", "ass" ...)
     // the lines "First cue" and "Second cue".

@@ -28,6 +28,28 @@ double Q2D(AVRational q) {
     return q.den != 0 ? double(q.num) / double(q.den) : 0.0;
 }
 
+// Above this a picture rate is no camera's: the demuxer's guess from damaged timestamps.
+constexpr double kMaxPictureRate = 1000;
+
+bool PlausibleRate(AVRational rate) {
+    return rate.num > 0 && rate.den > 0 && Q2D(rate) <= kMaxPictureRate;
+}
+
+// The picture rate the outputs take from a video stream: the container's real rate, unless the
+// demuxer could not tell one and fell back to the unit of the timestamps (1/90000 s in MPEG
+// streams of a damaged picture header), well above the average rate, or the rate is past any
+// camera's; then the average rate. 0/0 when neither is plausible.
+AVRational InputPictureRate(const AVStream* st) {
+    const AVRational real = st->r_frame_rate;
+    const AVRational average = st->avg_frame_rate;
+    const bool timestampUnit =
+        real.num == st->time_base.den && real.den == st->time_base.num && real.den > 0;
+    if (PlausibleRate(real) &&
+        !(timestampUnit && PlausibleRate(average) && Q2D(real) > 2 * Q2D(average)))
+        return real;
+    return PlausibleRate(average) ? average : AVRational{0, 0};
+}
+
 } // namespace
 
 std::string OpenErrorText(const std::string& fileName, int code) {
@@ -299,7 +321,7 @@ void TCustomFFmpeg::ReadVideoStream(unsigned index, const AVStream* st, AVCodecC
                            "%2.2f (%d/%d) -> %2.2f (%d/%d)",
                            index, Q2D(codecRate), codecRate.num, codecRate.den, Q2D(streamRate),
                            streamRate.num, streamRate.den);
-    Fframe_rate = streamRate;
+    Fframe_rate = InputPictureRate(st);
 }
 
 } // namespace lumavid

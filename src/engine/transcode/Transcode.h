@@ -107,6 +107,7 @@ private:
     void RunCustomHook(AVFrame* frame, int64_t pts);
     int EncodeVideoFrame(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* in);
     int VideoFramesToEmit(TAVOutputStream& ost);
+    double InputEnd(const TAVInputStream& ist) const;
     AVFrame* FormatPicture(TAVOutputStream& ost, TAVInputStream& ist, AVFrame* in, TFramePtr& view);
     void CheckSizeChange(TAVOutputStream& ost, TAVInputStream& ist, const AVFrame* in);
     void RunPostHooks(const AVFrame* picture, int64_t pts);

@@ -1,12 +1,12 @@
 // The packet loop: choosing the input to read, reading and correcting packets, decoding them and
 // serving the output streams, join mode, and the closing sequence.
 
-#include "engine/runtime/FFUtils.h"
 #include "engine/converter/FFmpeg.h"
+#include "engine/io/UnicodeProtocol.h"
+#include "engine/runtime/FFUtils.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
 #include "engine/transcode/Transcode.h"
-#include "engine/io/UnicodeProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -518,11 +518,12 @@ void TTranscode::CloseRun(bool complete) {
     FFlushing = complete;
     for (TAVInputStream& ist : Fist_table)
         if (ist.decoding_needed && !ist.decoder_flushed) ProcessInputPacket(ist, nullptr);
-    if (complete && FPacketsWritten == 0) {
+    if (FPacketsWritten == 0) {
         // Nothing to give a final name to: the header alone is no conversion.
         C.FDiscardOutputs = true;
-        throw FFmpegException("no stream could be decoded from " +
-                              FromLibraryFileName(C.Finput_files[0].ctx->url));
+        if (complete) // a stop before anything was written discards it silently
+            throw FFmpegException("no stream could be decoded from " +
+                                  FromLibraryFileName(C.Finput_files[0].ctx->url));
     }
     const size_t count = C.FJoinMode ? 1 : C.Foutput_files.size();
     for (size_t i = 0; i < count; ++i) {

@@ -1,8 +1,8 @@
 // The video output path: frame-rate sync by dropping and duplicating, crop, scale and pad, the
 // encoder, the post hooks and the per-frame statistics.
 
-#include "engine/runtime/FFUtils.h"
 #include "engine/converter/FFmpeg.h"
+#include "engine/runtime/FFUtils.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
 #include "engine/transcode/Transcode.h"
@@ -10,10 +10,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace lumavid {
 
 namespace {
+
+// Seconds an output may run past the end of its input before the input's timestamps count as
+// wrong.
+constexpr double kInputEndTolerance = 1.0;
 
 double Q2D(AVRational q) {
     return q.den != 0 ? double(q.num) / double(q.den) : 0.0;
@@ -60,6 +65,19 @@ void FillPicture(AVFrame* picture, const std::array<uint8_t, 3>& color) {
 
 } // namespace
 
+// Where the input file of a stream ends on the output's clock (seconds), as its container tells
+// from its timestamps or headers; infinity when it does not tell, or only guesses from the bit
+// rate.
+double TTranscode::InputEnd(const TAVInputStream& ist) const {
+    const AVFormatContext* ic = C.Finput_files[static_cast<size_t>(ist.file_index)].ctx.get();
+    if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0 ||
+        ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return std::numeric_limits<double>::infinity();
+    const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
+    const int64_t offset = C.Finput_files[static_cast<size_t>(ist.file_index)].ts_offset;
+    return double(start + ic->duration + offset - S.Fstart_time) / AV_TIME_BASE;
+}
+
 // Frames to emit for the picture now due: 0 drops it, more than 1 duplicates it. A distance
 // between the input clock and the output of more than kMaxSyncGap seconds is no drift but a jump
 // of the input's timestamps (a splice, a damaged time): the output resyncs to it, carrying on
@@ -80,7 +98,15 @@ int TTranscode::VideoFramesToEmit(TAVOutputStream& ost) {
     // An output of variable rate follows a jump forward at no cost: it keeps it.
     if (std::fabs(gap) > kMaxSyncGap && (!variable || gap < 0)) {
         if (S.Fverbose >= 0)
-            GlobalLogger().Log(&C, llVerbose, "video timestamp discontinuity %.3f s, resynced", gap);
+            GlobalLogger().Log(&C, llVerbose, "video timestamp discontinuity %.3f s, resynced",
+                               gap);
+        ost.sync_shift += target - double(ost.sync_opts);
+        target = double(ost.sync_opts);
+    }
+    // Past the input's end the timestamps are wrong (they run ahead of the pictures): the
+    // picture carries on from the output's position, the stream re-timed from its rate.
+    const double inputEnd = InputEnd(*ost.sync_ist);
+    if (target * tb > inputEnd + kInputEndTolerance && target > double(ost.sync_opts)) {
         ost.sync_shift += target - double(ost.sync_opts);
         target = double(ost.sync_opts);
     }
