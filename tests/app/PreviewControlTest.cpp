@@ -4,6 +4,7 @@
 
 #include "app/PreviewControl.h"
 
+#include "SliderDrag.h"
 #include "app/MainControls.h"
 #include "app/QtMainThread.h"
 #include "preview/widget/PlayerPanel.h"
@@ -12,7 +13,6 @@
 
 #include <QSignalSpy>
 #include <QStandardItemModel>
-#include <QStyleOptionSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -122,30 +122,6 @@ TEST_F(PreviewControlTest, SliderSeeksAndPausedPictureFollows) {
     EXPECT_GT(pts, 400000);
 }
 
-// Where the slider's handle is drawn for value.
-QPoint HandleAt(QSlider* slider, int value) {
-    QStyleOptionSlider option;
-    option.initFrom(slider);
-    option.orientation = slider->orientation();
-    option.minimum = slider->minimum();
-    option.maximum = slider->maximum();
-    option.sliderPosition = option.sliderValue = value;
-    option.subControls = QStyle::SC_SliderHandle;
-    return slider->style()
-        ->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider)
-        .center();
-}
-
-// The user drags the handle from where it is to value, as with a mouse.
-void DragSlider(QSlider* slider, int value) {
-    QTest::mousePress(slider, Qt::LeftButton, {}, HandleAt(slider, slider->value()));
-    for (int v = slider->value() + 1; v <= value; ++v) {
-        QTest::mouseMove(slider, HandleAt(slider, v));
-        QTest::qWait(20);
-    }
-    QTest::mouseRelease(slider, Qt::LeftButton, {}, HandleAt(slider, value));
-}
-
 // Dragged to 4 s, playing or paused: the player goes on (or shows) from there, the slider and the
 // time stay there, and the picture on screen is of that place.
 TEST_F(PreviewControlTest, DraggedSliderKeepsItsPlace) {
@@ -160,7 +136,7 @@ TEST_F(PreviewControlTest, DraggedSliderKeepsItsPlace) {
             QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
             ASSERT_TRUE(WaitForState(psResume));
         }
-        DragSlider(Controls.spSkinSlider1, 4);
+        test::DragSlider(Controls.spSkinSlider1, 4);
         QTest::qWait(playing ? 600 : 300);
         EXPECT_GE(Controls.spSkinSlider1->value(), 4);
         EXPECT_TRUE(Controls.Label1->text().startsWith(playing ? "00:04" : "00:04 / 00:06"))
