@@ -6,11 +6,10 @@
 #include "app/HelpCommands.h"
 #include "app/ListCommands.h"
 #include "app/MainFrm.h"
+#include "app/ProgramStart.h"
 #include "app/QtMainThread.h"
-#include "app/SeleteFrm.h"
 #include "app/SingleInstance.h"
 #include "app/Welcome.h"
-#include "core/OptionsFile.h"
 #include "core/Platform.h"
 
 #include <QPointer>
@@ -52,14 +51,11 @@ int main(int argc, char** argv) {
     TfrmMain frmMain;
     if (frmMain.Terminated()) return 0;
     // The run-mode chooser takes the place of the splash and asks for the mode before the main
-    // window is shown.
-    if (ReadRunMode()) {
+    // window is shown; the restore offer comes before the files of the command line, which wait
+    // for shown.
+    ShowMainWindow(frmMain, [&splash] {
         if (splash) splash->close();
-        AskRunMode();
-    }
-    frmMain.show();
-    // Before the files of the command line, which wait for shown.
-    frmMain.OfferRestore();
+    });
     // The automatic update check belongs to the program's start, not to every main window made.
     if (frmMain.AutoCheckNewVer && frmMain.HelpCommands())
         frmMain.HelpCommands()->StartAutomaticCheck();

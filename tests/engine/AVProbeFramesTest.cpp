@@ -1,11 +1,13 @@
 // The probe's frame access: seeking, decoding, stepping over key frames and single frames.
 
+#include "engine/picture/Bitmap.h"
 #include "engine/probe/AVProbe.h"
 #include "engine/runtime/EntryPoints.h"
 #include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace lumavid {
 namespace {
@@ -138,6 +140,48 @@ TEST_F(AVProbeFrames, PreviousFrameStepsBackOneFrame) {
     ASSERT_TRUE(Probe.Decode());
     ASSERT_TRUE(Probe.DecodePreviousFrame());
     EXPECT_EQ(PTS(), 0);
+}
+
+// Steps back over a long key-frame interval come from the pictures decoded on the way, also past
+// the number of pictures kept, and steps forward again continue from there: every picture is the
+// one a plain forward decode showed at that place.
+TEST_F(AVProbeFrames, StepsBackAndForthOverALongKeyFrameIntervalShowTheDecodedPictures) {
+    TMediaSpec spec;
+    spec.VideoCodec = "libx264";
+    spec.Audio = false;
+    spec.Duration = 4.0; // 100 pictures, one key frame
+    spec.KeyFrameInterval = 250;
+    spec.MaxBFrames = 2;
+    MakeMediaFile(File("long-gop.mp4"), spec);
+    ASSERT_TRUE(Probe.LoadFile(File("long-gop.mp4"))) << Probe.LastErrMsg();
+    struct TShown {
+        std::int64_t PTS;
+        std::vector<std::uint8_t> Pixels;
+    };
+    const auto shown = [this] {
+        TBitmap bitmap;
+        EXPECT_TRUE(Probe.CopyToBitmap(bitmap));
+        const TBitmap& picture = bitmap;
+        const std::uint8_t* last = picture.Row(picture.Height() - 1) + picture.Width() * 3;
+        return TShown{PTS(), std::vector<std::uint8_t>(picture.Row(0), last)};
+    };
+    std::vector<TShown> forward;
+    for (int i = 0; i < 90; ++i) {
+        ASSERT_TRUE(Probe.Decode()) << i;
+        forward.push_back(shown());
+    }
+    for (int i = 88; i >= 10; --i) {
+        ASSERT_TRUE(Probe.DecodePreviousFrame()) << i << ": " << Probe.LastErrMsg();
+        const TShown now = shown();
+        ASSERT_EQ(now.PTS, forward[std::size_t(i)].PTS) << i;
+        ASSERT_TRUE(now.Pixels == forward[std::size_t(i)].Pixels) << i;
+    }
+    for (int i = 11; i < 90; ++i) {
+        ASSERT_TRUE(Probe.Decode()) << i;
+        const TShown now = shown();
+        ASSERT_EQ(now.PTS, forward[std::size_t(i)].PTS) << i;
+        ASSERT_TRUE(now.Pixels == forward[std::size_t(i)].Pixels) << i;
+    }
 }
 
 TEST_F(AVProbeFrames, StillImageDecodesOnceAndRefusesToSeek) {

@@ -1,7 +1,7 @@
 // lumavid-cli converting and merging generated fixtures end to end: final names, the outputs read
 // back with the fixture reader, failures, and Ctrl-C.
 
-#include "CliTestSupport.h"
+#include "support/CliTestSupport.h"
 #include "support/FileBytes.h"
 
 #include <chrono>

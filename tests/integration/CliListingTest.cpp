@@ -1,7 +1,7 @@
 // lumavid-cli without conversion: the profile listing, the records --print-options shows, and the
 // command lines refused as usage errors.
 
-#include "CliTestSupport.h"
+#include "support/CliTestSupport.h"
 
 #include <gmock/gmock.h>
 

@@ -2,7 +2,7 @@
 // the job that had not finished, the finished output keeps its final name, and no working file of
 // the cut-off run is left behind.
 
-#include "CliTestSupport.h"
+#include "support/CliTestSupport.h"
 #include "core/list/SavedJobList.h"
 
 #include <chrono>

@@ -50,6 +50,7 @@ void TAVProbe::RefreshStreamInfo() {
 void TAVProbe::ResetPicture() {
     if (FPicture.Ready) FLastPTS = FPicture.PTS;
     FPicture = TFrameInfo{};
+    FDecoder->Recent.Clear();
 }
 
 void TAVProbe::CloseDecoder() {
@@ -213,6 +214,9 @@ bool TAVProbe::OpenStreamDecoder() {
 bool TAVProbe::Decode(int AStreamIndex) {
     if (!SelectDecodeStream(AStreamIndex)) return false;
     if (FPicture.Ready && IsStillImage()) return true; // a still image has one picture
+    // After steps back, the pictures up to the newest come from those kept.
+    if (const TRecentPicture* next = FDecoder->Recent.StepForward())
+        return StorePicture(next->Frame.get(), next->Position);
     if (FEOF) {
         ReportError(AV_LOG_INFO, "stream eof reached.");
         return false;
@@ -235,6 +239,7 @@ bool TAVProbe::Decode(int AStreamIndex) {
                 FDecodeIndex, static_cast<long long>(f->pkt_dts), static_cast<long long>(f->pts),
                 f->key_frame ? AV_PKT_FLAG_KEY : 0, static_cast<int>(f->pict_type));
             const bool stored = StorePicture(f, position);
+            if (stored) FDecoder->Recent.Add(*f, position);
             FF.av_frame_unref(FDecoder->Frame.get());
             return stored;
         }
@@ -340,6 +345,8 @@ bool TAVProbe::DecodePreviousKeyFrame(int AStreamIndex) {
 
 bool TAVProbe::DecodePreviousFrame(int AStreamIndex) {
     if (!SelectDecodeStream(AStreamIndex)) return false;
+    if (const TRecentPicture* previous = FDecoder->Recent.StepBack())
+        return StorePicture(previous->Frame.get(), previous->Position);
     std::int64_t current = FPicture.PTS != AV_NOPTS_VALUE ? FPicture.PTS : FLastPTS;
     if (current == AV_NOPTS_VALUE) current = 0;
     const std::int64_t target = current - 2 * FrameDuration();

@@ -5,6 +5,7 @@
 #include "engine/io/UnicodeProtocol.h"
 #include "engine/picture/RGBConvert.h"
 #include "engine/probe/AVProbe.h"
+#include "engine/probe/RecentPictures.h"
 #include "engine/runtime/AVResources.h"
 
 namespace lumavid {
@@ -22,6 +23,7 @@ struct TAVProbe::TDecoder {
     TPacketPtr Packet;
     TAVBufferPtr Buffer;
     int BufferSize = 0;
+    TRecentPictures Recent; // the decoder's pictures since its last key frame
 };
 
 } // namespace lumavid

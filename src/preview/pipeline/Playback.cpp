@@ -3,6 +3,7 @@
 #include "engine/converter/FFmpeg.h"
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/FFmpegLogger.h"
+#include "preview/pipeline/HeaderFacts.h"
 
 #include <chrono>
 
@@ -106,8 +107,8 @@ bool TPlayback::OpenInput(const std::string& fileName, std::string& error) {
         return false;
     }
     FFormat.reset(ic);
-    int found;
-    {
+    int found = 0;
+    if (!HeaderDescribesStreams(*ic)) {
         TCodecLockGuard guard;
         found = FF.avformat_find_stream_info(ic, nullptr);
     }

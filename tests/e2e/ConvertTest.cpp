@@ -1,0 +1,41 @@
+// Converting files as a person does: add them through the file dialog, pick a profile, Start.
+
+#include "e2e/UserSession.h"
+
+
+namespace lumavid::e2e {
+namespace {
+
+using ConvertTest = TUserSession;
+
+TEST_F(ConvertTest, TwoPhoneClipsConvertIntoTwoPlayableFilesAndTheWindowSaysSo) {
+    test::TMediaSpec phone;
+    phone.Width = 322; // odd sizes and a phone's frame rate
+    phone.Height = 242;
+    phone.FrameRate = {90000, 2999};
+    phone.Duration = 1.5;
+    test::TMediaSpec silent = phone;
+    silent.Audio = false;
+    silent.Duration = 1.0;
+    const std::string first = MakeInput("holiday clip.mp4", phone);
+    const std::string second = MakeInput("silent.mkv", silent);
+
+    Window();
+    ChooseProfile("MP4", "MP4 H.264 640x480");
+    AddFiles({first, second});
+    ASSERT_EQ(RowCount(), 2);
+    ASSERT_TRUE(StartAndWait());
+
+    const std::string folder = OutputFolder();
+    const std::vector<std::string> names = FinalNames(folder);
+    ASSERT_EQ(names, (std::vector<std::string>{"holiday clip.mp4", "silent.mp4"}));
+    for (const std::string& name : names) {
+        const test::TMediaFacts facts = test::ReadMediaFacts(folder + "/" + name);
+        const double expected = name.find("holiday") != std::string::npos ? 1.5 : 1.0;
+        EXPECT_NEAR(double(facts.Duration) / 1e6, expected, 0.15) << name;
+    }
+    EXPECT_TRUE(Said("All files conversion are completed.")) << BoxTexts().join(" | ").toStdString();
+}
+
+} // namespace
+} // namespace lumavid::e2e
