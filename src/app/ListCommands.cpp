@@ -1,6 +1,7 @@
 #include "app/ListCommands.h"
 
 #include "app/DesktopOpen.h"
+#include "app/EditJob.h"
 #include "app/FilesModel.h"
 #include "app/FolderChooser.h"
 #include "app/ListEnabling.h"
@@ -8,7 +9,6 @@
 #include "app/MainLayout.h"
 #include "app/MainMenus.h"
 #include "app/Messages.h"
-#include "app/OptionFrm.h"
 #include "app/ProfileSelectors.h"
 #include "app/RenameEditor.h"
 #include "app/ShowAddFile.h"
@@ -104,9 +104,9 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
 
 TListCommands::TListCommands(QWidget* window, TMainControls& controls, TMainMenus& menus,
                              TListEnabling& enabling, TJobList& list, TProfileSelectors* profiles,
-                             std::function<bool()> converting)
+                             TProfileEditing* profileEditing, std::function<bool()> converting)
     : FWindow(window), FControls(controls), FMenus(menus), FEnabling(enabling), FList(list),
-      FProfiles(profiles), FConverting(std::move(converting)),
+      FProfiles(profiles), FProfileEditing(profileEditing), FConverting(std::move(converting)),
       FEditor(std::make_unique<TRenameEditor>(controls.lvFiles, list, window)) {
     FList.SetOutputFolder(OutputFolder());
     Connect();
@@ -171,8 +171,8 @@ std::string TListCommands::OutputFolder() const {
     return NameBytes(FControls.edOutPath->text());
 }
 
-void TListCommands::ShowError(const QString& text) const {
-    TMessages::Error(text, Text("Dialog", "CaptionError"), FWindow);
+void TListCommands::ShowError(const QString& text, QWidget* parent) const {
+    TMessages::Error(text, Text("Dialog", "CaptionError"), parent ? parent : FWindow);
 }
 
 bool TListCommands::PathExists() {
@@ -296,10 +296,17 @@ void TListCommands::KeepResponsive(TfrmAddFile& window) {
 }
 
 bool TListCommands::AddOne(const std::string& path, TfrmAddFile& window) {
-    const int category = FProfiles ? FProfiles->CategoryIndex() : -1;
-    const int item = FProfiles ? FProfiles->ItemIndex() : -1;
+    TOutFileSet record;
+    record.FileName = path;
+    record.cbxProfile1ItemIndex = FProfiles ? FProfiles->CategoryIndex() : -1;
+    record.cbxProfile2ItemIndex = FProfiles ? FProfiles->ItemIndex() : -1;
     std::string error;
-    return Added(FList.AddFilesToList(path, category, item, error), path, error, window);
+    // Wizard mode: the new job's settings are asked for before it is made.
+    if (RunMode == WizardRunMode && FProfiles) {
+        if (!OpenInput(path, error)) return Added(TAddOutcome::NotOpened, path, error, window);
+        if (!EditRecord(record)) return false;
+    }
+    return Added(FList.AddRecord(record, error), path, error, window);
 }
 
 bool TListCommands::Added(TAddOutcome outcome, const std::string& path, const std::string& error,
@@ -371,37 +378,48 @@ void TListCommands::Down() {
     if (FControls.btnStart->isEnabled() && row >= 0 && row < last) Exchange(row, row + 1);
 }
 
-// The edit dialog shows the job's settings over its open input; on OK the job is made again from
-// the record the dialog hands back. An input that cannot be opened any more is reported.
+// Opens path with the probe that the edit dialog reads; false with the reason in error.
+bool TListCommands::OpenInput(const std::string& path, std::string& error) {
+    if (!FProbe) {
+        FProbe = std::make_unique<TAVProbe>();
+        FProbe->LoadAVLib(AppPath() + "bin/Qorvdll");
+    }
+    if (FProbe->LoadFile(path)) return true;
+    error = FProbe->LastErrMsg();
+    return false;
+}
+
+// Shows "Output settings" over the window for record, whose input the probe has open; the probe's
+// file is closed afterwards. True when the user finished the dialog: record then holds the
+// settings.
+bool TListCommands::EditRecord(TOutFileSet& record) {
+    TEditJobOptions options;
+    options.WizardMode = RunMode == WizardRunMode;
+    options.OutputFolder = OutputFolder();
+    options.ChooseOutputFolder = [this](QWidget* asking, const std::string&) {
+        return AskOutputFolder(asking);
+    };
+    options.ProfileEditing = FProfileEditing;
+    const bool finished = EditJob(FWindow, record, *FProbe, FProfiles->Catalogue(), options);
+    FProbe->CloseFile();
+    return finished;
+}
+
+// The edit dialog shows the job's settings over its open input; on Finish the job is made again
+// from the record the dialog hands back. An input that cannot be opened any more is reported.
 void TListCommands::Edit() {
     FEditor->Hide();
     const int row = FEnabling.SelectedRow();
     // The merged row of merge mode (after the jobs) has no record to edit.
     if (FConverting() || row < 0 || row >= FList.Count() || !FProfiles) return;
-    if (!FProbe) {
-        FProbe = std::make_unique<TAVProbe>();
-        FProbe->LoadAVLib(AppPath() + "bin/Qorvdll");
-    }
-    const TOutFileSet& current = FList.Record(row);
-    if (!FProbe->LoadFile(current.FileName)) {
-        ShowError(DisplayName(current.FileName) + ": " +
-                  QString::fromStdString(FProbe->LastErrMsg()));
+    TOutFileSet record = FList.Record(row);
+    std::string error;
+    if (!OpenInput(record.FileName, error)) {
+        ShowError(DisplayName(record.FileName) + ": " + QString::fromStdString(error));
         return;
     }
-    if (!FOptionForm)
-        FOptionForm =
-            std::make_unique<TfrmOption>(FProfiles->Catalogue(), RunMode == WizardRunMode, FWindow);
-    FOptionForm->SetAVProbe(FProbe.get());
-    FOptionForm->InitOptions(current);
-    if (FOptionForm->WizardMode() && FOptionForm->OnOptionPages()) FOptionForm->btnBackClick();
-    const bool accepted = FOptionForm->exec() == QDialog::Accepted;
-    FOptionForm->SetAVProbe(nullptr);
-    FProbe->CloseFile();
-    if (accepted) {
-        std::string error;
-        if (!FList.RebuildJob(row, FOptionForm->SaveOptions(), error))
-            ShowError(QString::fromStdString(error));
-    }
+    if (EditRecord(record) && !FList.RebuildJob(row, record, error))
+        ShowError(QString::fromStdString(error));
     SelectOnly(row);
     ShowRecordProfile(row);
 }
@@ -414,17 +432,24 @@ void TListCommands::Rename() {
 // ---- Output folder ----------------------------------------------------------------------------
 
 void TListCommands::ChooseOutputFolder() {
+    AskOutputFolder(FWindow);
+}
+
+// Asks parent's user for a new output folder; a usable one becomes the folder of the jobs added
+// from now on, is shown and is stored. Nothing when the choice is cancelled or refused.
+std::optional<std::string> TListCommands::AskOutputFolder(QWidget* parent) {
     // The chooser refuses a folder on an optical disc with its own message.
-    const QString folder = TFolderChooser().Choose(FWindow, Text("Main", "SelectOutputDialogTitle"),
+    const QString folder = TFolderChooser().Choose(parent, Text("Main", "SelectOutputDialogTitle"),
                                                    FControls.edOutPath->text());
-    if (folder.isEmpty()) return;
+    if (folder.isEmpty()) return std::nullopt;
     if (CheckOutputFolder(NameBytes(folder)) != TOutputFolderCheck::Usable) {
-        ShowError(Text("Dialog", "InvalidDir"));
-        return;
+        ShowError(Text("Dialog", "InvalidDir"), parent);
+        return std::nullopt;
     }
     FControls.edOutPath->setText(folder);
     WriteOptionString("VideoOPP", folder.toStdString());
     FList.SetOutputFolder(NameBytes(folder));
+    return NameBytes(folder);
 }
 
 void TListCommands::OpenOutputFolder() {

@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,9 @@ class TJobList;
 class TListEnabling;
 class TProfileSelectors;
 class TRenameEditor;
-class TfrmOption;
 class TAVProbe;
 class TfrmAddFile;
+class TProfileEditing;
 struct TOutFileSet;
 enum class TAddOutcome;
 
@@ -31,15 +32,16 @@ enum class TAddOutcome;
 class TListCommands : public QObject {
     Q_OBJECT
 public:
-    // Everything passed in must outlive the commands; profiles may be null (no catalogue).
-    // converting answers whether a conversion or a merge runs.
+    // Everything passed in must outlive the commands; profiles and profileEditing may be null (no
+    // catalogue: nothing can be edited). converting answers whether a conversion or a merge runs.
     TListCommands(QWidget* window, TMainControls& controls, TMainMenus& menus,
                   TListEnabling& enabling, TJobList& list, TProfileSelectors* profiles,
-                  std::function<bool()> converting);
+                  TProfileEditing* profileEditing, std::function<bool()> converting);
     ~TListCommands() override;
 
     // The adding commands. paths are the file system's bytes. Dropped paths are files or folders;
-    // anything else is reported as not added.
+    // anything else is reported as not added. In wizard mode every file opens the edit dialog
+    // first, and only a file whose dialog is finished is added.
     void AddFiles();
     void AddFolder(bool recurse);
     void AddPaths(const std::vector<std::string>& paths, bool dropped);
@@ -80,6 +82,9 @@ private:
     void ConnectMenus();
     void Adding(int count, const std::function<void(TfrmAddFile&)>& addAll);
     bool AddOne(const std::string& path, TfrmAddFile& window);
+    bool OpenInput(const std::string& path, std::string& error);
+    bool EditRecord(TOutFileSet& record);
+    std::optional<std::string> AskOutputFolder(QWidget* parent);
     bool Added(TAddOutcome outcome, const std::string& path, const std::string& error,
                TfrmAddFile& window);
     void FolderToList(const std::string& folder, TfrmAddFile& window);
@@ -91,7 +96,7 @@ private:
     void ContextMenuShown();
     void ProfileChanged();
     void ShowRecordProfile(int row);
-    void ShowError(const QString& text) const;
+    void ShowError(const QString& text, QWidget* parent = nullptr) const;
     std::string OutputFolder() const;
 
     QWidget* FWindow;
@@ -100,12 +105,12 @@ private:
     TListEnabling& FEnabling;
     TJobList& FList;
     TProfileSelectors* FProfiles;
+    TProfileEditing* FProfileEditing;
     std::function<bool()> FConverting;
     std::unique_ptr<TRenameEditor> FEditor;
-    std::unique_ptr<TAVProbe> FProbe;        // the input of the job being edited
-    std::unique_ptr<TfrmOption> FOptionForm; // created on first use, then reused
-    QString FAddFolder;                      // folder of the last file chosen to add, in this run
-    bool FShowingProfile = false; // the selectors are being set to show a record's profile
+    std::unique_ptr<TAVProbe> FProbe; // the input of the job being edited
+    QString FAddFolder;               // folder of the last file chosen to add, in this run
+    bool FShowingProfile = false;     // the selectors are being set to show a record's profile
     bool FAdding = false;
 };
 

@@ -186,6 +186,7 @@ void TfrmMain::CreateFileList() {
     FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
     FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
                                                     *FJobList, FProfileSelectors.get(),
+                                                    FProfileEditing.get(),
                                                     [this] { return Converting() || Merging; });
     FListSaving->Attach(*FJobList);
     connect(FListCommands.get(), &TListCommands::SettingsRequested, this,

@@ -367,9 +367,10 @@ void TfrmOption::ConnectOverlay() {
                           c.sEdAddTextLeft, c.sEdAddTextTop})
         connect(box, &QSpinBox::valueChanged, this, &TfrmOption::RefreshOverlay);
     connect(c.edtDelphiHookTxt, &QLineEdit::textChanged, this, &TfrmOption::RefreshOverlay);
-    connect(c.chkCrop, &QCheckBox::toggled, this, &TfrmOption::ComposePreview);
+    // The overlays keep their place on the cropped picture: a crop moves them with it.
+    connect(c.chkCrop, &QCheckBox::toggled, this, &TfrmOption::RefreshOverlay);
     for (QLineEdit* e : {c.edtCropTop, c.edtCropBottom, c.edtCropLeft, c.edtCropRight})
-        connect(e, &QLineEdit::textChanged, this, &TfrmOption::ComposePreview);
+        connect(e, &QLineEdit::textChanged, this, &TfrmOption::RefreshOverlay);
 }
 
 void TfrmOption::btnAddImageBrowerClick() {

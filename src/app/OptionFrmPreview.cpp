@@ -258,9 +258,11 @@ void TfrmOption::ShowTextFont() {
     QFont shown = OverlayFont(FTextFont.Name, FTextFont.Size, FTextFont.Style, ScreenLogicalDpi());
     shown.setPointSize(9);
     c.edtDelphiHookTxt->setFont(shown);
+    // The field shows the text as the frames will: its colour on its box.
     QPalette palette = c.edtDelphiHookTxt->palette();
     palette.setColor(QPalette::Text, QColor(ColorRed(FTextFont.Color), ColorGreen(FTextFont.Color),
                                             ColorBlue(FTextFont.Color)));
+    palette.setColor(QPalette::Base, TextBoxColor(FTextFont.Color));
     c.edtDelphiHookTxt->setPalette(palette);
     SetColorSwatch(c.btnTextColor, FTextFont.Color);
     c.btnAddTextFont->setText(QStringLiteral("%1, %2").arg(family).arg(FTextFont.Size));

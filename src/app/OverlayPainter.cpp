@@ -51,6 +51,11 @@ QFont OverlayFont(const std::string& name, int points, TFontStyles style, double
     return font;
 }
 
+QColor TextBoxColor(TColor text) {
+    const int luma = (299 * ColorRed(text) + 587 * ColorGreen(text) + 114 * ColorBlue(text)) / 1000;
+    return luma >= 160 ? Qt::black : Qt::white;
+}
+
 void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay, double logicalDpi) {
     if (frame.Empty()) return;
     if (overlay.AddImgEnabled && overlay.FBitmapImg)
@@ -65,7 +70,7 @@ void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay, doubl
     const QRect box =
         painter.fontMetrics().boundingRect(QRect(overlay.AddTextLeft, overlay.AddTextTop, 0, 0),
                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    painter.fillRect(box, Qt::white);
+    painter.fillRect(box, TextBoxColor(overlay.AddTextFontDalogColor));
     painter.setPen(QtColor(overlay.AddTextFontDalogColor));
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }

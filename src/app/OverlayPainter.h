@@ -6,6 +6,7 @@
 #include "engine/options/OptionRecords.h"
 #include "engine/picture/Bitmap.h"
 
+#include <QColor>
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -26,8 +27,13 @@ QFont OverlayFont(const std::string& name, int points, TFontStyles style, double
 // True when the family is installed.
 bool FontInstalled(const QString& family);
 
+// The box the overlay text is written on: white, or black behind a light text colour, so that the
+// text always shows (the text field of the edit dialog shows it the same way).
+QColor TextBoxColor(TColor text);
+
 // Draws the overlay image (when AddImgEnabled and FBitmapImg holds a picture), then the text (when
-// AddTxetEnabled) on a filled white box of its own size, each at its position in frame pixels;
+// AddTxetEnabled) on a filled box of its own size (TextBoxColor), each at its position in frame
+// pixels;
 // the font's points become pixels at logicalDpi (take it from ScreenLogicalDpi on the UI thread).
 // Touches nothing but the frame, so a conversion thread may call it.
 void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay, double logicalDpi);

@@ -41,6 +41,7 @@ TPreviewFacts PreviewFactsOf(TAVProbe& probe) {
         rateNum = video.FrameRate.num;
         rateDen = video.FrameRate.den;
         videoDuration = video.DurationScaled;
+        if (rateNum > 0 && rateDen > 0) facts.FrameDuration = 1000000LL * rateDen / rateNum;
     }
     facts.Steps = std::min<std::int64_t>(
         SliderSteps(facts.HasVideo, rateNum, rateDen, videoDuration, fileDuration), INT_MAX);
@@ -95,18 +96,21 @@ bool TFrameStepper::MoveTo(int position, int maximum) {
     return SeekTo(target);
 }
 
-// Forward seeks land on the key frame at or after the target, which shows at once; near the end,
-// where no key frame follows, the one before it is decoded up to the target.
+// The picture shown at the target is the last one starting at or before it: decoding starts at
+// the key frame before the target and goes forward to the first picture within half a picture of
+// it (timestamps of odd rates are rounded). Where no key frame lies before the target, the one
+// after it is the first picture there is.
 bool TFrameStepper::SeekTo(std::int64_t target) {
     if (FFacts.StillImage) return false;
     const bool sought =
-        FProbe.Seek(target) || FProbe.Seek(target, {sfBackward}) || FProbe.Seek(target, {sfAny});
+        FProbe.Seek(target, {sfBackward}) || FProbe.Seek(target) || FProbe.Seek(target, {sfAny});
     if (!sought) return false;
+    const std::int64_t reached = target - FFacts.FrameDuration / 2;
     bool decoded = false;
     while (FProbe.Decode()) {
         decoded = true;
         const std::int64_t pts = FProbe.FrameInfo().PTS;
-        if (target <= 0 || pts == INT64_MIN || pts >= target) break;
+        if (target <= 0 || pts == INT64_MIN || pts >= reached) break;
     }
     return Took(decoded);
 }

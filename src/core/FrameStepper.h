@@ -19,7 +19,8 @@ struct TPreviewFacts {
     bool Seekable = false;     // the duration is known and the input is not a still image
     bool HasVideo = false;
     bool StillImage = false;
-    int Width = 0, Height = 0; // the first video stream's picture; 0 without video
+    int Width = 0, Height = 0;      // the first video stream's picture; 0 without video
+    std::int64_t FrameDuration = 0; // µs of one picture at the stream's rate; 0 when unknown
 };
 
 // Slider steps. Without video, or with a frame rate whose denominator is 0 or less: ten a second
@@ -59,8 +60,8 @@ public:
     bool First();
     // The slider moved to position (of maximum). Without video only the time follows. With video
     // one step forward or back decodes the next or the previous picture; any other move seeks to
-    // the position's time (the key frame at or after it, else before it, else any frame) and
-    // decodes up to that time. True when a new picture is held.
+    // the key frame before the position's time (else after it, else any frame) and decodes
+    // forward to the picture shown at that time. True when a new picture is held.
     bool MoveTo(int position, int maximum);
     // A step of the frame buttons; true when a new picture is held.
     bool Step(TFrameStep step);

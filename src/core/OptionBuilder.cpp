@@ -90,6 +90,17 @@ void ApplyCropAndPad(const TOutFileSet& job, TOutputOptions& r) {
     }
 }
 
+// The overlay positions count from the picture the user sees, after the crop; the frame hook
+// draws on the decoded picture before it, so they move by what the crop cuts off left and above.
+// (Crop sides that are not set are negative.)
+void PlaceOverlaysAfterCrop(TOutputOptions& r) {
+    const int left = std::max(r.CropLeft, 0), top = std::max(r.CropTop, 0);
+    r.AddImageLeft += left;
+    r.AddImageTop += top;
+    r.AddTextLeft += left;
+    r.AddTextTop += top;
+}
+
 bool Answer(const TNamePredicate& predicate, const std::string& name) {
     return predicate && predicate(name);
 }
@@ -137,6 +148,7 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
     ending = ApplyOutputEnding(ending, norm, prPerFile, r);
     r.Info.TimeStamp = 0;
     ApplyCropAndPad(job, r);
+    PlaceOverlaysAfterCrop(r);
     ending = DiscEnding(ending, norm);
     r.FileExt = ending;
 

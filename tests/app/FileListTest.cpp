@@ -80,8 +80,8 @@ protected:
     TJobList List{Records, Source, Engine};
     TListEnabling Enabling{Controls, Menus};
     bool Converting = false;
-    TListCommands Commands{
-        &Window, Controls, Menus, Enabling, List, nullptr, [this] { return Converting; }};
+    TListCommands Commands{&Window, Controls, Menus,   Enabling,
+                           List,    nullptr,  nullptr, [this] { return Converting; }};
     TMessageRecorder Messages;
 };
 

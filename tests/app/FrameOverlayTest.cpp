@@ -1,5 +1,5 @@
-// The overlays drawn on output frames: blending rules, clipping at every edge, and the text on
-// its white box over the image.
+// The overlays drawn on output frames: the text on its box over the image, the box contrasting
+// with the text. (The blending rules are the core's BlendImage, tested there.)
 
 #include "app/FrameOverlay.h"
 
@@ -25,48 +25,6 @@ int CountPixels(const TBitmap& bitmap, TColor color) {
         for (int x = 0; x < bitmap.Width(); ++x)
             n += bitmap.Pixel(x, y) == color;
     return n;
-}
-
-TEST(FrameOverlayTest, OpacityBlendsEachChannel) {
-    const struct {
-        int Alpha;
-        TColor Expected;
-    } cases[] = {{255, kBlack}, {0, kWhite}, {100, MakeColor(155, 155, 155)}};
-    for (const auto& c : cases) {
-        TBitmap frame = Filled(8, 8, kWhite);
-        TFrameOverlay::BlendImage(frame, Filled(2, 2, kBlack), 3, kWhite, c.Alpha, 4);
-        EXPECT_EQ(frame.Pixel(3, 4), c.Expected) << c.Alpha;
-        EXPECT_EQ(frame.Pixel(4, 5), c.Expected) << c.Alpha;
-        EXPECT_EQ(frame.Pixel(5, 4), kWhite) << c.Alpha;
-        EXPECT_EQ(CountPixels(frame, kWhite), 64 - (c.Alpha ? 4 : 0)) << c.Alpha;
-    }
-}
-
-TEST(FrameOverlayTest, TransparentPixelsLeaveTheFrame) {
-    TBitmap frame = Filled(4, 4, kBlack);
-    TBitmap image = Filled(4, 4, kWhite); // white is the transparent colour
-    image.SetPixel(1, 1, kRed);
-    TFrameOverlay::BlendImage(frame, image, 0, kWhite, 255, 0);
-    EXPECT_EQ(frame.Pixel(1, 1), kRed);
-    EXPECT_EQ(CountPixels(frame, kBlack), 15);
-}
-
-TEST(FrameOverlayTest, OnlyThePartInsideTheFrameIsDrawn) {
-    const struct {
-        int Left, Top, Drawn;
-    } cases[] = {
-        {300, 0, 20 * 10},  // only the first 20 columns fit a 320-wide frame
-        {0, 240, 0},        // at the frame's height: nothing
-        {320, 0, 0},        // right of the last column
-        {-35, -5, 5 * 5},   // clipped at the left and the top
-        {-40, 0, 0},        // wholly left of the frame
-        {100, 235, 40 * 5}, // the bottom rows fall outside
-    };
-    for (const auto& c : cases) {
-        TBitmap frame = Filled(320, 240, kWhite);
-        TFrameOverlay::BlendImage(frame, Filled(40, 10, kRed), c.Left, kWhite, 255, c.Top);
-        EXPECT_EQ(CountPixels(frame, kRed), c.Drawn) << c.Left << "," << c.Top;
-    }
 }
 
 TEST(FrameOverlayTest, TextIsDrawnOnAWhiteBoxOverTheImage) {
@@ -100,6 +58,22 @@ TEST(FrameOverlayTest, TextIsDrawnOnAWhiteBoxOverTheImage) {
         for (int x = 10; x < 100; ++x)
             dark += ColorRed(frame.Pixel(x, y)) < 80 && ColorBlue(frame.Pixel(x, y)) < 80;
     EXPECT_GT(dark, 20);
+}
+
+// White text (the start value) on a white box would not show: light text gets a black box.
+TEST(FrameOverlayTest, LightTextIsWrittenOnADarkBox) {
+    TOutputCallerFields fields;
+    fields.AddTxetEnabled = true;
+    fields.AddTxet = "WWW";
+    fields.AddTextFontDalogName = "DejaVu Sans";
+    fields.AddTextFontDalogSize = 14;
+    fields.AddTextFontDalogColor = kWhite;
+    TBitmap frame = Filled(120, 60, kRed);
+    THookInfo info;
+    info.Bitmap = &frame;
+    TFrameOverlay(96).Draw(fields, info);
+    EXPECT_EQ(frame.Pixel(0, 0), kBlack);
+    EXPECT_GT(CountPixels(frame, kWhite), 20);
 }
 
 TEST(FrameOverlayTest, AnImageThatWasNotLoadedDrawsNothing) {

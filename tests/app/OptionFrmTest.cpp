@@ -6,6 +6,7 @@
 #include "app/EditJob.h"
 #include "app/Messages.h"
 #include "app/OptionControls.h"
+#include "app/OverlayPainter.h"
 #include "app/ProfileEditing.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileScrambler.h"
@@ -34,6 +35,12 @@ protected:
         clip.Width = 320;
         clip.Height = 240;
         test::MakeMediaFile(Folder->File("clip.mp4"), clip);
+        test::TMediaSpec keys; // 10 s of H.264 with key frames at 0 and 4.88 s only
+        keys.Audio = false;
+        keys.VideoCodec = "libx264";
+        keys.Duration = 10;
+        keys.KeyFrameInterval = 122;
+        test::MakeMediaFile(Folder->File("keys.mp4"), keys);
         test::TMediaSpec tone;
         tone.Video = false;
         tone.Duration = 1.5;
@@ -119,6 +126,29 @@ TEST_F(OptionFrm, StepsFramesAndSetsAClipThatFinishSaves) {
     EXPECT_TRUE(saved.chkCopyTimestampChecked);
     EXPECT_EQ(saved.OutputFileName, "kept.mp4");
     EXPECT_EQ(saved.cbxProfile1ItemIndex, 0);
+}
+
+// A place before the second key frame shows its own picture, not the key frame's.
+TEST_F(OptionFrm, SliderShowsThePictureOfThePlaceItNames) {
+    TAVProbe reference;
+    ASSERT_TRUE(reference.LoadFile(Folder->File("keys.mp4")));
+    ASSERT_TRUE(reference.Seek(2000000) && reference.Decode());
+    ASSERT_EQ(reference.FrameInfo().PTS, 4880000); // a forward seek lands on the key frame
+
+    auto dialog = Open("keys.mp4", Record("keys.mp4"));
+    TOptionControls& c = dialog->Controls();
+    ASSERT_NEAR(c.trcPreview->maximum(), 250, 1);
+    ASSERT_TRUE(reference.Seek(0));
+    for (int i = 0; i <= 50; ++i)
+        ASSERT_TRUE(reference.Decode());
+    TBitmap expected;
+    ASSERT_TRUE(reference.CopyToBitmap(expected));
+    for (const int position : {50, 20, 50}) { // forward, back, forward again
+        c.trcPreview->setValue(position);
+        EXPECT_EQ(dialog->CurrentPTS(), position * Frame) << position;
+    }
+    EXPECT_EQ(c.lblPTS->text(), "00:00:02.000");
+    EXPECT_EQ(dialog->PreviewPicture(), BitmapImage(expected));
 }
 
 TEST_F(OptionFrm, EndBeforeStartLeavesTheClipDisabledWithANote) {

@@ -4,6 +4,7 @@
 
 #include "app/PreviewControl.h"
 
+#include "SliderDrag.h"
 #include "app/MainControls.h"
 #include "app/QtMainThread.h"
 #include "preview/widget/PlayerPanel.h"
@@ -32,6 +33,8 @@ protected:
         test::TMediaSpec spec;
         spec.Duration = 1.5;
         test::MakeMediaFile(Folder->File("clip.mkv"), spec);
+        spec.Duration = 6;
+        test::MakeMediaFile(Folder->File("long.mkv"), spec);
     }
     static void TearDownTestSuite() { delete Folder; }
 
@@ -56,10 +59,12 @@ protected:
     TMainControls Controls{&Window};
     // Rows without jobs: the view shows a plain model of its own.
     QStandardItemModel* Model = StandardModel(Controls);
-    TPreviewControl Preview{Controls, [](int row) -> std::optional<TPreviewControl::TRowSource> {
+    std::string ClipName = "clip.mkv"; // the input of the job rows
+    TPreviewControl Preview{Controls,
+                            [this](int row) -> std::optional<TPreviewControl::TRowSource> {
                                 if (row == 2) return std::nullopt; // the merged row
                                 return TPreviewControl::TRowSource{
-                                    QString::fromStdString(Folder->File("clip.mkv")), row == 1};
+                                    QString::fromStdString(Folder->File(ClipName)), row == 1};
                             }};
     TPlayState LastState = psStop;
     QMetaObject::Connection FStateSpy = QObject::connect(
@@ -117,6 +122,34 @@ TEST_F(PreviewControlTest, SliderSeeksAndPausedPictureFollows) {
     qint64 pts = 0;
     EXPECT_FALSE(Preview.Player().CurrentFrame(pts).Empty());
     EXPECT_GT(pts, 400000);
+}
+
+// Dragged to 4 s, playing or paused: the player goes on (or shows) from there, the slider and the
+// time stay there, and the picture on screen is of that place.
+TEST_F(PreviewControlTest, DraggedSliderKeepsItsPlace) {
+    ClipName = "long.mkv";
+    for (const bool playing : {true, false}) {
+        SCOPED_TRACE(playing ? "playing" : "paused");
+        Controls.lvFiles->selectionModel()->clearSelection();
+        Select(0);
+        ASSERT_TRUE(WaitForState(psPause));
+        ASSERT_EQ(Controls.spSkinSlider1->maximum(), 6);
+        if (playing) {
+            QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
+            ASSERT_TRUE(WaitForState(psResume));
+        }
+        test::DragSlider(Controls.spSkinSlider1, 4);
+        QTest::qWait(playing ? 600 : 300);
+        EXPECT_GE(Controls.spSkinSlider1->value(), 4);
+        EXPECT_TRUE(Controls.Label1->text().startsWith(playing ? "00:04" : "00:04 / 00:06"))
+            << Controls.Label1->text().toStdString();
+        EXPECT_EQ(Preview.Player().Paused(), !playing);
+        EXPECT_EQ(LastState, playing ? psResume : psPause);
+        qint64 pts = -1;
+        EXPECT_FALSE(Preview.Player().CurrentFrame(pts).Empty());
+        EXPECT_GE(pts, 3900000);
+        EXPECT_LT(pts, 5000000);
+    }
 }
 
 TEST_F(PreviewControlTest, ImageSequenceRowKeepsThePlayButtonsDisabled) {

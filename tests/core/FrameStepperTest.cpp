@@ -86,10 +86,11 @@ TEST_F(FrameStepperClips, StepsOneFrameEitherWayAndSeeksForLongerMoves) {
     ASSERT_TRUE(stepper.MoveTo(1, max));
     EXPECT_EQ(stepper.CurrentPTS(), Frame);
     EXPECT_FALSE(stepper.MoveTo(1, max)); // no move, no decode
-    // A longer move shows the key frame at or after the position's time.
+    // A longer move shows the picture at the position's time, decoded on from the key frame
+    // before it (not the key frame after it).
     const int position = max / 3;
     ASSERT_TRUE(stepper.MoveTo(position, max));
-    EXPECT_GE(stepper.CurrentPTS(), TimeOfPosition(position, max, facts.Duration));
+    EXPECT_NEAR(stepper.CurrentPTS(), TimeOfPosition(position, max, facts.Duration), Frame / 2);
     EXPECT_EQ(stepper.LastPosition(), position);
     // Back to the start.
     ASSERT_TRUE(stepper.MoveTo(0, max));

@@ -141,6 +141,27 @@ TEST_F(OptionBuilderSettings, OverlayTextIsCopiedAndHooked) {
     EXPECT_FALSE(r.AddImgEnabled);
 }
 
+// Positions count from the cropped picture; the hook draws before the crop, so they move by
+// what is cut off on the left and at the top (never by a crop that is off or negative).
+TEST_F(OptionBuilderSettings, OverlayPositionsCountFromTheCroppedPicture) {
+    job.chkDelphiHookTxtChecked = true;
+    job.edtDelphiHookTxtText = "Hello";
+    job.sEdAddTextLeftValue = 5;
+    job.sEdAddTextTopValue = 7;
+    job.sEdAddImageLeftValue = 1;
+    job.sEdAddImageTopValue = 2;
+    job.edtCropLeftText = "40";
+    job.edtCropTopText = "-6";
+    for (const bool cropped : {false, true}) {
+        job.chkCropChecked = cropped;
+        const TOutputOptions r = Output();
+        EXPECT_EQ(r.AddTextLeft, cropped ? 45 : 5);
+        EXPECT_EQ(r.AddTextTop, 7);
+        EXPECT_EQ(r.AddImageLeft, cropped ? 41 : 1);
+        EXPECT_EQ(r.AddImageTop, 2);
+    }
+}
+
 TEST_F(OptionBuilderSettings, OverlayImageIsReadThroughTheReader) {
     job.chkAddImageChecked = true;
     job.edtImageFileText = "/pics/logo.png";

@@ -78,5 +78,54 @@ TEST(RealtimePreviewEngine, TwoRunningTasksGetTabsThatGoWhenTheRunEnds) {
     EXPECT_FALSE(pages.isVisibleTo(&group));
 }
 
+// A wide picture converted for a tall tab keeps its shape: the stored picture is as wide as the
+// tab and as high as the picture's shape makes it.
+TEST(RealtimePreviewEngine, AWidePictureKeepsItsShapeInATallTab) {
+    ASSERT_TRUE(GlobalLoader().Load(ConverterLibraries)) << GlobalLoader().LastErrMsg();
+    test::TTempFolder folder;
+    test::TMediaSpec spec;
+    spec.Audio = false;
+    spec.Width = 320;
+    spec.Height = 180;
+    test::MakeMediaFile(folder.File("wide.mp4"), spec);
+    TFFmpegVCL engine;
+    const int index = engine.AddTask(folder.File("wide.mp4"));
+    ASSERT_GE(index, 0) << engine.LastErrMsg();
+    ASSERT_TRUE(engine.SetOutputFile(index, folder.File("~temp.avi"), "vcodec=mpeg4"))
+        << engine.LastErrMsg();
+    engine.Tasks(index)->FfileName = "~temp.avi";
+    engine.Tasks(index)->Converter().PreviewInterval = 0;
+    engine.Tasks(index)->Events().PauseGate = [] { // slowed down: the test sees the tab
+        std::this_thread::sleep_for(std::chrono::milliseconds(4));
+    };
+    std::atomic<bool> runOver{false};
+    engine.SetOnTerminate([&](TCustomFFmpegVCL*, const TTerminateInfo& info) {
+        if (info.TaskIndex < 0) runOver = true;
+    });
+
+    QGroupBox group;
+    QTabWidget pages(&group);
+    pages.resize(120, 300);
+    pages.hide();
+    TRealtimePreview preview(&pages, &group);
+    preview.AttachTasks(engine);
+    preview.SetEnabled(engine, true);
+    engine.Start(1);
+    QSize stored;
+    QElapsedTimer clock;
+    clock.start();
+    while (!runOver && clock.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (preview.TabCount() > 0)
+            preview.Tab(0)->Frame()->Paint([&](const TBitmap& picture) {
+                stored = {picture.Width(), picture.Height()};
+            });
+    }
+    ASSERT_TRUE(runOver);
+    ASSERT_FALSE(stored.isEmpty());
+    EXPECT_LE(stored.width(), 120);
+    EXPECT_NEAR(double(stored.width()) / stored.height(), 320.0 / 180, 0.05);
+}
+
 } // namespace
 } // namespace lumavid

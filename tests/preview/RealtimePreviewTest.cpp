@@ -140,7 +140,8 @@ TEST_F(RealtimePreviewTest, TabsCloseUpAndTheGroupShowsTheShownJob) {
     EXPECT_EQ(Group.title(), "movie_2.mp4");
 }
 
-TEST_F(RealtimePreviewTest, TabPaintsTheLastFrameStretched) {
+// The picture keeps its shape: a wide one in a taller tab has black bars above and below.
+TEST_F(RealtimePreviewTest, TabPaintsTheLastFrameInItsShape) {
     AttachTasks(1);
     const TTestPicture first = Picture(MakeColor(255, 0, 0), 17, 9);
     const TTestPicture second = Picture(MakeColor(0, 0, 255), 17, 9);
@@ -149,10 +150,15 @@ TEST_F(RealtimePreviewTest, TabPaintsTheLastFrameStretched) {
     Settle();
     ASSERT_EQ(Preview.TabCount(), 1);
     TPreviewer* tab = Preview.Tab(0);
-    tab->resize(100, 80);
     const QImage shown = tab->grab().toImage();
-    for (const QPoint p : {QPoint(1, 1), QPoint(50, 40), QPoint(98, 78)})
+    // Wider than the tab's shape: the picture fills the width, centred between two bars.
+    const int w = shown.width(), h = shown.height(), bar = (h - w * 9 / 17) / 2;
+    ASSERT_GT(bar, 4);
+    for (const QPoint p : {QPoint(1, h / 2), QPoint(w / 2, h / 2), QPoint(w - 2, h / 2),
+                           QPoint(w / 2, bar + 2), QPoint(w / 2, h - bar - 3)})
         EXPECT_EQ(QColor(shown.pixel(p)), QColor(0, 0, 255)) << p.x() << "," << p.y();
+    for (const QPoint p : {QPoint(1, 1), QPoint(w / 2, bar - 3), QPoint(w / 2, h - bar + 2)})
+        EXPECT_EQ(QColor(shown.pixel(p)), QColor(Qt::black)) << p.x() << "," << p.y();
     EXPECT_EQ(tab->Frame()->FrameNumber(), 2);
 }
 

@@ -37,9 +37,9 @@ struct TTerminateInfo {
 // picture: a shown frame costs one conversion and no copy, a skipped one costs nothing.
 class TPreviewSource {
 public:
-    // Sizes target to the picture and fills it with the picture's pixels, scaled down to at most
-    // maxWidth x maxHeight (each side on its own; 0: that side as it is). False when the picture
-    // cannot be converted; target then holds no usable picture.
+    // Sizes target to the picture's display shape (its sample aspect ratio applied) scaled down
+    // as a whole to fit maxWidth x maxHeight (0: no limit on that side), and fills it with the
+    // picture. False when the picture cannot be converted; target then holds no usable picture.
     virtual bool CopyTo(TBitmap& target, int maxWidth, int maxHeight) const = 0;
 
 protected:

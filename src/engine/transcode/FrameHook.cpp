@@ -8,11 +8,13 @@
 #include "engine/transcode/Transcode.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <utility>
 
 namespace lumavid {
 
@@ -217,6 +219,20 @@ void TTranscode::RunCustomHook(AVFrame* frame, int64_t pts) {
 
 namespace {
 
+// The size a preview shows picture at: its display shape (pixels widened or narrowed by the
+// sample aspect ratio), scaled down as a whole to fit maxWidth x maxHeight (0: no limit on that
+// side), so that the preview is neither squeezed nor stretched.
+std::pair<int, int> PreviewSize(const AVFrame& picture, int maxWidth, int maxHeight) {
+    const AVRational sar = picture.sample_aspect_ratio;
+    const double widening = sar.num > 0 && sar.den > 0 ? double(sar.num) / sar.den : 1.0;
+    const double width = picture.width * widening, height = picture.height;
+    double scale = 1.0;
+    if (maxWidth > 0) scale = std::min(scale, maxWidth / width);
+    if (maxHeight > 0) scale = std::min(scale, maxHeight / height);
+    return {std::max(1, int(std::lround(width * scale))),
+            std::max(1, int(std::lround(height * scale)))};
+}
+
 // The coded picture as the realtime preview takes it: converted by the previewer's own call,
 // straight into its bitmap, with the task's preview scaler.
 class TPostHookPicture final : public TPreviewSource {
@@ -225,11 +241,10 @@ public:
         : FContext(context), FPicture(picture) {}
 
     bool CopyTo(TBitmap& target, int maxWidth, int maxHeight) const override {
-        const auto fit = [](int side, int most) { return most > 0 ? std::min(side, most) : side; };
+        const auto [width, height] = PreviewSize(*FPicture, maxWidth, maxHeight);
         FFailed =
             !FContext.ConvertInto(PlanesOf(FPicture), static_cast<AVPixelFormat>(FPicture->format),
-                                  FPicture->height, FPicture->width, target,
-                                  fit(FPicture->width, maxWidth), fit(FPicture->height, maxHeight));
+                                  FPicture->height, FPicture->width, target, width, height);
         return !FFailed;
     }
     bool Failed() const { return FFailed; }

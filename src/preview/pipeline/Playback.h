@@ -111,6 +111,7 @@ private:
     // PlaybackVideo.cpp [video].
     void VideoLoop();
     bool DecodeVideoPacket(const AVPacket* packet, int serial);
+    bool ShowDecoded(TFramePtr frame, double pts, int serial);
     bool QueuePicture(TFramePtr frame, double pts, int serial);
     std::shared_ptr<TBitmap> ScalePicture(const AVFrame& frame, double aspect);
     bool WaitWhilePaused();
@@ -167,6 +168,9 @@ private:
     bool FSeekReq = false;
     std::int64_t FSeekPos = 0;
     std::int64_t FSeekRel = 0;
+    // Seconds (stream time) of the place the last seek went to; the pictures before it are
+    // decoded but not shown. Set by the reader before the seek's serial starts.
+    std::atomic<double> FSeekTarget{-1};
     bool FLastPaused = false;      // [reader]
     std::atomic<bool> FEOF{false}; // set by the reader at the end of the input
     std::atomic<bool> FReading{false};
@@ -186,6 +190,10 @@ private:
     bool FFrameFlush = false;
     TSwsContextPtr FScaler;
     std::atomic<int> FVideoDrainedSerial{-1};
+    // The last picture before a seek's place, shown when the input ends before the place.
+    TFramePtr FSkippedFrame;
+    double FSkippedPts = 0;
+    int FSkippedSerial = -1;
 
     // [audio]
     std::uint32_t FAudioDevice = 0;

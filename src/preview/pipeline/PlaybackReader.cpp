@@ -128,6 +128,7 @@ void TPlayback::ExecuteSeek() {
         FPictReady = true;
         FPictCond.notify_all();
     } else {
+        FSeekTarget = rel > 0 ? -1.0 : double(target) / AV_TIME_BASE;
         const int serial = ++FSerial;
         for (TStreamComponent* c : {&FAudio, &FVideo, &FSubtitle})
             if (c->Open()) c->Queue.Reset(FlushMarker(serial));

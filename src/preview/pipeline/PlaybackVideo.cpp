@@ -46,7 +46,13 @@ bool TPlayback::DecodeVideoPacket(const AVPacket* packet, int serial) {
         TFramePtr frame(FF.av_frame_alloc());
         if (!frame) return false;
         const int r = FF.avcodec_receive_frame(codec, frame.get());
-        if (r == AVERROR_EOF) FVideoDrainedSerial = serial;
+        if (r == AVERROR_EOF) {
+            // A seek past the last picture shows the last one.
+            if (FSkippedFrame && FSkippedSerial == serial &&
+                !ShowDecoded(std::move(FSkippedFrame), FSkippedPts, serial))
+                return false;
+            FVideoDrainedSerial = serial;
+        }
         if (r < 0) return true;
         // A picture without a time follows the one before it (a picture at 0 has a time).
         if (frame->best_effort_timestamp != AV_NOPTS_VALUE)
@@ -55,15 +61,33 @@ bool TPlayback::DecodeVideoPacket(const AVPacket* packet, int serial) {
         const AVRational rate = FF.av_guess_frame_rate(FFormat.get(), FVideo.Stream, frame.get());
         const double frameDelay = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 0.04;
         FVideoClock += frameDelay * (1 + frame->repeat_pict * 0.5);
-        if (!QueuePicture(std::move(frame), pts, serial)) return false;
-        if (serial != FSerial) continue; // decoded before a seek: not the picture waited for
-        {
-            std::lock_guard lock(FPictLock);
-            FPictReady = true;
+        // A seek lands on the key frame before its place: the pictures before the place are not
+        // shown, so that playing (or the picture shown while paused) starts where the user chose,
+        // and the time shown is not earlier than that (a millisecond of timestamp rounding
+        // aside).
+        if (serial == FSerial && pts < FSeekTarget - 0.001) {
+            FSkippedFrame = std::move(frame);
+            FSkippedPts = pts;
+            FSkippedSerial = serial;
+            continue;
         }
-        FPictCond.notify_all();
-        FStep = false;
+        FSkippedFrame.reset();
+        if (!ShowDecoded(std::move(frame), pts, serial)) return false;
     }
+}
+
+// Queues a decoded picture for the display; a picture of the current serial is the one an open,
+// a seek or a single step waits for. False when the thread must end.
+bool TPlayback::ShowDecoded(TFramePtr frame, double pts, int serial) {
+    if (!QueuePicture(std::move(frame), pts, serial)) return false;
+    if (serial != FSerial) return true; // decoded before a seek: not the picture waited for
+    {
+        std::lock_guard lock(FPictLock);
+        FPictReady = true;
+    }
+    FPictCond.notify_all();
+    FStep = false;
+    return true;
 }
 
 bool TPlayback::QueuePicture(TFramePtr frame, double pts, int serial) {

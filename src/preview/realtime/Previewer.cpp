@@ -17,16 +17,21 @@ void TPreviewer::ShowFrame() {
     update();
 }
 
+// The picture keeps its shape: centred, as large as the page allows, with black bars beside or
+// above and below it.
 void TPreviewer::paintEvent(QPaintEvent*) {
     QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
     // The stored picture is wrapped, not copied; the converting thread skips its frames while
     // this paints.
-    const bool painted = FFrame->Paint([&](const TBitmap& picture) {
+    FFrame->Paint([&](const TBitmap& picture) {
         const QImage image(picture.Bits(), picture.Width(), picture.Height(), picture.Stride(),
                            QImage::Format_BGR888);
-        painter.drawImage(rect(), image);
+        QRect target(QPoint(), image.size().scaled(size(), Qt::KeepAspectRatio));
+        target.moveCenter(rect().center());
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, image);
     });
-    if (!painted) painter.fillRect(rect(), Qt::black);
 }
 
 } // namespace lumavid

@@ -1,7 +1,7 @@
 #pragma once
 
 // One realtime preview tab: the page of a running task, painting the task's latest preview
-// picture stretched over the whole page. UI thread only.
+// picture as large as the page allows in the picture's own shape. UI thread only.
 
 #include "preview/realtime/PreviewFrame.h"
 

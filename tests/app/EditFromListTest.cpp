@@ -1,0 +1,167 @@
+// "Output settings" as the main window opens it: Edit from the list (its menu entry) and, in
+// wizard mode, every file added. The dialog is answered through its own buttons.
+
+#include "ProgramFolder.h"
+#include "app/ConversionDriver.h"
+#include "app/ListCommands.h"
+#include "app/MainFrm.h"
+#include "app/MainLayout.h"
+#include "app/Messages.h"
+#include "app/OptionControls.h"
+#include "app/OptionFrm.h"
+#include "app/QtMainThread.h"
+#include "core/AppPaths.h"
+#include "core/JobRecord.h"
+#include "core/OptionsFile.h"
+#include "core/list/JobList.h"
+#include "support/MediaFixtures.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace lumavid {
+namespace {
+
+// Answers the next edit dialog the program shows (it runs its own event loop meanwhile); a
+// dialog still open after the answer is cancelled.
+class TEditDialogAnswer {
+public:
+    explicit TEditDialogAnswer(std::function<void(TfrmOption&)> answer)
+        : FAnswer(std::move(answer)) {
+        FTimer.setInterval(10);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            auto* dialog = qobject_cast<TfrmOption*>(QApplication::activeModalWidget());
+            if (dialog == nullptr || !dialog->isVisible()) return;
+            FTimer.stop();
+            Answered = true;
+            FAnswer(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        FTimer.start();
+    }
+    bool Answered = false;
+
+private:
+    std::function<void(TfrmOption&)> FAnswer;
+    QTimer FTimer;
+};
+
+void Click(QWidget* widget, int times = 1) {
+    for (int i = 0; i < times; ++i)
+        QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+class EditFromListTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(FProgram.isValid());
+        test::LayOutProgramFolder(FProgram.path());
+        RunMode = StandardRunMode;
+        Clip = FProgram.path().toStdString() + "/clip.mp4";
+        test::TMediaSpec spec;
+        spec.Duration = 4;
+        spec.Audio = false;
+        test::MakeMediaFile(Clip, spec);
+    }
+    void TearDown() override { RunMode = StandardRunMode; }
+
+    std::unique_ptr<TfrmMain> CreateWindow() {
+        auto window = std::make_unique<TfrmMain>(FProgram.path() + "/");
+        window->AfterConversionDoneMode = 0; // nothing opens when a run is over
+        window->show();
+        return window;
+    }
+
+    TMainThreadDispatcherInstallation Dispatcher; // the engine hands its events to this thread
+    QTemporaryDir FProgram;
+    std::string Clip;
+    TMessageRecorder FMessages;
+};
+
+// The clip the user sets with the frame buttons is what the job keeps, what the dialog shows when
+// the job is edited again, and what the conversion writes; the profile editor's button is there.
+TEST_F(EditFromListTest, TrimSetInTheDialogIsShownAgainAndConverted) {
+    auto window = CreateWindow();
+    window->ListCommands()->AddPaths({Clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    window->Controls().lvFiles->selectRow(0);
+
+    TEditDialogAnswer trim([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        EXPECT_TRUE(c.btnSettings->isVisible());
+        Click(c.btnNextFrame, 20);
+        Click(c.btnStartTime);
+        Click(c.btnNextFrame, 40);
+        Click(c.btnEndTime);
+        Click(c.chkCutClip);
+        Click(c.btnOk);
+    });
+    window->Menus().menuEdit->trigger();
+    ASSERT_TRUE(trim.Answered);
+    const TOutFileSet& record = window->JobList()->Record(0);
+    EXPECT_EQ(record.trcPreviewSelStart, 800000);
+    EXPECT_EQ(record.trcPreviewSelEnd, 2400000);
+    EXPECT_TRUE(record.chkCutClipChecked);
+    EXPECT_EQ(window->JobList()->Row(0).SubItems[0], "00:01"); // the clip's 1.6 s
+
+    TEditDialogAnswer reopen([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        EXPECT_EQ(c.edtStartTime->text(), "00:00:00.800");
+        EXPECT_EQ(c.edtEndTime->text(), "00:00:02.400");
+        EXPECT_TRUE(c.chkCutClip->isEnabled());
+        EXPECT_TRUE(c.chkCutClip->isChecked());
+        EXPECT_EQ(c.trcPreview->value(), 20);
+        dialog.reject();
+    });
+    window->Menus().menuEdit->trigger();
+    EXPECT_TRUE(reopen.Answered);
+    EXPECT_TRUE(window->JobList()->Record(0).chkCutClipChecked);
+
+    const std::string output =
+        window->JobList()->OutputFolder() + "/" + window->JobList()->Row(0).SubItems[siOutput];
+    window->Controls().btnStart->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->Driver()->State() == TDriverState::Idle; }, 120000));
+    const double seconds = double(test::ReadMediaFacts(output).Duration) / 1e6;
+    EXPECT_NEAR(seconds, 1.6, 0.04); // end - start, one picture of slack
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
+// In wizard mode a file is added once its settings are finished; Cancel adds nothing.
+TEST_F(EditFromListTest, WizardAddOpensTheSettingsOfEveryFile) {
+    RunMode = WizardRunMode;
+    auto window = CreateWindow();
+
+    TEditDialogAnswer cancel([&](TfrmOption& dialog) {
+        EXPECT_TRUE(dialog.WizardMode());
+        EXPECT_TRUE(dialog.Controls().pnlFirstStep->isVisible());
+        EXPECT_EQ(dialog.Controls().edtInputfile->text().toStdString(), Clip);
+        EXPECT_EQ(dialog.OutputFolder(), window->JobList()->OutputFolder());
+        dialog.reject();
+    });
+    window->ListCommands()->AddPaths({Clip}, false);
+    EXPECT_TRUE(cancel.Answered);
+    EXPECT_EQ(window->JobList()->Count(), 0);
+    EXPECT_TRUE(window->Controls().pnlImage1->isVisible());
+
+    TEditDialogAnswer finish([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        Click(c.btnNext);
+        c.PageControl->setCurrentIndex(opFilter);
+        Click(c.chkNegate);
+        Click(c.btnOk);
+    });
+    window->ListCommands()->AddPaths({Clip}, false);
+    EXPECT_TRUE(finish.Answered);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    EXPECT_TRUE(window->JobList()->Record(0).chkNegateChecked);
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
+} // namespace
+} // namespace lumavid
