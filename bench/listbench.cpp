@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     TJobListSaving saving(&window, std::string(argv[3]) + "/JobList.dat");
     saving.Attach(list);
     TListEnabling enabling(controls, menus);
-    TListCommands commands(&window, controls, menus, enabling, list, &profiles,
+    TListCommands commands(&window, controls, menus, enabling, list, &profiles, nullptr,
                            [] { return false; });
     window.resize(900, 600);
     window.show();
