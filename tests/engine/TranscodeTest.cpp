@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <filesystem>
+#include <gmock/gmock.h>
 
 namespace lumavid::test {
 namespace {
@@ -135,13 +136,38 @@ TEST_F(TranscodeTest, AudioOnlyToPcmWritesEveryDecodedSample) {
     EXPECT_NEAR(double(facts.Duration) / 1e6, 1.0, 0.05);
 }
 
+// A start inside the input seeks to the key frame before it; the sound from there to the start
+// is cut like the pictures, whatever rate and channels it is converted from.
+TEST_F(TranscodeTest, ATrimmedClipKeepsItsSoundToTheRange) {
+    TMediaSpec mkv;
+    mkv.Duration = 4;
+    mkv.SampleRate = 48000; // key frames every 12 pictures: 0.48 s before the start
+    TMediaSpec avi = mkv;
+    avi.VideoCodec = "mpeg4";
+    avi.AudioCodec = "libmp3lame";
+    avi.SampleRate = 22050;
+    avi.Channels = 1;
+    for (const auto& [name, spec] : {std::pair{"in.mkv", mkv}, {"in.avi", avi}}) {
+        SCOPED_TRACE(name);
+        const std::string in = MakeInput(name, spec);
+        const std::string out = Dir.File(std::string(name) + ".mp4");
+        C.ResetOptionState();
+        C.ParseOption("ss", "0.8");
+        ASSERT_TRUE(Convert(in, out, {{"t", "1.6"}, {"ar", "44100"}, {"ac", "2"}}));
+        for (const TStreamSpan& span : ReadStreamSpans(out))
+            EXPECT_NEAR(span.End - span.Start, 1.6, 0.05) << span.Codec;
+    }
+}
+
 TEST_F(TranscodeTest, EncoderThatCannotOpenFailsAndLeavesNoEmptyFile) {
     const std::string in = MakeInput("in.mkv");
     const std::string out = Dir.File("out.avi");
     Prepare(in, out, {{"vcodec", "h263"}}); // H.263 takes only its own picture sizes
-    EXPECT_EQ(ErrorOf([&] { C.Transcode(); }),
-              "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect "
-              "parameters such as bit_rate, rate, width or height");
+    // The encoder's own reason follows.
+    EXPECT_THAT(ErrorOf([&] { C.Transcode(); }),
+                ::testing::StartsWith("Error while opening encoder for output stream #0.0 (Video) - "
+                                      "maybe incorrect parameters such as bit_rate, rate, width or "
+                                      "height: The specified picture size of 160x120 is not valid"));
     EXPECT_TRUE(Logged(llVerbose, "Stream mapping:"));
     C.CloseCodecs();
     C.FreeConversionState();

@@ -148,7 +148,18 @@ void TTranscode::EncodeAudio(TAVOutputStream& ost, TAVInputStream& ist, const AV
         const int64_t queued = FF.av_audio_fifo_size(ost.fifo.get()) +
                                FF.swr_get_delay(ost.resample.get(), enc->sample_rate);
         ost.sync_opts = std::llrint(syncIpts * enc->sample_rate) - queued;
-        if (!DropSamplesAhead(ost, frame, syncIpts, queued, skip)) return;
+        const bool sought =
+            C.Finput_files[static_cast<size_t>(ist.file_index)].recipe.seekTo != AV_NOPTS_VALUE;
+        if (sought && syncIpts < 0) {
+            // A start inside the input seeks to the key frame before it: the sound before the
+            // start is cut, so that it neither lengthens the output nor runs ahead of the
+            // pictures. The output clock is taken from the first sound after the start.
+            const int64_t early = std::llround(-syncIpts * frame->sample_rate);
+            if (early >= frame->nb_samples) return;
+            skip = static_cast<int>(early);
+        } else if (!DropSamplesAhead(ost, frame, syncIpts, queued, skip)) {
+            return;
+        }
     }
 
     const auto format = static_cast<AVSampleFormat>(frame->format);
