@@ -249,6 +249,7 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     test::TMediaSpec audio;
     audio.Video = false;
     test::MakeMediaFile(clip, audio);
+    RunMode = StandardRunMode; // the standard window's add takes no dialog first
     standard->ListCommands()->AddPaths({clip}, false);
     ASSERT_EQ(s.FilesModel->rowCount(), 1);
     EXPECT_FALSE(s.pnlImage1->isVisible());

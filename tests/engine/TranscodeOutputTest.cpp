@@ -281,10 +281,10 @@ TEST_F(TranscodeOutputTest, PreviewPaintsAtMostOncePerInterval) {
         int64_t Interval;
         size_t Paints;
         int MaxWidth, MaxHeight;         // the previewer's size
-        std::pair<int, int> PictureSize; // scaled down to it, never up
+        std::pair<int, int> PictureSize; // scaled down to it in its shape, never up
     };
     for (const TCase c :
-         {TCase{0, 25, 0, 0, {80, 60}}, TCase{3600000000LL, 1, 40, 200, {40, 60}}}) {
+         {TCase{0, 25, 0, 0, {80, 60}}, TCase{3600000000LL, 1, 40, 200, {40, 30}}}) {
         C.ResetOptionState();
         std::vector<TPreviewInfo> paints;
         std::vector<std::pair<int, int>> sizes;
