@@ -204,6 +204,8 @@ void TConversionDriver::Terminate(const TTerminateInfo& info) {
     if (index >= FEnded.size() || FEnded[index] || info.TaskIndex >= FList.Count()) return;
     FEnded[index] = true;
     FDone[index] = 1.0;
+    // Measured while the output still has its working name.
+    const std::string size = SizeText(info.TaskIndex, 0);
     // The output takes its final name now: a later crash or kill cannot leave it unnamed.
     const TTaskResult result =
         FList.SettleOutput(info.TaskIndex, ResultOf(info, FStartedAtStop[index]));
@@ -211,11 +213,10 @@ void TConversionDriver::Terminate(const TTerminateInfo& info) {
     const std::string note = NoteOf(info.TaskIndex, result);
     const TJobRow& row = FList.Row(info.TaskIndex);
     if (result.Outcome == TTaskOutcome::Finished)
-        WriteProgress(info.TaskIndex, "100", row.SubItems[siTime], SizeText(info.TaskIndex, 0),
-                      "0");
+        WriteProgress(info.TaskIndex, "100", row.SubItems[siTime], size, "0");
     else if (FSeen[index])
-        WriteProgress(info.TaskIndex, row.SubItems[siProgress], row.SubItems[siTime],
-                      SizeText(info.TaskIndex, 0), row.SubItems[siCounter]);
+        WriteProgress(info.TaskIndex, row.SubItems[siProgress], row.SubItems[siTime], size,
+                      row.SubItems[siCounter]);
     FList.SetState(info.TaskIndex, StateAfter(result.Outcome), note);
     // Failures and damaged outputs are listed in the report at the end of the run, one entry per
     // file, instead of a message each while the other jobs go on.

@@ -183,11 +183,11 @@ std::vector<std::string> TMergeMode::FilesToJoin(TMergeSource source) const {
             files.push_back(FList.Record(i).FileName);
             continue;
         }
-        // A job that failed or was stopped wrote no whole working file; it was reported already.
+        // A job that failed or was stopped wrote no whole output; it was reported already.
         const auto& results = FDriver.Results();
         if (std::size_t(i) < results.size() &&
             results[std::size_t(i)].Outcome == TTaskOutcome::Finished)
-            files.push_back(FList.FOutFileList()[std::size_t(i)]);
+            files.push_back(FList.OutputPath(i));
     }
     return files;
 }

@@ -205,23 +205,24 @@ TEST_F(DriverEngineTest, ASecondStartNeverReplacesTheFirstOutput) {
     EXPECT_EQ(Window->JobList()->Row(0).SubItems[siOutput], "a_1.mp4");
 }
 
-// An output that cannot take its name (the folder refuses a name that long) fails its job with a
-// message and stays under its working name; the reload after the run leaves it there.
+// An output that cannot take its name (the folder refuses a name that long) fails its job; the
+// report says where it is kept, under its working name, which the reload after the run leaves.
 TEST_F(DriverEngineTest, AnOutputThatCannotBeNamedFailsItsJobAndIsKept) {
     AddClip("a.avi", 1.0);
     const std::string ext = "." + std::string(300, 'x');
     ASSERT_TRUE(Window->JobList()->Rename(0, "a", ext));
     const std::string working = Window->JobList()->FOutFileList()[0];
+    QStringList reported;
+    Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
 
     Driver().Start();
     ASSERT_TRUE(WaitIdle());
 
     EXPECT_EQ(Driver().Results()[0].Outcome, TTaskOutcome::Failed);
     EXPECT_EQ(Window->JobList()->State(0), TJobState::Failed);
-    ASSERT_FALSE(Messages.Messages().empty());
-    EXPECT_EQ(Messages.Messages().front().Kind, TMessageKind::Warning);
-    EXPECT_NE(Messages.Messages().front().Text.toStdString().find("kept as " + working),
-              std::string::npos);
+    ASSERT_TRUE(WaitFor([&] { return !reported.isEmpty(); }, 5000));
+    EXPECT_NE(reported.join('\n').toStdString().find("kept as " + working), std::string::npos)
+        << reported.join('\n').toStdString();
     EXPECT_NEAR(double(test::ReadMediaFacts(working).Duration) / AV_TIME_BASE, 1.0, 0.2);
 }
 

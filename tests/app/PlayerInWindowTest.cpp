@@ -66,7 +66,9 @@ TEST_F(PlayerInWindowTest, SeekingWithTheSliderKeepsThePlace) {
         test::DragSlider(c.spSkinSlider1, 4);
         QTest::qWait(800);
         EXPECT_GE(c.spSkinSlider1->value(), 4);
-        EXPECT_TRUE(c.Label1->text().startsWith("00:04 / 00:10")) << c.Label1->text().toStdString();
+        EXPECT_TRUE(c.Label1->text().startsWith("00:00:04.") &&
+                    c.Label1->text().endsWith(" / 00:00:10.0"))
+            << c.Label1->text().toStdString();
         EXPECT_EQ(State, playing ? psResume : psPause);
         EXPECT_EQ(Window->Preview().Player().Paused(), !playing);
         qint64 pts = -1;

@@ -49,6 +49,7 @@ TEST_F(RunReportTest, ConvertOntoAFullDiskReportsEachFailedFile) {
     const test::TTinyFileSystem tiny(Temp.File("tiny"), 3);
     if (!tiny.Mounted()) GTEST_SKIP() << "no tmpfs can be mounted here";
     SetOption("Options", "VideoOPP", tiny.Path());
+    SetOption("Options", "AfterDone", "0"); // nothing opens the folder after the run
     const std::vector<std::string> inputs = {MakeInput("a.avi", Clip(1.5)),
                                              MakeInput("b.avi", Clip(1.5)),
                                              MakeInput("c.avi", Clip(1.5))};

@@ -99,11 +99,18 @@ std::string HeaderReason(const std::string& message) {
     return after.substr(open + 2, after.size() - open - 3);
 }
 
+// What a message of the program adds after its cause ("; the output is kept as ..."): the user
+// needs it beside the plain cause.
+std::string Addendum(const std::string& message) {
+    const std::size_t at = message.find("; ");
+    return at == std::string::npos ? std::string() : message.substr(at);
+}
+
 } // namespace
 
 std::string PlainReason(const std::string& message, bool audioOnly) {
     for (std::string_view reason : kSystemReasons)
-        if (Contains(message, reason)) return std::string(reason);
+        if (Contains(message, reason)) return std::string(reason) + Addendum(message);
     if (Contains(message, kNoStream))
         return audioOnly ? "has no audio stream for an audio-only profile"
                          : "has no stream that the profile can convert";

@@ -249,6 +249,15 @@ bool TJobList::OutputSettled(int index) const {
     return FSettledWorkingFiles.count(FOutFiles.at(std::size_t(index))) > 0;
 }
 
+std::string TJobList::OutputPath(int index) const {
+    CheckIndex(index);
+    const std::string& working = FOutFiles[std::size_t(index)];
+    if (!OutputSettled(index)) return working;
+    const std::string named =
+        JoinPath(FFolders[std::size_t(index)], FRows[std::size_t(index)].SubItems[siOutput]);
+    return PathExists(working) ? working : named;
+}
+
 void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results,
                               std::vector<std::string>& failures) {
     for (int i = 0; i < Count(); ++i) {

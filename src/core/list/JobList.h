@@ -108,6 +108,9 @@ public:
     // Whether the job's output was dealt with at its end in this run (SettleOutput): its working
     // file name no longer stands for a file of this list.
     bool OutputSettled(int index) const;
+    // Where the job's output is: under its final name once SettleOutput named it, else (before
+    // its end, or when it could not be named) its working file.
+    std::string OutputPath(int index) const;
 
     // After a run: every job's output that was not dealt with at its end is dealt with as
     // SettleOutput does, then every job is made again from its record (the engine runs a task
