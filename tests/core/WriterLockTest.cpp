@@ -5,13 +5,13 @@
 #include "core/OptionsFile.h"
 #include "core/jobs/JobOutcome.h"
 #include "core/list/JobListStore.h"
+#include "support/FileBytes.h"
+#include "support/MediaFixtures.h"
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <unistd.h>
 
 namespace lumavid {
@@ -21,25 +21,14 @@ namespace fs = std::filesystem;
 
 class WriterLockTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        Folder = fs::path(::testing::TempDir()) /
-                 ("writer-lock-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(Folder);
-        fs::create_directories(Folder);
-    }
-    void TearDown() override { fs::remove_all(Folder); }
-
-    std::string File(const std::string& name) const { return (Folder / name).string(); }
+    std::string File(const std::string& name) const { return Temp.File(name); }
     static void Write(const std::string& path, const std::string& text) {
-        std::ofstream(path, std::ios::binary) << text;
+        test::WriteBytes(path, text);
     }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), {}};
-    }
+    static std::string Read(const std::string& path) { return test::ReadBytes(path); }
 
-    fs::path Folder;
+    test::TTempFolder Temp;
+    const fs::path& Folder = Temp.Path();
 };
 
 TEST_F(WriterLockTest, WriterHoldsItsFileUntilItClosesIt) {

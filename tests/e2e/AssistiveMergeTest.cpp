@@ -15,15 +15,8 @@ namespace {
 using AssistiveMergeTest = TUserSession;
 
 TEST_F(AssistiveMergeTest, MergeTickedByAScreenReaderJoinsTheTwoListedClipsIntoOneFile) {
-    test::TMediaSpec phone;
-    phone.Width = 322;
-    phone.Height = 242;
-    phone.FrameRate = {90000, 2999};
-    phone.Duration = 1.0;
-    test::TMediaSpec longer = phone;
-    longer.Duration = 1.5;
-    const std::string first = MakeInput("beach.mp4", phone);
-    const std::string second = MakeInput("harbour walk.mkv", longer);
+    const std::string first = MakeInput("beach.mp4", PhoneClip(1.0));
+    const std::string second = MakeInput("harbour walk.mkv", PhoneClip(1.5));
 
     Window();
     ChooseProfile("MP4", "MP4 H.264 640x480");

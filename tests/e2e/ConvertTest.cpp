@@ -9,11 +9,7 @@ namespace {
 using ConvertTest = TUserSession;
 
 TEST_F(ConvertTest, TwoPhoneClipsConvertIntoTwoPlayableFilesAndTheWindowSaysSo) {
-    test::TMediaSpec phone;
-    phone.Width = 322; // odd sizes and a phone's frame rate
-    phone.Height = 242;
-    phone.FrameRate = {90000, 2999};
-    phone.Duration = 1.5;
+    const test::TMediaSpec phone = PhoneClip(1.5);
     test::TMediaSpec silent = phone;
     silent.Audio = false;
     silent.Duration = 1.0;
@@ -27,7 +23,7 @@ TEST_F(ConvertTest, TwoPhoneClipsConvertIntoTwoPlayableFilesAndTheWindowSaysSo) 
     ASSERT_TRUE(StartAndWait());
 
     const std::string folder = OutputFolder();
-    const std::vector<std::string> names = FinalNames(folder);
+    const std::vector<std::string> names = Names(folder); // no working file is left behind
     ASSERT_EQ(names, (std::vector<std::string>{"holiday clip.mp4", "silent.mp4"}));
     for (const std::string& name : names) {
         const test::TMediaFacts facts = test::ReadMediaFacts(folder + "/" + name);

@@ -12,12 +12,7 @@ using RunAgainTest = TUserSession;
 // Convert, press Start again on the same list, then Stop All: the first output is intact and the
 // second run's output has a name of its own, which the list shows.
 TEST_F(RunAgainTest, StartAgainThenStopAllKeepsTheFirstOutput) {
-    test::TMediaSpec phone;
-    phone.Width = 322;
-    phone.Height = 242;
-    phone.FrameRate = {90000, 2999};
-    phone.Duration = 3.0;
-    const std::string clip = MakeInput("movie.mp4", phone);
+    const std::string clip = MakeInput("movie.mp4", PhoneClip(3.0));
 
     Window();
     ChooseProfile("MP4", "MP4 H.264 640x480");

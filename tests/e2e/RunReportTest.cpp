@@ -28,13 +28,6 @@ protected:
             if (box.Caption == "Conversion complete") return box.Text;
         return {};
     }
-    // The files a person finds in folder: the final names, not the working files of the next run.
-    static std::vector<std::string> Outputs(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const std::string& name : Names(folder))
-            if (name.rfind("~temp", 0) != 0) names.push_back(name);
-        return names;
-    }
     static test::TMediaSpec Clip(double seconds) {
         test::TMediaSpec spec;
         spec.Duration = seconds;
@@ -76,7 +69,7 @@ TEST_F(RunReportTest, ConvertOntoAFullDiskReportsEachFailedFile) {
     EXPECT_FALSE(all.contains("completed")) << all.toStdString();
     EXPECT_FALSE(all.contains("av_interleaved_write_frame")) << all.toStdString();
     EXPECT_EQ(Boxes().size(), 2u) << all.toStdString(); // the question and the report, no more
-    EXPECT_TRUE(Outputs(tiny.Path()).empty());
+    EXPECT_TRUE(FinalNames(tiny.Path()).empty());
 }
 
 // A clip without sound into an MP3 item; a clip with a damaged picture that still converts.
@@ -109,7 +102,7 @@ TEST_F(RunReportTest, ASilentClipAndADamagedOneAreExplainedOnTheirRowsAndInTheRe
         << report.toStdString();
     EXPECT_TRUE(report.contains(QString::fromStdString(broken) + " -- ")) << report.toStdString();
     EXPECT_FALSE(BoxTexts().join(" | ").contains("does not contain any stream"));
-    EXPECT_EQ(Outputs(OutputFolder()), std::vector<std::string>{"broken.mp4"});
+    EXPECT_EQ(FinalNames(OutputFolder()), std::vector<std::string>{"broken.mp4"});
 }
 
 // The second Start of a list: the rows waiting for their turn show nothing of the first run.

@@ -346,6 +346,15 @@ std::string TUserSession::OutputFolder() {
     return Window().Controls().edOutPath->text().toStdString();
 }
 
+test::TMediaSpec TUserSession::PhoneClip(double seconds) {
+    test::TMediaSpec spec;
+    spec.Width = 322;
+    spec.Height = 242;
+    spec.FrameRate = {90000, 2999};
+    spec.Duration = seconds;
+    return spec;
+}
+
 std::string TUserSession::MakeInput(const std::string& name, const test::TMediaSpec& spec) {
     const std::string path = FInputs + "/" + name;
     test::MakeMediaFile(path, spec);

@@ -92,6 +92,8 @@ protected:
     std::string OutputFolder();
 
     // -- Files -----------------------------------------------------------------------------------
+    // A clip as a phone records it: an odd picture size and a frame rate of 90000/2999, with sound.
+    static test::TMediaSpec PhoneClip(double seconds);
     // A file in the session's inputs folder (created), made with spec.
     std::string MakeInput(const std::string& name, const test::TMediaSpec& spec = {});
     std::string InputFolder() const { return FInputs; }

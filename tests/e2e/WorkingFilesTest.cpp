@@ -38,15 +38,10 @@ TEST_F(WorkingFilesTest, AddingTwoHundredFilesMakesNothingInTheOutputFolderAndSt
     EXPECT_EQ(Names(folder), std::vector<std::string>{});
 
     // Odd sizes, a phone's rate, one stream only: each converts into its final name alone.
-    test::TMediaSpec phone;
-    phone.Width = 322;
-    phone.Height = 242;
-    phone.FrameRate = {90000, 2999};
-    phone.Duration = 0.8;
     test::TMediaSpec tone;
     tone.Video = false;
     tone.Duration = 0.6;
-    AddFiles({MakeInput("phone.mp4", phone), MakeInput("tone.wav", tone)});
+    AddFiles({MakeInput("phone.mp4", PhoneClip(0.8)), MakeInput("tone.wav", tone)});
     ASSERT_EQ(RowCount(), 2);
     EXPECT_EQ(Names(folder), std::vector<std::string>{});
     ASSERT_TRUE(StartAndWait());
