@@ -104,7 +104,8 @@ TEST_P(DamagedMpegTest, ConvertsToAboutTheInputsPicturesAndLength) {
     EXPECT_GE(output.Packets, input.Packets - 8);
     EXPECT_LE(output.Packets, 2 * input.Packets + 8);
     EXPECT_NEAR(output.End - output.Start, input.End - input.Start, 0.5);
-    const TStreamSpan* audio = FindSpan(ReadStreamSpans(out), AVMEDIA_TYPE_AUDIO);
+    const std::vector<TStreamSpan> spans = ReadStreamSpans(out);
+    const TStreamSpan* audio = FindSpan(spans, AVMEDIA_TYPE_AUDIO);
     ASSERT_NE(audio, nullptr);
     EXPECT_NEAR(audio->End, output.End, 0.5);
 }
