@@ -6,10 +6,12 @@
 namespace lumavid {
 
 TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
-    if (!info.Finished && info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg};
+    if (!info.Finished && info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg, {}};
     TTaskResult result{info.Finished ? TTaskOutcome::Finished
                        : started     ? TTaskOutcome::Stopped
-                                     : TTaskOutcome::NotStarted};
+                                     : TTaskOutcome::NotStarted,
+                       {},
+                       {}};
     if (info.DecodeErrors > 0 && result.Outcome != TTaskOutcome::NotStarted)
         result.Warning =
             std::to_string(info.DecodeErrors) + " decode errors: the output may be damaged";
