@@ -18,11 +18,11 @@ void Press(QWidget* widget, int times = 1) {
 }
 
 TEST_F(EditDialogTest, ATrimSetWithTheFrameButtonsIsConvertedAndShownAgainTicked) {
-    test::TMediaSpec phone; // 4 s at 25 pictures a second, 320 x 240, one stream only
+    test::TMediaSpec phone; // 4 s at 25 pictures a second, 320 x 240, sound at 48 kHz
     phone.Width = 320;
     phone.Height = 240;
     phone.Duration = 4;
-    phone.Audio = false;
+    phone.SampleRate = 48000;
     const std::string clip = MakeInput("beach.mp4", phone);
     Window();
     ChooseProfile("MP4", "MP4 H.264 640x480");
