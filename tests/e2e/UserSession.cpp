@@ -32,15 +32,11 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 
 namespace lumavid::e2e {
 
 namespace {
-
-const char* const kHomeVariables[] = {"HOME",           "XDG_CONFIG_HOME", "XDG_DATA_HOME",
-                                      "XDG_CACHE_HOME", "XDG_STATE_HOME",  "XDG_RUNTIME_DIR"};
 
 // How long a dialog that shows a report stays before the session reads and closes it, and how
 // long one that asks for input may stay unanswered.
@@ -108,15 +104,7 @@ TUserSession::~TUserSession() = default;
 void TUserSession::SetUp() {
     FInputs = Temp.File("inputs");
     std::filesystem::create_directories(FInputs);
-    const std::string home = Temp.File("home");
-    for (const char* name : kHomeVariables) {
-        const char* value = std::getenv(name);
-        FSavedEnv.emplace_back(name, value ? value : "\x01");
-        const std::string folder = std::string(name) == "HOME" ? home : home + "/" + name;
-        std::filesystem::create_directories(folder);
-        setenv(name, folder.c_str(), 1);
-    }
-    std::filesystem::permissions(home + "/XDG_RUNTIME_DIR", std::filesystem::perms::owner_all);
+    FHome.emplace(Temp.Path() / "home");
     std::filesystem::create_directories(Temp.File("program"));
     FProgramFolder = test::LayOutProgramFolder(QString::fromStdString(Temp.File("program")));
     // A person who started the program before and chose the standard mode for good.
@@ -132,8 +120,7 @@ void TUserSession::TearDown() {
         FWindow.reset();
     }
     FWatch.reset();
-    for (const auto& [name, value] : FSavedEnv)
-        value == "\x01" ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+    FHome.reset();
 }
 
 void TUserSession::SetOption(const std::string& section, const std::string& key,

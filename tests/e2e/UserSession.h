@@ -8,6 +8,7 @@
 
 #include "app/MainFrm.h"
 #include "support/MediaFixtures.h"
+#include "support/PrivateHome.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -113,7 +115,7 @@ private:
     QString FProgramFolder;
     std::string FInputs;
     std::unique_ptr<TfrmMain> FWindow;
-    std::vector<std::pair<std::string, std::string>> FSavedEnv;
+    std::optional<test::TPrivateHome> FHome;
     std::deque<QStringList> FFileAnswers;
     std::function<void(QDialog&)> FDialogHandler;
     std::vector<TShownBox> FBoxes;

@@ -1,7 +1,6 @@
 #include "support/CliTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -15,7 +14,6 @@ namespace lumavid::test {
 
 namespace {
 
-const char* const kHomeVariables[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -28,18 +26,11 @@ std::string ReadText(const std::string& path) {
 
 void CliTest::SetUp() {
     ASSERT_TRUE(std::filesystem::exists(Program())) << Program() << " is not built";
-    const std::string home = Folder("home");
-    for (const char* name : kHomeVariables) {
-        const char* value = std::getenv(name);
-        FSavedEnv.emplace_back(name, value ? value : "\x01");
-        const std::string folder = std::string(name) == "HOME" ? home : Folder(name);
-        setenv(name, folder.c_str(), 1);
-    }
+    FHome.emplace(Temp.Path() / "home");
 }
 
 void CliTest::TearDown() {
-    for (const auto& [name, value] : FSavedEnv)
-        value == "\x01" ? unsetenv(name.c_str()) : setenv(name.c_str(), value.c_str(), 1);
+    FHome.reset();
 }
 
 pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& capture) {

@@ -4,8 +4,10 @@
 // its own (HOME and XDG_* point into a temporary folder), so that no run touches a real home.
 
 #include "support/MediaFixtures.h"
+#include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <map>
 #include <string>
 #include <sys/types.h>
@@ -42,7 +44,7 @@ protected:
     TTempFolder Temp;
 
 private:
-    std::vector<std::pair<std::string, std::string>> FSavedEnv;
+    std::optional<TPrivateHome> FHome;
     std::map<pid_t, std::string> FCaptures;
 };
 
