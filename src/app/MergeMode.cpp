@@ -216,9 +216,9 @@ bool TMergeMode::StartMerge(TMergeSource source) {
     std::string error;
     if (!SetUpMergeOutput(FEngine, FSettings.ProfileCell(FProfile1, FProfile2),
                           FSettings.OutputFolder(), FChosenName, FOutput, error))
-        return Refuse(DisplayName(FOutput.FileName) + ": " + QString::fromStdString(error));
+        return Refuse(DisplayName(FOutput.FinalFileName) + ": " + QString::fromStdString(error));
 
-    FRow.SubItems[siOutput] = FileNameOf(FOutput.FileName);
+    FRow.SubItems[siOutput] = FileNameOf(FOutput.FinalFileName);
     FControls.gbRealtimePreview1->setTitle(DisplayName(FRow.SubItems[siOutput]));
     FRow.SubItems[siProgress] = "0";
     FRow.SubItems[siCounter] = "0";
@@ -269,7 +269,9 @@ void TMergeMode::Terminate(const TTerminateInfo& info) {
 }
 
 void TMergeMode::EndOfMerge() {
-    FinishMerge(FOutput, FResult);
+    const TJobFinish finish = FinishJob(FOutput, FResult);
+    FResult = EndResult(FOutput, FResult, finish);
+    if (finish.Named) FRow.SubItems[siOutput] = FileNameOf(finish.FinalFileName);
     FEngine.ClearTasks();
     SetMerging(false);
     FRow.SubItems[siCounter] = "0";
@@ -281,7 +283,7 @@ void TMergeMode::EndOfMerge() {
     if (FResult.Outcome == TTaskOutcome::Failed)
         TMessages::Warning(
             DisplayName(
-                FailureLine(FOutput.FileName, PlainReason(FResult.Message, FOutput.DisableVideo))),
+                FailureLine(FOutput.FinalFileName, PlainReason(FResult.Message, FOutput.DisableVideo))),
             ApplicationTitle(), FWindow);
     // The reload names the jobs' outputs and reports the run.
     if (afterConversion) FDriver.ReleaseReload(FUserStopped || !finished);

@@ -61,8 +61,7 @@ public:
     const TJobRow& Row() const { return FRow; }
     int MergeProfile1() const { return FProfile1; }
     int MergeProfile2() const { return FProfile2; }
-    // The output of the last merge started and how it ended.
-    const std::string& OutputFile() const { return FOutput.FileName; }
+    // How the last merge started ended.
     const TTaskResult& Result() const { return FResult; }
 
     // chkMergeAllClick: on appends the merged row for the current profile (only with more than

@@ -85,8 +85,8 @@ public:
             ReportFailure(job.Record.FileName,
                           PlainReason(result.Message, job.OutputOptions.DisableVideo));
         if (!result.Warning.empty()) ReportFailure(job.Record.FileName, result.Warning);
-        const TJobFinish finish = FinishJob(job, result);
-        result = EndResult(job, result, finish);
+        const TJobFinish finish = FinishJob(job.OutputOptions, result);
+        result = EndResult(job.OutputOptions, result, finish);
         if (!finish.Error.empty()) ReportFailure(job.OutputOptions.FinalFileName, result.Message);
         if (finish.Named) {
             std::printf("%s\n", finish.FinalFileName.c_str());

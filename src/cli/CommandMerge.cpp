@@ -6,6 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/OutputNaming.h"
 #include "core/jobs/FailureText.h"
+#include "core/jobs/JobOutcome.h"
 #include "core/jobs/MergeJob.h"
 
 #include <cstdio>
@@ -39,19 +40,20 @@ int RunMerge(const TCliArguments& args) {
     TOutputOptions output;
     std::string error;
     if (!SetUpMergeOutput(engine, profile.Cell, folder, {}, output, error)) {
-        ReportFailure(output.FileName, PlainReason(error));
+        ReportFailure(output.FinalFileName, PlainReason(error));
         return esFailure;
     }
-    view.SetName(0, FileNameOf(output.FileName));
+    view.SetName(0, FileNameOf(output.FinalFileName));
 
-    const TTaskResult result = run.Run(1).at(0);
-    FinishMerge(output, result);
+    TTaskResult result = run.Run(1).at(0);
+    const TJobFinish finish = FinishJob(output, result);
+    result = EndResult(output, result, finish);
     if (result.Outcome == TTaskOutcome::Failed) {
-        ReportFailure(output.FileName, PlainReason(result.Message, output.DisableVideo));
+        ReportFailure(output.FinalFileName, PlainReason(result.Message, output.DisableVideo));
         return esFailure;
     }
-    if (!result.Warning.empty()) ReportFailure(output.FileName, result.Warning);
-    std::printf("%s\n", output.FileName.c_str());
+    if (!result.Warning.empty()) ReportFailure(finish.FinalFileName, result.Warning);
+    if (finish.Named) std::printf("%s\n", finish.FinalFileName.c_str());
     return failures.empty() && result.Outcome == TTaskOutcome::Finished ? esSuccess : esFailure;
 }
 

@@ -289,11 +289,16 @@ TEST_F(MergeModeTest, InputFilesOfDifferentFormsJoinIntoTheProfileInStepAtEveryJ
     EXPECT_FALSE(Window->Controls().btnAdd->isEnabled());
     EXPECT_TRUE(Window->Controls().btnStop->isEnabled());
     EXPECT_FALSE(Window->close());
+    // Another program takes the merge's name while it runs: the merge writes a working file and
+    // names it after its end without replacing that file.
+    std::ofstream(Out.File("All.mp4")) << "kept";
     ASSERT_TRUE(WaitMergeEnded());
 
     EXPECT_EQ(Merge().Result().Outcome, TTaskOutcome::Finished) << Merge().Result().Message;
-    EXPECT_EQ(OutputNames(), std::vector<std::string>{"All.mp4"});
-    const std::string all = Out.File("All.mp4");
+    EXPECT_EQ(OutputNames(), (std::vector<std::string>{"All.mp4", "All_1.mp4"}));
+    EXPECT_EQ(test::ReadBytes(Out.File("All.mp4")), "kept");
+    EXPECT_EQ(Cell(3, TFilesModel::OutputColumn), "All_1.mp4");
+    const std::string all = Out.File("All_1.mp4");
     EXPECT_NEAR(SecondsOf(all), 3.5, 0.15);
     const auto facts = test::ReadMediaFacts(all);
     ASSERT_NE(facts.Find(AVMEDIA_TYPE_VIDEO), nullptr);

@@ -18,8 +18,7 @@ TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
     return result;
 }
 
-TJobFinish FinishJob(const TJob& job, const TTaskResult& result) {
-    const TOutputOptions& output = job.OutputOptions;
+TJobFinish FinishJob(const TOutputOptions& output, const TTaskResult& result) {
     // A task creates its working file when it starts: a file of that name that another writer
     // holds, or one of a job that never ran, is not this job's.
     if (result.Outcome == TTaskOutcome::NotStarted ||
@@ -35,9 +34,9 @@ TJobFinish FinishJob(const TJob& job, const TTaskResult& result) {
     return finish;
 }
 
-TTaskResult EndResult(const TJob& job, const TTaskResult& result, const TJobFinish& finish) {
+TTaskResult EndResult(const TOutputOptions& output, const TTaskResult& result,
+                      const TJobFinish& finish) {
     if (finish.Error.empty()) return result;
-    const TOutputOptions& output = job.OutputOptions;
     return {TTaskOutcome::Failed,
             output.FinalFileName + ": " + finish.Error + "; the output is kept as " +
                 output.FileName,

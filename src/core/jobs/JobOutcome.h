@@ -33,16 +33,17 @@ struct TJobFinish {
     std::string Error;         // why it could not be given its final name; empty otherwise
 };
 
-// Gives the working file of a finished or stopped job its final name (GiveFinalName: never
-// replacing a file); when that fails the output stays under its working name. The working file
-// of a job that failed is removed instead, so no final name is given to a file that holds no
-// conversion. A job that never ran made no working file: a file of its working name, like one
-// that another writer holds, is left alone.
-TJobFinish FinishJob(const TJob& job, const TTaskResult& result);
+// Gives the working file (FileName) of a finished or stopped job, or merge, its final name
+// (FinalFileName; GiveFinalName: never replacing a file); when that fails the output stays under
+// its working name. The working file of a job that failed is removed instead, so no final name is
+// given to a file that holds no conversion. A job that never ran made no working file: a file of
+// its working name, like one that another writer holds, is left alone.
+TJobFinish FinishJob(const TOutputOptions& output, const TTaskResult& result);
 
 // The result a job ends with once FinishJob dealt with its output: result itself, or, when the
 // output could not be named, Failed with a message that names the final name, the reason and the
 // working file the output is kept as.
-TTaskResult EndResult(const TJob& job, const TTaskResult& result, const TJobFinish& finish);
+TTaskResult EndResult(const TOutputOptions& output, const TTaskResult& result,
+                      const TJobFinish& finish);
 
 } // namespace lumavid

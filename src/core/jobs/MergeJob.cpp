@@ -1,6 +1,5 @@
 #include "core/jobs/MergeJob.h"
 
-#include "base/WriterLock.h"
 #include "core/EncoderTables.h"
 #include "core/FinalNames.h"
 #include "engine/probe/AVProbe.h"
@@ -70,20 +69,14 @@ std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files
 bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const std::string& folder,
                       const std::string& chosenName, TOutputOptions& output, std::string& error) {
     output = GetMergeOutputOptions(ParseProfileOptions(profileCell));
-    const std::string stem = WithoutLastExtension(chosenName);
-    output.FileName =
-        chosenName.empty()
-            ? MergeOutputFileName(folder, output.FileExt, FileExists)
-            : MergeOutputFileName(folder, chosenName.substr(stem.size()), FileExists, stem);
-    output.FinalFileName = output.FileName;
+    const std::string stem = chosenName.empty() ? "All" : WithoutLastExtension(chosenName);
+    const std::string ending =
+        chosenName.empty() ? output.FileExt : chosenName.substr(stem.size());
+    output.FinalFileName = MergeOutputFileName(folder, ending, FileExists, stem);
+    output.FileName = WorkingFileName(folder, ending, FileExists);
     if (engine.SetOutputFile(0, output.FileName, &output)) return true;
     error = "Cannot convert, error: " + engine.LastErrMsg();
     return false;
-}
-
-void FinishMerge(const TOutputOptions& output, const TTaskResult& result) {
-    if (result.Outcome == TTaskOutcome::Failed && !LockedByWriter(NativeFileName(output.FileName)))
-        RemoveFile(output.FileName);
 }
 
 } // namespace lumavid

@@ -2,7 +2,6 @@
 
 #include "core/OutputNaming.h"
 #include "core/ProfileOptions.h"
-#include "core/jobs/JobOutcome.h"
 #include "engine/component/FFmpegVCL.h"
 #include "engine/options/OptionRecords.h"
 
@@ -42,16 +41,13 @@ std::vector<TInputFailure> AddMergeInputs(TFFmpegVCL& engine,
 std::vector<TInputFailure> CheckMergeParts(const std::vector<std::string>& files,
                                            const std::string& libraryFolder);
 
-// Sets the output of merge task 0: the merge record of the profile (the sgProfile cell) named
-// "All" + n + ending in folder, or, when the user chose a name (without folder, "stem.ext"), that
-// name, with a number after its stem when such a file exists (MergeOutputFileName against the
-// files present). output receives the record. False with "Cannot convert, error: ..." in error
-// when the engine refuses it.
+// Sets the output of merge task 0: the merge record of the profile (the sgProfile cell), whose
+// final name (FinalFileName) is "All" + n + ending in folder, or, when the user chose a name
+// (without folder, "stem.ext"), that name, with a number after its stem when such a file exists
+// (MergeOutputFileName against the files present). The task writes a working file of folder
+// (FileName, WorkingFileName) that FinishJob names when the merge ends. output receives the
+// record. False with "Cannot convert, error: ..." in error when the engine refuses it.
 bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const std::string& folder,
                       const std::string& chosenName, TOutputOptions& output, std::string& error);
-
-// After the merge task ended: the output of a failed merge is removed (unless another writer holds
-// it); any other keeps its file.
-void FinishMerge(const TOutputOptions& output, const TTaskResult& result);
 
 } // namespace lumavid

@@ -226,13 +226,13 @@ TTaskResult TJobList::NameOutput(int index, const TTaskResult& result) {
     TJob job;
     job.OutputOptions.FileName = FOutFiles[i];
     job.OutputOptions.FinalFileName = JoinPath(FFolders[i], FRows[i].SubItems[siOutput]);
-    const TJobFinish finish = FinishJob(job, result);
+    const TJobFinish finish = FinishJob(job.OutputOptions, result);
     if (finish.Named && finish.FinalFileName != job.OutputOptions.FinalFileName) {
         const std::string name = FileNameOf(finish.FinalFileName);
         FRecords[index].OutputFileName = name;
         FRows[i].SubItems[siOutput] = name;
     }
-    return EndResult(job, result, finish);
+    return EndResult(job.OutputOptions, result, finish);
 }
 
 TTaskResult TJobList::SettleOutput(int index, const TTaskResult& result) {
@@ -264,7 +264,7 @@ void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results,
         if (OutputSettled(i) || !PathExists(FOutFiles[std::size_t(i)])) continue;
         const TTaskResult result = std::size_t(i) < results.size()
                                        ? results[std::size_t(i)]
-                                       : TTaskResult{TTaskOutcome::Finished, {}};
+                                       : TTaskResult{TTaskOutcome::Finished, {}, {}};
         const TTaskResult named = NameOutput(i, result);
         if (named.Outcome == TTaskOutcome::Failed && result.Outcome != TTaskOutcome::Failed)
             failures.push_back(named.Message);
