@@ -185,6 +185,31 @@ TEST_F(OpenOutput, MetadataLanguagesAndExtraStreams) {
     EXPECT_STREQ(C.OutputFiles()[0]->streams[2].encoder->name, "mp2");
 }
 
+TEST_F(OpenOutput, ParkedEncodersGetTheirPrivateOptionsBackForTheRun) {
+    ASSERT_TRUE(C.OpenInputFile(Inputs->File("av.mp4"))) << C.LastErrMsg();
+    C.ParseOption("acodec", "aac");
+    C.ParseOption("aac_coder", "twoloop");
+    ASSERT_EQ(C.OpenOutputFile(Out.File("parked.mp4"), false), 1) << C.LastErrMsg();
+    const auto privateOption = [this](const char* name) {
+        int64_t value = -1;
+        FF.av_opt_get_int(Encoder(0, 1)->priv_data, name, 0, &value);
+        return value;
+    };
+    constexpr int64_t kTwoLoop = 1, kFast = 2; // the coder's values
+    ASSERT_EQ(privateOption("aac_coder"), kTwoLoop) << "the default is " << kFast;
+
+    C.ParkEncoders();
+    for (int stream : {0, 1})
+        EXPECT_EQ(Encoder(0, stream)->priv_data, nullptr) << stream;
+    C.ParkEncoders(); // nothing left to park
+
+    C.UnparkEncoders();
+    ASSERT_NE(Encoder(0, 0)->priv_data, nullptr);
+    ASSERT_NE(Encoder(0, 1)->priv_data, nullptr);
+    EXPECT_EQ(privateOption("aac_coder"), kTwoLoop);
+    EXPECT_EQ(privateOption("aac_is"), 1) << "a default comes back as the default";
+}
+
 TEST_F(OpenOutput, CodecsShareTheCoresAmongRunningTasks) {
     struct Case {
         int cores, tasks, threads;

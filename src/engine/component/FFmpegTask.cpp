@@ -106,6 +106,7 @@ void TFFmpeg::CloseInputsUntilRun() {
     for (auto& probe : FAVProbes)
         if (probe) probe->SetFileHandle(nullptr);
     FConverter->CloseInputFiles();
+    FConverter->ParkEncoders();
 }
 
 bool TFFmpeg::OpenInputs() {

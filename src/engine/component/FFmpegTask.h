@@ -67,7 +67,8 @@ public:
 
     // A task whose output is set holds no file until its run: its inputs are closed (the probes
     // then describe nothing) and the run opens them again, as OpenInputs does for a filling step
-    // that reads them. OpenInputs gives false with the converter's LastErrMsg.
+    // that reads them. OpenInputs gives false with the converter's LastErrMsg. Meanwhile its
+    // encoders' private data is parked (TCustomFFmpeg::ParkEncoders) until the run.
     void CloseInputsUntilRun();
     bool OpenInputs();
 

@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct TOutputStreamSetup {
     // not opened. For stream copy only the media type and copy-related fields are meaningful.
     TCodecContextPtr codec;
     std::vector<std::string> bitstream_filters; // "name" or "name=arguments", applied in order
+    // While the task waits for its run: the encoder's private options that differ from its
+    // defaults ("name=value" pairs joined by ':'), its private data being freed (ParkEncoders).
+    std::optional<std::string> parked_private_options;
 };
 
 // One created output: format chosen, streams added; its file is created when the run starts
@@ -147,6 +151,13 @@ public:
     void CloseInputFiles();
     bool ReopenInputFiles();
     bool InputFilesClosed() const;
+    // An encoder's private data (its own options and working memory, several hundred kilobytes
+    // for some encoders) serves only the run: a task waiting for its turn keeps the private
+    // options that differ from the defaults as text and frees the data; the run gives each encoder
+    // fresh private data with those options set again. Both leave streams already in that state
+    // alone.
+    void ParkEncoders();
+    void UnparkEncoders();
     // Creates the files of the outputs, each locked while it is written (base/WriterLock.h).
     // Raises FFmpegException "Could not open '%s'" (with ": another program is writing it" when
     // another writer holds the file).

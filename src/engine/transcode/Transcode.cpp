@@ -70,6 +70,7 @@ void TCustomFFmpeg::Transcode() {
     FFinished = false;
     FDecodeErrors = 0;
     if (!ReopenInputFiles()) throw FFmpegException(FLastErrMsg);
+    UnparkEncoders();
     CreateOutputFiles();
     TTranscode run(*this);
     run.Run();
