@@ -223,6 +223,24 @@ TEST_F(PlayerPipeline, SeekWhilePausedShowsThePictureThereAndEndsAtTheEnd) {
     EXPECT_TRUE(WaitForState(psEnd, 5s));
 }
 
+// A dragged slider asks for one place after another faster than the player seeks: the place it
+// was let go at is where the player ends, whatever was still waiting.
+TEST_F(PlayerPipeline, SeeksAskedForInARowEndAtTheLastPlace) {
+    ASSERT_TRUE(Player.Open(File("av.mp4"), true));
+    ASSERT_TRUE(WaitForPicture(1));
+    for (const std::int64_t place : {300000, 600000, 900000, 1200000})
+        Player.Seek(place);
+    ASSERT_TRUE(WaitFor(
+        [](const auto& n) {
+            return n.Kind == TPlayerNotification::nkPosition && n.Value >= 1150000;
+        },
+        3s));
+    WaitFor([](const auto&) { return false; }, 300ms);
+    EXPECT_GE(Events.LastPicture().PTS, 1150000);
+    EXPECT_LT(Events.LastPicture().PTS, 1400000);
+    EXPECT_TRUE(Player.Paused());
+}
+
 // The sound's clock stands still while paused: after a seek back it is stale, and the position
 // comes from the picture at the new place instead of staying where playing stopped. That
 // picture is the first one, at time 0, which is a time like any other.

@@ -253,11 +253,13 @@ void TPlayback::Seek(std::int64_t pts) {
     if (FDuration > 0) pts = std::min(pts, FDuration);
     pts = std::max<std::int64_t>(pts, 0);
     {
+        // A request that comes while another waits replaces it: a dragged slider ends where it
+        // was let go.
         std::lock_guard lock(FControlLock);
-        if (FSeekReq) return;
         FSeekPos = pts + FStartTime;
         FSeekRel = pts <= 0 ? 1 : 0;
         FSeekReq = true;
+        ++FSeekRequest;
     }
     {
         std::lock_guard lock(FPictLock);

@@ -168,6 +168,7 @@ private:
     bool FSeekReq = false;
     std::int64_t FSeekPos = 0;
     std::int64_t FSeekRel = 0;
+    unsigned FSeekRequest = 0; // counts the requests, so that one made during a seek is kept
     // Seconds (stream time) of the place the last seek went to; the pictures before it are
     // decoded but not shown. Set by the reader before the seek's serial starts.
     std::atomic<double> FSeekTarget{-1};

@@ -111,10 +111,12 @@ void TPlayback::QueueEndOfInput() {
 // paused, one picture of the new serial is decoded and shown.
 void TPlayback::ExecuteSeek() {
     std::int64_t target, rel;
+    unsigned request;
     {
         std::lock_guard lock(FControlLock);
         target = FSeekPos;
         rel = FSeekRel;
+        request = FSeekRequest;
     }
     const std::int64_t least = rel > 0 ? target - rel + 2 : INT64_MIN;
     const std::int64_t most = rel < 0 ? target - rel - 2 : INT64_MAX;
@@ -144,7 +146,7 @@ void TPlayback::ExecuteSeek() {
     }
     {
         std::lock_guard lock(FControlLock);
-        FSeekReq = false;
+        FSeekReq = FSeekRequest != request; // a newer place asked for meanwhile comes next
     }
     WakeDisplay();
 }
