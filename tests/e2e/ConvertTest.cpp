@@ -1,5 +1,6 @@
 // Converting files as a person does: add them through the file dialog, pick a profile, Start.
 
+#include "app/FilesModel.h"
 #include "e2e/UserSession.h"
 
 
@@ -30,6 +31,35 @@ TEST_F(ConvertTest, TwoPhoneClipsConvertIntoTwoPlayableFilesAndTheWindowSaysSo) 
         const double expected = name.find("holiday") != std::string::npos ? 1.5 : 1.0;
         EXPECT_NEAR(double(facts.Duration) / 1e6, expected, 0.15) << name;
     }
+    EXPECT_TRUE(Said("All file conversions are completed.")) << BoxTexts().join(" | ").toStdString();
+}
+
+// A name of 248 bytes (two-byte letters) with "_ipod.mp4" after it is longer than a file name can
+// be: the output is named with the stem cut at a letter, and the window says the run completed
+// only because the file is there under that name.
+TEST_F(ConvertTest, AnInputNameTooLongForItsOutputConvertsIntoAShortenedName) {
+    const std::string letter = "\xC3\xA9";
+    std::string stem = "x";
+    for (int i = 0; i < 123; ++i)
+        stem += letter;
+    stem += "y";
+    ASSERT_EQ(stem.size(), 248u);
+    const std::string input = MakeInput(stem + ".mp4", PhoneClip(1.0));
+
+    Window();
+    ChooseProfile("iPod", "iPod Video 320x240");
+    AddFiles({input});
+    ASSERT_EQ(RowCount(), 1);
+    ASSERT_TRUE(StartAndWait());
+
+    std::string expected = "x";
+    for (int i = 0; i < 122; ++i)
+        expected += letter;
+    expected += "_ipod.mp4";
+    const std::string folder = OutputFolder();
+    ASSERT_EQ(Names(folder), std::vector<std::string>{expected});
+    EXPECT_NEAR(double(test::ReadMediaFacts(folder + "/" + expected).Duration) / 1e6, 1.0, 0.15);
+    EXPECT_EQ(Cell(0, TFilesModel::OutputColumn).toStdString(), expected);
     EXPECT_TRUE(Said("All file conversions are completed.")) << BoxTexts().join(" | ").toStdString();
 }
 
