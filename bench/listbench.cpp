@@ -107,6 +107,7 @@ double ThreadCpuSeconds() {
 
 int main(int argc, char** argv) {
     RaiseOpenFileLimit();
+    TuneAllocatorForMediaLibraries();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc != 4) {

@@ -18,6 +18,7 @@ using namespace lumavid;
 
 int main(int argc, char** argv) {
     RaiseOpenFileLimit();
+    TuneAllocatorForMediaLibraries();
     TLumavidApplication app(argc, argv);
     // Files and folders of the command line; a program already running takes them instead.
     const std::vector<std::string> paths = ArgumentPaths(argc, argv);

@@ -6,6 +6,7 @@
 #include "cli/CliProgram.h"
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
+#include "core/Platform.h"
 
 #include <clocale>
 #include <cstdio>
@@ -38,6 +39,7 @@ int RunCommand(const TCliArguments& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    TuneAllocatorForMediaLibraries();
     std::setlocale(LC_ALL, "");
     // Numbers the engine and the libraries read ("29.97", "0.5*PTS") must read the same in every
     // locale.

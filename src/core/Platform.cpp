@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/vfs.h>
 
@@ -16,6 +17,13 @@ long RaiseOpenFileLimit() {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     return limit.rlim_cur == RLIM_INFINITY ? -1 : long(limit.rlim_cur);
+}
+
+void TuneAllocatorForMediaLibraries() {
+    constexpr int kLargestHeapBlock = 4 * 1024 * 1024;
+    constexpr int kFreeMemoryKept = 32 * 1024 * 1024;
+    ::mallopt(M_MMAP_THRESHOLD, kLargestHeapBlock);
+    ::mallopt(M_TRIM_THRESHOLD, kFreeMemoryKept);
 }
 
 namespace {

@@ -10,10 +10,18 @@ namespace lumavid {
 // documents location, so that every front end agrees.
 std::string DocumentsFolder();
 
-// Every job of the file list keeps its input and its working file open (two descriptors), so a
-// list of a thousand files needs more than the usual soft limit of open files: the soft limit is
-// raised to the hard one. Returns the limit in force.
+// A run holds the inputs and outputs of every job converting at once, and the media libraries
+// open further files of their own: the soft limit of open files is raised to the hard one.
+// Returns the limit in force.
 long RaiseOpenFileLimit();
+
+// The media libraries allocate and free blocks of hundreds of kilobytes for every file they open
+// (codec contexts and their tables). With the allocator's defaults each such block is mapped
+// afresh and its pages faulted in again, and free memory at the top of the heap is handed back
+// at once: adding a folder of small files spent a third of its time so. Blocks below 4 MB now
+// come from the heap, and up to 32 MB of free memory is kept there for reuse. Called once at
+// start-up, before other threads exist.
+void TuneAllocatorForMediaLibraries();
 
 // True when folder lies on an optical disc: its file system (statfs) is ISO 9660 or UDF. A folder
 // that cannot be examined is not taken for one.
