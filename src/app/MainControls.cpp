@@ -4,6 +4,7 @@
 #include "app/FileListColumns.h"
 #include "app/FilesDelegate.h"
 #include "app/FilesModel.h"
+#include "preview/widget/PictureView.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -217,9 +218,8 @@ void TMainControls::BuildFramePreviews(QWidget* central) {
     chbRealtimePreview1 = new QCheckBox("Enable Realtime Preview", gbFramePreview1);
     chbRealtimePreview1->setChecked(true);
     gbRealtimePreview1 = new QGroupBox(gbFramePreview1);
-    ImageMerge = new QLabel(gbRealtimePreview1);
-    ImageMerge->setAlignment(Qt::AlignCenter);
-    ImageMerge->setScaledContents(true);
+    ImageMerge = new TPictureView(gbRealtimePreview1);
+    ImageMerge->hide();
     (new QVBoxLayout(gbRealtimePreview1))->addWidget(ImageMerge);
     auto* layout1 = new QVBoxLayout(gbFramePreview1);
     layout1->addWidget(chbRealtimePreview1);

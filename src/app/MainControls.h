@@ -14,6 +14,7 @@
 namespace lumavid {
 
 class TFilesModel;
+class TPictureView;
 
 // The header strip: the banner "HFimage" at its designed size against the right edge, the rest
 // filled with the banner's left-edge colour. The Add, Edit and Options buttons sit on it.
@@ -89,7 +90,7 @@ struct TMainControls {
     QGroupBox* gbFramePreview1;
     QCheckBox* chbRealtimePreview1;
     QGroupBox* gbRealtimePreview1;
-    QLabel* ImageMerge;
+    TPictureView* ImageMerge; // hidden until the merge's first picture
 
     // Conversion buttons.
     QPushButton* btnStart;

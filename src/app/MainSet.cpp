@@ -30,16 +30,28 @@ QGroupBox* RadioGroup(const QString& caption, const QStringList& items, int colu
     return box;
 }
 
-// A read-only folder edit with its "..." button.
-QHBoxLayout* FolderRow(QLineEdit*& edit, QPushButton*& button, QWidget* parent) {
-    auto* row = new QHBoxLayout;
+// A label that names the control beside it.
+QLabel* LabelOf(QWidget* control, const QString& caption, QWidget* parent) {
+    auto* label = new QLabel(caption, parent);
+    label->setBuddy(control);
+    return label;
+}
+
+// A read-only folder edit under its label, with its "..." button, which is named (and hinted) by
+// the title of the folder dialog it opens.
+void AddFolderRow(QVBoxLayout* layout, const QString& caption, const QString& chooserTitle,
+                  QLineEdit*& edit, QPushButton*& button, QWidget* parent) {
     edit = new QLineEdit(parent);
     edit->setReadOnly(true);
     button = new QPushButton("...", parent);
     button->setFixedWidth(32);
+    button->setAccessibleName(chooserTitle);
+    button->setToolTip(chooserTitle);
+    layout->addWidget(LabelOf(edit, caption, parent));
+    auto* row = new QHBoxLayout;
     row->addWidget(edit);
     row->addWidget(button);
-    return row;
+    layout->addLayout(row);
 }
 
 } // namespace
@@ -80,10 +92,10 @@ QWidget* TfrmMainSet::BuildCpuPage() {
                    {Options("idle"), Options("Lowest"), Options("Lower"), Options("Normal")}, 1,
                    rgThreadPriority, page));
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(Options("Processes"), page));
     ThreadMode = new QComboBox(page);
     for (int count = 1; count <= 20; ++count)
         ThreadMode->addItem(QString::number(count));
+    row->addWidget(LabelOf(ThreadMode, Options("Processes"), page));
     row->addWidget(ThreadMode);
     row->addStretch();
     layout->addLayout(row);
@@ -99,11 +111,11 @@ QWidget* TfrmMainSet::BuildGeneralPage() {
     layout->addWidget(chbwizardstyle);
     layout->addWidget(chbRealTimePreview);
     auto* row = new QHBoxLayout;
-    row->addWidget(new QLabel(Options("AfterConDone"), page));
     cmbAfterConversionDone = new QComboBox(page);
     cmbAfterConversionDone->addItems({Options("NoAction"), Options("OpenFolder"), Options("Exit"),
                                       Options("Shutdown"), Options("Hibernate"),
                                       Options("Standby")});
+    row->addWidget(LabelOf(cmbAfterConversionDone, Options("AfterConDone"), page));
     row->addWidget(cmbAfterConversionDone, 1);
     layout->addLayout(row);
     layout->addWidget(BuildOutputGroup());
@@ -116,10 +128,10 @@ QWidget* TfrmMainSet::BuildGeneralPage() {
 QGroupBox* TfrmMainSet::BuildOutputGroup() {
     auto* gbOutput = new QGroupBox(Options("Output"), this);
     auto* layout = new QVBoxLayout(gbOutput);
-    layout->addWidget(new QLabel(Options("OutputAVFolder"), gbOutput));
-    layout->addLayout(FolderRow(edOutPath, edOutPathButton, gbOutput));
-    layout->addWidget(new QLabel(Options("SnapshotFolder"), gbOutput));
-    layout->addLayout(FolderRow(edSnapshot, edSnapshotButton, gbOutput));
+    AddFolderRow(layout, Options("OutputAVFolder"), Text("Main", "SelectOutputDialogTitle"),
+                 edOutPath, edOutPathButton, gbOutput);
+    AddFolderRow(layout, Options("SnapshotFolder"), Text("Main", "SelectSnapShotDialogTitle"),
+                 edSnapshot, edSnapshotButton, gbOutput);
     layout->addWidget(RadioGroup(Options("SnapshotFormats"),
                                  {"BMP", "JPEG", "GIF", "PNG", "TIFF", "HDP"}, 6, rgImageFormats,
                                  gbOutput));

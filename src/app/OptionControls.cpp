@@ -3,13 +3,11 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QStyle>
 #include <QVBoxLayout>
 #include <climits>
-#include <cmath>
 
 namespace lumavid {
 
@@ -43,6 +41,13 @@ QButtonGroup* RadioGroup(QGroupBox* box, const QStringList& captions) {
     return group;
 }
 
+// The dialog's previews are never squeezed below a readable size.
+TPictureView* PreviewPicture(QWidget* page) {
+    auto* view = new TPictureView(page);
+    view->setMinimumSize(240, 135);
+    return view;
+}
+
 QToolButton* StepButton(QWidget* parent, QStyle::StandardPixmap icon) {
     auto* button = new QToolButton(parent);
     button->setIcon(parent->style()->standardIcon(icon));
@@ -51,41 +56,12 @@ QToolButton* StepButton(QWidget* parent, QStyle::StandardPixmap icon) {
 
 } // namespace
 
-TPictureView::TPictureView(QWidget* parent) : QWidget(parent) {
-    setMinimumSize(240, 135);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-}
-
-void TPictureView::SetPicture(const QImage& picture) {
-    FPicture = picture;
-    update();
-}
-
 void SetColorSwatch(QPushButton* button, std::uint32_t color) {
     // 0x00BBGGRR, as the records keep colours
     button->setStyleSheet(QStringLiteral("background-color: rgb(%1, %2, %3)")
                               .arg(color & 0xFF)
                               .arg((color >> 8) & 0xFF)
                               .arg((color >> 16) & 0xFF));
-}
-
-QRect FittedRect(int sw, int sh, int tw, int th) {
-    if (sw <= 0 || sh <= 0 || tw <= 0 || th <= 0) return {};
-    const double a = double(sw) / tw, b = double(sh) / th;
-    if (a >= b) {
-        const int margin = int(std::lround((th - sh / a) / 2));
-        return QRect(0, margin, tw, th - 2 * margin);
-    }
-    const int margin = int(std::lround((tw - sw / b) / 2));
-    return QRect(margin, 0, tw - 2 * margin, th);
-}
-
-void TPictureView::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (FPicture.isNull()) return;
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawImage(FittedRect(FPicture.width(), FPicture.height(), width(), height()), FPicture);
 }
 
 TOptionControls::TOptionControls(QWidget* owner) {
@@ -127,6 +103,9 @@ QWidget* TOptionControls::BuildFirstStep(QWidget* owner) {
     profiles->addWidget(cbxProfile1, 1);
     profiles->addWidget(cbxProfile2, 2);
     profiles->addWidget(btnSettings);
+    lblInputfile->setBuddy(edtInputfile);
+    lblProfile->setBuddy(cbxProfile1);
+    lblOutput->setBuddy(edOutPath);
     grid->addWidget(lblInputfile, 0, 0);
     grid->addWidget(edtInputfile, 0, 1);
     grid->addWidget(lblProfile, 1, 0);
@@ -139,7 +118,7 @@ QWidget* TOptionControls::BuildFirstStep(QWidget* owner) {
 QWidget* TOptionControls::BuildTrimPage() {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
-    imgPreview = new TPictureView(page);
+    imgPreview = PreviewPicture(page);
     layout->addWidget(imgPreview, 1);
     auto* position = new QHBoxLayout;
     btnPreviousKeyFrame = StepButton(page, QStyle::SP_MediaSkipBackward);
@@ -216,6 +195,7 @@ QGroupBox* TOptionControls::BuildSides(QCheckBox*& check, QLineEdit*& top, QLine
         auto* label = new QLabel(box);
         labels->append(label);
         *edit = SizeEdit(box);
+        label->setBuddy(*edit);
         grid->addWidget(label, 1 + i / 2, (i % 2) * 2);
         grid->addWidget(*edit, 1 + i / 2, (i % 2) * 2 + 1);
         ++i;
@@ -233,7 +213,7 @@ QWidget* TOptionControls::BuildCropPadPage() {
     boxes->addWidget(gbPad);
     boxes->addStretch();
     layout->addLayout(boxes);
-    imgCropPreview = new TPictureView(page);
+    imgCropPreview = PreviewPicture(page);
     layout->addWidget(imgCropPreview, 1);
     return page;
 }
@@ -277,6 +257,8 @@ QWidget* TOptionControls::BuildPosition(QSpinBox*& left, QSpinBox*& top) {
     lblTop.append(topLabel);
     left = PositionEdit(row);
     top = PositionEdit(row);
+    leftLabel->setBuddy(left);
+    topLabel->setBuddy(top);
     layout->addWidget(leftLabel);
     layout->addWidget(left);
     layout->addWidget(topLabel);
@@ -304,6 +286,9 @@ QWidget* TOptionControls::BuildOverlayPage() {
     edtAlphaBlendValue->setRange(0, 255);
     lblAlphaBendDescription = new QLabel(gbImage);
     lblAlphaBendDescription->setWordWrap(true);
+    lblImageFile->setBuddy(edtImageFile);
+    lblTransparentColor->setBuddy(btnTransparentColor);
+    lblAlphaBlendValue->setBuddy(edtAlphaBlendValue);
     image->addWidget(chkAddImage, 0, 0, 1, 3);
     image->addWidget(lblImageFile, 1, 0);
     image->addWidget(edtImageFile, 1, 1);
@@ -336,7 +321,7 @@ QWidget* TOptionControls::BuildOverlayPage() {
     boxes->addWidget(gbText);
     boxes->addStretch();
     layout->addLayout(boxes, 3);
-    imgOverlayPreview = new TPictureView(page);
+    imgOverlayPreview = PreviewPicture(page);
     layout->addWidget(imgOverlayPreview, 2);
     return page;
 }

@@ -3,11 +3,12 @@
 // The controls of the edit dialog "Output settings", created as children of the dialog. The
 // dialog's classes reach them through this record.
 
+#include "preview/widget/PictureView.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,26 +21,8 @@
 
 namespace lumavid {
 
-// A picture drawn on black, scaled to the widget keeping its aspect ratio and centred on the
-// axis it does not fill.
-class TPictureView : public QWidget {
-public:
-    explicit TPictureView(QWidget* parent);
-    void SetPicture(const QImage& picture);
-    const QImage& Picture() const { return FPicture; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QImage FPicture;
-};
-
 // Shows a colour as the button's face.
 void SetColorSwatch(QPushButton* button, std::uint32_t color);
-
-// The place of a picture of size (sw, sh) in a target of size (tw, th).
-QRect FittedRect(int sw, int sh, int tw, int th);
 
 enum TOptionPage { opTrim, opNorm, opCropPad, opFilter, opAddTextImage, opOthers, opFileInfo };
 

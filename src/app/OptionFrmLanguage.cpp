@@ -5,6 +5,9 @@
 #include "core/Language.h"
 #include "engine/picture/ImageReader.h"
 
+#include <QRegularExpression>
+#include <tuple>
+
 namespace lumavid {
 
 namespace {
@@ -22,6 +25,12 @@ void SetMeaning(QAbstractButton* button, const QString& text) {
 void SetTexts(const QList<QLabel*>& labels, const QString& text) {
     for (QLabel* label : labels)
         label->setText(text);
+}
+
+// A field whose label says only its side ("Top :") is named after its box as well: "Crop top".
+void NameSide(QWidget* field, const QGroupBox* box, QString side) {
+    static const QRegularExpression colon(QStringLiteral("\\s*:\\s*$"));
+    field->setAccessibleName(box->title() + ' ' + side.remove(colon).trimmed().toLower());
 }
 
 } // namespace
@@ -46,6 +55,9 @@ void TfrmOption::UpdateLanguage() {
     SetMeaning(c.btnPreviousFrame, Text("PreviousFrame"));
     SetMeaning(c.btnNextFrame, Text("NextFrame"));
     SetMeaning(c.btnNextKeyFrame, Text("NextKeyFrame"));
+    c.trcPreview->setAccessibleName(Text("PreviewPosition"));
+    c.edtStartTime->setAccessibleName(Text("StartTime"));
+    c.edtEndTime->setAccessibleName(Text("EndTime"));
     c.grpNorm->setTitle(Text("VideoNorm"));
     c.grpAspectRatio->setTitle(Text("VideoAspectRatio"));
     c.gbAudioVolume->setTitle(Text("AdjustAudioVolume"));
@@ -58,12 +70,23 @@ void TfrmOption::UpdateLanguage() {
     SetTexts(c.lblBottom, Text("Bottom"));
     SetTexts(c.lblLeft, Text("Left"));
     SetTexts(c.lblRight, Text("Right"));
+    for (auto [box, top, bottom, left, right] :
+         {std::tuple{c.gbCrop, c.edtCropTop, c.edtCropBottom, c.edtCropLeft, c.edtCropRight},
+          std::tuple{c.gbPad, c.edtPadTop, c.edtPadBottom, c.edtPadLeft, c.edtPadRight}}) {
+        NameSide(top, box, Text("Top"));
+        NameSide(bottom, box, Text("Bottom"));
+        NameSide(left, box, Text("Left"));
+        NameSide(right, box, Text("Right"));
+    }
     c.gbFilter->setTitle(Text("VideoFilter"));
     c.chkVertFlip->setText(Text("VerticallyFlip"));
     c.chkHoriFlip->setText(Text("HorizontallyFlip"));
     c.chkNegate->setText(Text("Negate"));
     c.chkScale->setText(Text("Scale"));
     c.chkRotate->setText(Text("Rotate"));
+    // The value fields beside the filter boxes are named by their boxes.
+    c.edtScale->setAccessibleName(c.chkScale->text());
+    c.edtRotate->setAccessibleName(c.chkRotate->text());
     c.gbImage->setTitle(Text("Image"));
     c.chkAddImage->setText(Text("EnableImage"));
     c.lblImageFile->setText(Text("ImageFile"));
@@ -71,10 +94,14 @@ void TfrmOption::UpdateLanguage() {
     c.lblTransparentColor->setText(Text("TransparentColor"));
     c.lblAlphaBlendValue->setText(Text("AlphaBlendValue"));
     c.lblAlphaBendDescription->setText(Text("AlphaBendDescription"));
+    NameSide(c.sEdAddImageLeft, c.gbImage, Text("Left"));
+    NameSide(c.sEdAddImageTop, c.gbImage, Text("Top"));
     c.gbText->setTitle(Text("Text"));
     c.chkAddTxt->setText(Text("EnableText"));
     SetMeaning(c.btnAddTextFont, Text("Font"));
     SetMeaning(c.btnTextColor, Text("TextColor"));
+    NameSide(c.sEdAddTextLeft, c.gbText, Text("Left"));
+    NameSide(c.sEdAddTextTop, c.gbText, Text("Top"));
     c.gbOther->setTitle(Text("Other"));
     c.chkCopyTimestamp->setText(Text("CopyTimestamp"));
     c.lblInputFileInfo->setText(Text("InputFileInfo"));

@@ -69,7 +69,9 @@ QGroupBox* TfrmSettings::BuildGroup(const char* titleKey,
          ++key, ++box, ++i) {
         (*box)->setParent(group);
         (*box)->setMinimumContentsLength(12);
-        grid->addWidget(new QLabel(Setting(*key), group), i / 2, (i % 2) * 2);
+        auto* label = new QLabel(Setting(*key), group);
+        label->setBuddy(*box);
+        grid->addWidget(label, i / 2, (i % 2) * 2);
         grid->addWidget(*box, i / 2, (i % 2) * 2 + 1);
     }
     grid->setColumnStretch(1, 1);
@@ -112,7 +114,9 @@ void TfrmSettings::BuildControls() {
     connect(pupmenuDelete, &QAction::triggered, this, &TfrmSettings::pupmenuDeleteClick);
 
     auto* profile = new QHBoxLayout;
-    profile->addWidget(new QLabel(Setting("Profile"), this));
+    auto* profileLabel = new QLabel(Setting("Profile"), this);
+    profileLabel->setBuddy(cbxProfile1);
+    profile->addWidget(profileLabel);
     profile->addWidget(cbxProfile1, 2);
     profile->addWidget(cbxProfile2, 3);
     auto* buttons = new QHBoxLayout;

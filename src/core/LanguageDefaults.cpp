@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 253> LanguageDefaults = {{
+const std::array<TLanguageDefault, 256> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -247,6 +247,9 @@ const std::array<TLanguageDefault, 253> LanguageDefaults = {{
     {"OutputSettings", "PreviousFrame", "Previous frame"},
     {"OutputSettings", "NextFrame", "Next frame"},
     {"OutputSettings", "NextKeyFrame", "Next key frame"},
+    {"OutputSettings", "PreviewPosition", "Preview position"},
+    {"OutputSettings", "StartTime", "Start time"},
+    {"OutputSettings", "EndTime", "End time"},
     {"OutputSettings", "Browse", "Browse..."},
     {"OutputSettings", "Font", "Font"},
     {"OutputSettings", "TextColor", "Text colour"},

@@ -2,21 +2,29 @@
 // own, and works the same whether it is ticked by the pointer, the keyboard or an assistive tool.
 
 #include "ShownMainWindow.h"
+#include "app/MainSet.h"
 #include "app/MergeMode.h"
 #include "app/OptionControls.h"
 #include "app/OptionFrm.h"
+#include "app/Settings.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
 #include "core/ProfileCatalogue.h"
 #include "engine/probe/AVProbe.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
+#include <QLineEdit>
 #include <QMap>
+#include <QSet>
 #include <QTimer>
+#include <functional>
 
 namespace lumavid {
 namespace {
@@ -201,6 +209,183 @@ TEST_F(AccessibilityTest, TheOutputFolderIsChosenFromTheKeyboard) {
         answer.stop();
         EXPECT_EQ(shownTitle, "Select output folder") << key;
     }
+}
+
+// ---- The dialogs the window opens ------------------------------------------------------------
+
+// The controls a person works: buttons, boxes, lists, fields and sliders that take the focus
+// themselves (the field inside a spin box or an editable list hands it to its owner).
+bool IsWorkedControl(QWidget* widget) {
+    const bool control = qobject_cast<QAbstractButton*>(widget) ||
+                         qobject_cast<QComboBox*>(widget) ||
+                         qobject_cast<QAbstractSpinBox*>(widget) ||
+                         qobject_cast<QLineEdit*>(widget) || qobject_cast<QAbstractSlider*>(widget);
+    return control && widget->focusPolicy() != Qt::NoFocus && widget->focusProxy() == nullptr;
+}
+
+// The worked controls shown on the dialog's current page, enabled or not.
+QList<QWidget*> ShownControls(QDialog& dialog) {
+    QList<QWidget*> controls;
+    for (QWidget* widget : dialog.findChildren<QWidget*>())
+        if (widget->isVisibleTo(&dialog) && IsWorkedControl(widget)) controls << widget;
+    return controls;
+}
+
+QString Name(QWidget* widget) {
+    return QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name).trimmed();
+}
+
+// Runs check on each page of the dialog's page control in turn, or once when it has none.
+void ForEachPage(QDialog& dialog, const std::function<void(const QString& page)>& check) {
+    const auto pageControls = dialog.findChildren<QTabWidget*>();
+    if (pageControls.isEmpty()) return check(dialog.windowTitle());
+    QTabWidget* pages = pageControls.first();
+    for (int i = 0; i < pages->count(); ++i) {
+        pages->setCurrentIndex(i);
+        check(pages->tabText(i));
+    }
+}
+
+// The widgets that have the focus as Tab moves it from the dialog's focus round to it again.
+QSet<QWidget*> TabRound(QDialog& dialog) {
+    QWidget* start = dialog.focusWidget();
+    QSet<QWidget*> reached{start};
+    for (int presses = 0; start && presses < 200; ++presses) {
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Tab);
+        QWidget* now = dialog.focusWidget();
+        if (now == start) break;
+        reached << now;
+    }
+    return reached;
+}
+
+struct TDialogCase {
+    const char* Title;
+    QAbstractButton* (*Opener)(TMainControls&);
+    // Controls whose captions say nothing of them, or say it only beside them, with the names
+    // they must carry.
+    std::vector<std::pair<QWidget*, QString>> (*Named)(QDialog&);
+};
+
+const TDialogCase DialogCases[] = {
+    {"Output Settings", [](TMainControls& c) -> QAbstractButton* { return c.btnEdit; },
+     [](QDialog& dialog) -> std::vector<std::pair<QWidget*, QString>> {
+         const TOptionControls& c = static_cast<TfrmOption&>(dialog).Controls();
+         return {{c.edtCropTop, "Crop top"},          {c.edtCropBottom, "Crop bottom"},
+                 {c.edtCropLeft, "Crop left"},        {c.edtCropRight, "Crop right"},
+                 {c.edtPadTop, "Pad top"},            {c.edtPadBottom, "Pad bottom"},
+                 {c.edtPadLeft, "Pad left"},          {c.edtPadRight, "Pad right"},
+                 {c.sEdAddTextLeft, "Text left"},     {c.sEdAddTextTop, "Text top"},
+                 {c.edtScale, "Scale"},               {c.edtRotate, "Rotate"},
+                 {c.trcPreview, "Preview position"},  {c.edtStartTime, "Start time"},
+                 {c.edtEndTime, "End time"}};
+     }},
+    {"Options", [](TMainControls& c) -> QAbstractButton* { return c.btnOptions; },
+     [](QDialog& dialog) -> std::vector<std::pair<QWidget*, QString>> {
+         const auto& d = static_cast<TfrmMainSet&>(dialog);
+         return {{d.edOutPathButton, "Select output folder"},
+                 {d.edSnapshotButton, "Select snapshot folder"}};
+     }},
+    {"Profile Settings", [](TMainControls& c) -> QAbstractButton* { return c.btnSettings; },
+     [](QDialog&) -> std::vector<std::pair<QWidget*, QString>> { return {}; }},
+};
+
+// The window with two clips listed and the first selected, and its folders in place, so each of
+// its dialogs opens and can be left.
+class DialogAccessibilityTest : public AccessibilityTest {
+protected:
+    void SetUp() override {
+        AccessibilityTest::SetUp();
+        AddTwoClips();
+        Controls().lvFiles->selectRow(0);
+        ASSERT_TRUE(QDir().mkpath(Controls().edOutPath->text()));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FWindow->SnapshotFolder)));
+    }
+
+    // Opens the dialog as a person does, with its button, and runs work on it once it is shown
+    // and active; a dialog that work leaves open is cancelled.
+    void Open(const TDialogCase& dialogCase, const std::function<void(QDialog&)>& work) {
+        bool opened = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            opened = true;
+            EXPECT_TRUE(QTest::qWaitForWindowActive(dialog)) << dialogCase.Title;
+            work(*dialog);
+            if (dialog->isVisible()) dialog->reject();
+        });
+        QAbstractButton* opener = dialogCase.Opener(Controls());
+        ASSERT_TRUE(opener->isEnabled()) << dialogCase.Title;
+        opener->click();
+        EXPECT_TRUE(opened) << dialogCase.Title;
+    }
+};
+
+// Each control a person can work in each dialog, on every page, enabled or not, has a name.
+TEST_F(DialogAccessibilityTest, EveryControlOfEachDialogHasAName) {
+    for (const TDialogCase& dialogCase : DialogCases)
+        Open(dialogCase, [&](QDialog& dialog) {
+            EXPECT_EQ(dialog.windowTitle(), dialogCase.Title);
+            ForEachPage(dialog, [&](const QString& page) {
+                QStringList unnamed;
+                for (QWidget* control : ShownControls(dialog))
+                    if (Name(control).isEmpty()) unnamed << Describe(control, "");
+                EXPECT_TRUE(unnamed.isEmpty()) << dialogCase.Title << ", " << page.toStdString()
+                                               << ":\n" << unnamed.join('\n').toStdString();
+            });
+            for (const auto& [control, name] : dialogCase.Named(dialog))
+                EXPECT_EQ(Name(control).toStdString(), name.toStdString()) << dialogCase.Title;
+        });
+}
+
+// From the keyboard alone: Tab reaches every control of each page (with every box ticked, so the
+// fields they enable take part), Escape cancels the dialog and Enter finishes it.
+TEST_F(DialogAccessibilityTest, EachDialogIsWorkedFromTheKeyboard) {
+    for (const TDialogCase& dialogCase : DialogCases) {
+        Open(dialogCase, [&](QDialog& dialog) {
+            ForEachPage(dialog, [&](const QString& page) {
+                for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+                    if (box->isVisibleTo(&dialog) && box->isEnabled()) box->setChecked(true);
+                const QSet<QWidget*> reached = TabRound(dialog);
+                QStringList missed;
+                for (QWidget* control : ShownControls(dialog))
+                    if (control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
+                        !reached.contains(control))
+                        missed << Describe(control, Name(control));
+                EXPECT_TRUE(missed.isEmpty()) << dialogCase.Title << ", " << page.toStdString()
+                                              << ": Tab never reaches\n"
+                                              << missed.join('\n').toStdString();
+            });
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible()) << dialogCase.Title;
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << dialogCase.Title;
+        });
+        Open(dialogCase, [&](QDialog& dialog) {
+            ASSERT_NE(dialog.focusWidget(), nullptr) << dialogCase.Title;
+            QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+            EXPECT_FALSE(dialog.isVisible()) << dialogCase.Title;
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << dialogCase.Title;
+        });
+    }
+}
+
+// An assistive tool ticks the edit dialog's Crop box with its toggle action: the crop fields
+// open for input and close again, as they do for a click.
+TEST_F(DialogAccessibilityTest, TogglingCropThroughItsActionOpensTheCropFields) {
+    Open(DialogCases[0], [&](QDialog& dialog) {
+        TOptionControls& c = static_cast<TfrmOption&>(dialog).Controls();
+        c.PageControl->setCurrentIndex(opCropPad);
+        QAccessibleActionInterface* crop = Actions(c.chkCrop);
+        ASSERT_NE(crop, nullptr);
+        const QList<QLineEdit*> fields = {c.edtCropTop, c.edtCropBottom, c.edtCropLeft,
+                                          c.edtCropRight};
+        for (const bool ticked : {true, false}) {
+            crop->doAction(QAccessibleActionInterface::toggleAction());
+            EXPECT_EQ(c.chkCrop->isChecked(), ticked);
+            for (QLineEdit* field : fields)
+                EXPECT_EQ(field->isEnabled(), ticked) << Name(field).toStdString();
+        }
+    });
 }
 
 } // namespace

@@ -41,7 +41,7 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
                                                            {"Hint", 21},
                                                            {"Settings", 16},
                                                            {"Options", 24},
-                                                           {"OutputSettings", 71},
+                                                           {"OutputSettings", 74},
                                                            {"AddFile", 4},
                                                            {"RunningMode", 4},
                                                            {"Saveas", 10},

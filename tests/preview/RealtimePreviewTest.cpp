@@ -6,9 +6,9 @@
 #include "preview/realtime/MergePreview.h"
 #include "preview/realtime/PreviewFrame.h"
 #include "preview/realtime/Previewer.h"
+#include "preview/widget/PictureView.h"
 
 #include <QGroupBox>
-#include <QLabel>
 #include <QTabWidget>
 #include <QTest>
 #include <future>
@@ -234,22 +234,28 @@ TEST(PreviewFrame, StoringNeverWaitsForAPaintAndAClosedFrameRefuses) {
 }
 
 TEST(MergePreview, KeepsACopyOfTheLastPictureFromAnyThread) {
-    QLabel image;
+    QWidget box;
+    TPictureView image(&box);
+    image.hide();
+    box.show();
     TMergePreview merge(&image);
+    merge.PreviewBitmap(TPreviewInfo{}); // no picture yet: the view stays hidden
+    EXPECT_FALSE(image.isVisible());
     {
         const TTestPicture picture = Picture(MakeColor(0, 128, 255), 8, 6);
         merge.PreviewBitmap(BitmapInfo(picture));
     } // the engine's bitmap is gone; the image keeps its copy
-    EXPECT_EQ(QColor(image.pixmap().toImage().pixel(3, 3)), QColor(0, 128, 255));
+    EXPECT_EQ(QColor(image.Picture().pixel(3, 3)), QColor(0, 128, 255));
+    EXPECT_TRUE(image.isVisible());
 
     std::thread([&] {
         const TTestPicture picture = Picture(MakeColor(255, 255, 0), 4, 4);
         merge.PreviewBitmap(BitmapInfo(picture));
     }).join();
     QCoreApplication::processEvents();
-    EXPECT_EQ(image.pixmap().size(), QSize(4, 4));
+    EXPECT_EQ(image.Picture().size(), QSize(4, 4));
     merge.PreviewBitmap(TPreviewInfo{}); // no picture: the last one stays
-    EXPECT_EQ(image.pixmap().size(), QSize(4, 4));
+    EXPECT_EQ(image.Picture().size(), QSize(4, 4));
 }
 
 } // namespace

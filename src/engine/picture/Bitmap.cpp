@@ -11,7 +11,7 @@ void TBitmap::SetSize(int width, int height) {
     FWidth = width;
     FHeight = height;
     FStride = (width * 3 + 3) & ~3;
-    FPixels.assign(std::size_t(FStride) * height, 0);
+    FPixels.assign(std::size_t(FStride) * height + (height > 0 ? kScalerSlack : 0), 0);
 }
 
 void TBitmap::Fill(TColor color) {

@@ -29,6 +29,10 @@ class TBitmap {
 public:
     // Largest width or height accepted; larger sizes raise std::invalid_argument.
     static constexpr int kMaxSide = 16384;
+    // Bytes of memory kept after the last row of every picture buffer the scaler writes: its
+    // conversions without scaling store whole blocks of pixels and run past the end of a row whose
+    // width is not a multiple of the block (16 bytes past the last row at 346 pixels wide).
+    static constexpr int kScalerSlack = 64;
 
     TBitmap() = default;
     TBitmap(int width, int height) { SetSize(width, height); }

@@ -48,7 +48,8 @@ bool TRGBConvertContext::ConvertToBitmap(const TPicturePlanes& picture, AVPixelF
         // The scaler aborts the process on formats it cannot read: ask first.
         if (FF.sws_isSupportedInput(pixFmt) <= 0) return false;
         const int size = FF.av_image_get_buffer_size(RGBPixFmt, width, height, 1);
-        if (size < 0 || !GrowAVBuffer(FRGBBuf, FRGBBufSize, size)) return false;
+        if (size < 0 || !GrowAVBuffer(FRGBBuf, FRGBBufSize, size + TBitmap::kScalerSlack))
+            return false;
         FF.av_image_fill_arrays(FRGBPicture.data, FRGBPicture.linesize, FRGBBuf.get(), RGBPixFmt,
                                 width, height, 1);
         FToRGB.reset(FF.sws_getCachedContext(FToRGB.release(), width, height, pixFmt, width, height,
