@@ -3,6 +3,7 @@
 #include "engine/probe/AVProbe.h"
 #include "engine/probe/ProbeState.h"
 #include "engine/runtime/CodecLock.h"
+#include "engine/runtime/CodecThreads.h"
 #include "engine/runtime/FFUtils.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
@@ -28,6 +29,7 @@ void TAVProbe::CloseFile() {
     FDecoder->RGBContext.Reset();
     // Freed with the file, so that nothing of the libraries is held once they may be unloaded.
     FDecoder->Frame.reset();
+    FDecoder->Latest.reset();
     FDecoder->Packet.reset();
     FDecoder->Buffer.reset();
     FDecoder->BufferSize = 0;
@@ -51,6 +53,7 @@ void TAVProbe::ResetPicture() {
     if (FPicture.Ready) FLastPTS = FPicture.PTS;
     FPicture = TFrameInfo{};
     FDecoder->Recent.Clear();
+    if (FDecoder->Latest) FF.av_frame_unref(FDecoder->Latest.get());
 }
 
 void TAVProbe::CloseDecoder() {
@@ -196,6 +199,8 @@ bool TAVProbe::OpenStreamDecoder() {
     int err = codec ? FF.avcodec_parameters_to_context(codec.get(), par) : AVERROR(ENOMEM);
     if (err >= 0) {
         codec->pkt_timebase = st->time_base;
+        // Pictures decoded in parallel make the way from a key frame to a picture shorter.
+        codec->thread_count = CodecThreadCount();
         TCodecLockGuard lock;
         err = FF.avcodec_open2(codec.get(), decoder, nullptr);
         if (err < 0) codec.reset();
@@ -214,34 +219,45 @@ bool TAVProbe::OpenStreamDecoder() {
 bool TAVProbe::Decode(int AStreamIndex) {
     if (!SelectDecodeStream(AStreamIndex)) return false;
     if (FPicture.Ready && IsStillImage()) return true; // a still image has one picture
-    // After steps back, the pictures up to the newest come from those kept.
-    if (const TRecentPicture* next = FDecoder->Recent.StepForward())
-        return StorePicture(next->Frame.get(), next->Position);
+    std::int64_t position = -1;
+    const AVFrame* next = NextPicture(position);
+    return next != nullptr && StorePicture(next, position);
+}
+
+// The picture after the one held, which is kept but not copied: after steps back the next one
+// kept, else the next one the decoder gives. Null at the end of the stream or when nothing can be
+// decoded (reported). The picture is valid until the next decode, seek or close.
+const AVFrame* TAVProbe::NextPicture(std::int64_t& APosition) {
+    if (const TRecentPicture* next = FDecoder->Recent.StepForward()) {
+        APosition = next->Position;
+        return next->Frame.get();
+    }
     if (FEOF) {
         ReportError(AV_LOG_INFO, "stream eof reached.");
-        return false;
+        return nullptr;
     }
-    if (!OpenStreamDecoder()) return false;
-    if (!FDecoder->Frame) FDecoder->Frame.reset(FF.av_frame_alloc());
+    if (!OpenStreamDecoder()) return nullptr;
+    for (TFramePtr* frame : {&FDecoder->Frame, &FDecoder->Latest})
+        if (!*frame) frame->reset(FF.av_frame_alloc());
     if (!FDecoder->Packet) FDecoder->Packet.reset(FF.av_packet_alloc());
-    if (!FDecoder->Frame || !FDecoder->Packet) {
+    if (!FDecoder->Frame || !FDecoder->Latest || !FDecoder->Packet) {
         ReportError(AV_LOG_ERROR, "memory allocation error occurred");
-        return false;
+        return nullptr;
     }
-    const std::int64_t position = ReaderPosition();
+    APosition = ReaderPosition();
     AVFormatContext* ctx = FileHandle();
     for (;;) {
         const int received = FF.avcodec_receive_frame(FDecoder->Codec.get(), FDecoder->Frame.get());
         if (received >= 0) {
-            const AVFrame* f = FDecoder->Frame.get();
+            AVFrame* f = FDecoder->Latest.get();
+            FF.av_frame_unref(f);
+            FF.av_frame_move_ref(f, FDecoder->Frame.get());
             GlobalLogger().Log(
                 this, llDebug, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, pict_type=%d",
                 FDecodeIndex, static_cast<long long>(f->pkt_dts), static_cast<long long>(f->pts),
                 f->key_frame ? AV_PKT_FLAG_KEY : 0, static_cast<int>(f->pict_type));
-            const bool stored = StorePicture(f, position);
-            if (stored) FDecoder->Recent.Add(*f, position);
-            FF.av_frame_unref(FDecoder->Frame.get());
-            return stored;
+            FDecoder->Recent.Add(*f, APosition, PictureTime(f));
+            return f;
         }
         // The end of the drained decoder; while draining nothing else can follow.
         if (received == AVERROR_EOF || FDraining) break;
@@ -258,7 +274,34 @@ bool TAVProbe::Decode(int AStreamIndex) {
     }
     ReportError(AV_LOG_INFO, "stream eof reached.");
     FEOF = true;
+    return nullptr;
+}
+
+// Decodes on to the first picture that starts at or after AReached (a picture without a time
+// counts as reached) and holds it. Pictures passed on the way are kept, not copied; when the
+// stream ends first the last of them is held and the result is false.
+bool TAVProbe::DecodeOnTo(std::int64_t AReached) {
+    const AVFrame* passed = nullptr;
+    std::int64_t passedPosition = -1;
+    std::int64_t position = -1;
+    while (const AVFrame* picture = NextPicture(position)) {
+        const std::int64_t time = PictureTime(picture);
+        if (time == AV_NOPTS_VALUE || time >= AReached) return StorePicture(picture, position);
+        passed = picture;
+        passedPosition = position;
+    }
+    if (passed != nullptr) StorePicture(passed, passedPosition);
     return false;
+}
+
+// The picture's time in µs from the stream's start: the decoder's best guess from the packets'
+// presentation and decoding times.
+std::int64_t TAVProbe::PictureTime(const AVFrame* AFrame) const {
+    std::int64_t ts = AFrame->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    const AVStream* st = FileHandle()->streams[FDecodeIndex];
+    if (st->start_time != AV_NOPTS_VALUE) ts -= st->start_time;
+    return FF.av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
 }
 
 bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
@@ -272,7 +315,6 @@ bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
         ReportError(AV_LOG_ERROR, "memory allocation error occurred");
         return false;
     }
-    const AVStream* st = FileHandle()->streams[FDecodeIndex];
     if (FPicture.Ready) FLastPTS = FPicture.PTS;
     FPicture.PixFmt = pixFmt;
     FPicture.Width = AFrame->width;
@@ -282,15 +324,9 @@ bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
         AFrame->pict_type >= AV_PICTURE_TYPE_I && AFrame->pict_type <= AV_PICTURE_TYPE_BI
             ? static_cast<TPictureType>(AFrame->pict_type)
             : ptUnknown;
-    // The decoder's best guess from the packets' presentation and decoding times.
-    std::int64_t ts = AFrame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) {
-        FPicture.PTS = AV_NOPTS_VALUE;
-    } else {
-        if (st->start_time != AV_NOPTS_VALUE) ts -= st->start_time;
-        FPicture.PTS = FF.av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+    FPicture.PTS = PictureTime(AFrame);
+    if (FPicture.PTS != AV_NOPTS_VALUE)
         FF.av_log(nullptr, AV_LOG_DEBUG, "decode PTS: %0.3f\n", FPicture.PTS / 1000000.0);
-    }
     FPicture.OriginalDTS = AFrame->pkt_dts;
     FPicture.OriginalPTS = AFrame->pts;
     FPicture.StreamIndex = FDecodeIndex;
@@ -351,9 +387,40 @@ bool TAVProbe::DecodePreviousFrame(int AStreamIndex) {
     if (current == AV_NOPTS_VALUE) current = 0;
     const std::int64_t target = current - 2 * FrameDuration();
     if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
-    while (FPicture.PTS <= target)
-        if (!Decode(AStreamIndex)) return false;
-    return true;
+    return FPicture.PTS > target || DecodeOnTo(target + 1);
+}
+
+bool TAVProbe::DecodeAt(std::int64_t APTS) {
+    if (!SelectDecodeStream(-1)) return false;
+    if (IsStillImage()) return Decode();
+    const std::int64_t reached = APTS - FrameDuration() / 2;
+    if (APTS > 0 && FPicture.Ready && FPicture.PTS != AV_NOPTS_VALUE) {
+        if (reached <= FPicture.PTS) {
+            if (const TRecentPicture* kept = FDecoder->Recent.StepBackTo(reached))
+                return StorePicture(kept->Frame.get(), kept->Position);
+        } else if (FEOF || KeyFrameBeforeIsPassed(APTS)) {
+            // The held picture or one after it is the one shown there.
+            return DecodeOnTo(reached) || FPicture.Ready;
+        }
+    }
+    const bool sought = Seek(APTS, {sfBackward}) || Seek(APTS) || Seek(APTS, {sfAny});
+    if (!sought) return false;
+    return DecodeOnTo(APTS > 0 ? reached : INT64_MIN) || FPicture.Ready;
+}
+
+// Whether the key frame a backward seek to APTS lands on, by the index of the stream, is the held
+// picture or one before it: decoding on from the held picture then passes fewer pictures.
+bool TAVProbe::KeyFrameBeforeIsPassed(std::int64_t APTS) const {
+    if (FSeekIndex != FDecodeIndex) return false;
+    AVStream* st = FileHandle()->streams[FSeekIndex];
+    std::int64_t ts = FF.av_rescale_q(APTS, AV_TIME_BASE_Q, st->time_base);
+    if (FStartTime > 0) ts += FStartTime;
+    const AVIndexEntry* key =
+        FF.avformat_index_get_entry_from_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    if (key == nullptr) return false;
+    std::int64_t keyTime = key->timestamp;
+    if (st->start_time != AV_NOPTS_VALUE) keyTime -= st->start_time;
+    return FF.av_rescale_q(keyTime, st->time_base, AV_TIME_BASE_Q) <= FPicture.PTS;
 }
 
 // ---- Bitmaps ------------------------------------------------------------------------------------
