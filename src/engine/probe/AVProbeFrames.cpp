@@ -64,11 +64,8 @@ void TAVProbe::CloseDecoder() {
     FDraining = false;
 }
 
-// Single pictures open with "image2", or with the image demuxers named "<codec>_pipe" that this
-// generation prefers for files such as .jpg and .png.
 bool TAVProbe::IsStillImage() const {
-    const std::string name = FormatName();
-    return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+    return IsStillImageFormat(FormatName());
 }
 
 std::int64_t TAVProbe::ReaderPosition() const {
