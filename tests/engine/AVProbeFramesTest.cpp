@@ -204,7 +204,8 @@ TEST_F(AVProbeFrames, StepsBackAndForthOverALongKeyFrameIntervalShowTheDecodedPi
 
 // Jumps to a place show the picture a plain forward decode shows there, however they get it:
 // from the pictures kept behind the held one, by decoding on to a place ahead in the same
-// key-frame interval, or by a seek (also back from the end of the stream).
+// key-frame interval, or by a seek (also back from the end of the stream); on the way the
+// B-frames long before the place are skipped.
 TEST_F(AVProbeFrames, JumpsShowThePictureOfThePlaceWhereverItComesFrom) {
     const std::vector<TShown> all = DecodeAll(LongKeyFrameInterval());
     ASSERT_GE(all.size(), 99u);
@@ -224,9 +225,9 @@ TEST_F(AVProbeFrames, JumpsShowThePictureOfThePlaceWhereverItComesFrom) {
         {250, "decoded on to the end"},
         {97, "kept"},
         {0, "the first picture"},
-        {64, "decoded on"},
-        {2, "kept, the oldest but one"},
-        {1, "seek: the oldest kept does not tell"},
+        {64, "decoded on, skipping what the pictures up to it do not need"},
+        {2, "seek: those skipped are not kept"},
+        {1, "kept"},
     };
     for (const auto& jump : jumps) {
         SCOPED_TRACE(jump.How);

@@ -20,6 +20,7 @@
 
 struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 struct AVProgram;
 struct AVStream;
 
@@ -254,8 +255,11 @@ private:
     void CloseDecoder();
     bool StorePicture(const AVFrame* AFrame, std::int64_t APosition);
     const AVFrame* NextPicture(std::int64_t& APosition);
-    bool DecodeOnTo(std::int64_t AReached);
+    void SendPacket(const AVPacket& APacket);
+    bool DecodeOnTo(std::int64_t AReached, std::int64_t ASkipBefore);
+    bool LastPictureMayBeSkipped() const;
     bool KeyFrameBeforeIsPassed(std::int64_t APTS) const;
+    std::int64_t StreamTime(std::int64_t ATimeStamp) const;
     std::int64_t PictureTime(const AVFrame* AFrame) const;
     void ResetPicture();
     std::int64_t ReaderPosition() const;
@@ -271,6 +275,10 @@ private:
     bool FEOF = false;
     TFrameInfo FPicture;
     std::int64_t FLastPTS = kNoTimeStamp;
+    // While DecodeOnTo runs: pictures shown before this time are decoded only where others refer
+    // to them, and not kept; kNoTimeStamp decodes and keeps every picture.
+    std::int64_t FSkipBefore = kNoTimeStamp;
+    std::int64_t FSkippedTo = kNoTimeStamp; // the latest time a packet was sent to be skipped
 };
 
 } // namespace lumavid

@@ -12,6 +12,14 @@
 
 namespace lumavid {
 
+namespace {
+
+// The pictures a jump decodes in full (and keeps) before the one it shows, so that the steps back
+// from there are look-ups; pictures before them are decoded only where others refer to them.
+constexpr std::int64_t kFullPicturesBeforeJump = 16;
+
+} // namespace
+
 TAVProbe::TAVProbe() : FDecoder(std::make_unique<TDecoder>()) {}
 
 TAVProbe::~TAVProbe() {
@@ -253,7 +261,12 @@ const AVFrame* TAVProbe::NextPicture(std::int64_t& APosition) {
                 this, llDebug, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, pict_type=%d",
                 FDecodeIndex, static_cast<long long>(f->pkt_dts), static_cast<long long>(f->pts),
                 f->key_frame ? AV_PKT_FLAG_KEY : 0, static_cast<int>(f->pict_type));
-            FDecoder->Recent.Add(*f, APosition, PictureTime(f));
+            const std::int64_t time = PictureTime(f);
+            // Pictures before it may have been skipped: steps back from it cannot be look-ups.
+            if (FSkipBefore != AV_NOPTS_VALUE && time != AV_NOPTS_VALUE && time < FSkipBefore)
+                FDecoder->Recent.Clear();
+            else
+                FDecoder->Recent.Add(*f, APosition, time);
             return f;
         }
         // The end of the drained decoder; while draining nothing else can follow.
@@ -266,7 +279,7 @@ const AVFrame* TAVProbe::NextPicture(std::int64_t& APosition) {
         // An empty packet would start draining; a packet the decoder refuses (damaged data) is
         // skipped, the next one may decode.
         if (FDecoder->Packet->stream_index == FDecodeIndex && FDecoder->Packet->size > 0)
-            FF.avcodec_send_packet(FDecoder->Codec.get(), FDecoder->Packet.get());
+            SendPacket(*FDecoder->Packet);
         FF.av_packet_unref(FDecoder->Packet.get());
     }
     ReportError(AV_LOG_INFO, "stream eof reached.");
@@ -274,31 +287,61 @@ const AVFrame* TAVProbe::NextPicture(std::int64_t& APosition) {
     return nullptr;
 }
 
+// Hands a packet of the decoded stream to the decoder: one shown before FSkipBefore is decoded
+// only when other pictures refer to it.
+void TAVProbe::SendPacket(const AVPacket& APacket) {
+    const std::int64_t time = FSkipBefore != AV_NOPTS_VALUE ? StreamTime(APacket.pts) : AV_NOPTS_VALUE;
+    const bool skip = time != AV_NOPTS_VALUE && time < FSkipBefore;
+    if (skip) FSkippedTo = std::max(FSkippedTo, time);
+    FDecoder->Codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    FF.avcodec_send_packet(FDecoder->Codec.get(), &APacket);
+}
+
 // Decodes on to the first picture that starts at or after AReached (a picture without a time
-// counts as reached) and holds it. Pictures passed on the way are kept, not copied; when the
-// stream ends first the last of them is held and the result is false.
-bool TAVProbe::DecodeOnTo(std::int64_t AReached) {
+// counts as reached) and holds it. Pictures passed on the way are not copied; those shown before
+// ASkipBefore (kNoTimeStamp: none) are decoded only where others refer to them, and not kept, the
+// others are kept. When the stream ends first the last picture passed is held and the result is
+// false.
+bool TAVProbe::DecodeOnTo(std::int64_t AReached, std::int64_t ASkipBefore) {
+    FSkipBefore = ASkipBefore;
+    FSkippedTo = AV_NOPTS_VALUE;
     const AVFrame* passed = nullptr;
     std::int64_t passedPosition = -1;
     std::int64_t position = -1;
+    bool reached = false;
     while (const AVFrame* picture = NextPicture(position)) {
         const std::int64_t time = PictureTime(picture);
-        if (time == AV_NOPTS_VALUE || time >= AReached) return StorePicture(picture, position);
+        if (time == AV_NOPTS_VALUE || time >= AReached) {
+            reached = StorePicture(picture, position);
+            passed = nullptr;
+            break;
+        }
         passed = picture;
         passedPosition = position;
     }
+    FSkipBefore = AV_NOPTS_VALUE;
     if (passed != nullptr) StorePicture(passed, passedPosition);
-    return false;
+    return reached;
 }
 
-// The picture's time in µs from the stream's start: the decoder's best guess from the packets'
-// presentation and decoding times.
-std::int64_t TAVProbe::PictureTime(const AVFrame* AFrame) const {
-    std::int64_t ts = AFrame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+// After DecodeOnTo met the end of the stream: whether pictures after the one held were skipped,
+// the stream's last picture among them.
+bool TAVProbe::LastPictureMayBeSkipped() const {
+    return FSkippedTo != AV_NOPTS_VALUE &&
+           (!FPicture.Ready || FPicture.PTS == AV_NOPTS_VALUE || FSkippedTo > FPicture.PTS);
+}
+
+// A time stamp of the decoded stream in µs from the stream's start (kNoTimeStamp stays).
+std::int64_t TAVProbe::StreamTime(std::int64_t ATimeStamp) const {
+    if (ATimeStamp == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
     const AVStream* st = FileHandle()->streams[FDecodeIndex];
-    if (st->start_time != AV_NOPTS_VALUE) ts -= st->start_time;
-    return FF.av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+    if (st->start_time != AV_NOPTS_VALUE) ATimeStamp -= st->start_time;
+    return FF.av_rescale_q(ATimeStamp, st->time_base, AV_TIME_BASE_Q);
+}
+
+// The picture's time: the decoder's best guess from the packets' presentation and decoding times.
+std::int64_t TAVProbe::PictureTime(const AVFrame* AFrame) const {
+    return StreamTime(AFrame->best_effort_timestamp);
 }
 
 bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
@@ -384,25 +427,32 @@ bool TAVProbe::DecodePreviousFrame(int AStreamIndex) {
     if (current == AV_NOPTS_VALUE) current = 0;
     const std::int64_t target = current - 2 * FrameDuration();
     if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
-    return FPicture.PTS > target || DecodeOnTo(target + 1);
+    return FPicture.PTS > target ||
+           DecodeOnTo(target + 1, target + 1 - kFullPicturesBeforeJump * FrameDuration());
 }
 
 bool TAVProbe::DecodeAt(std::int64_t APTS) {
     if (!SelectDecodeStream(-1)) return false;
     if (IsStillImage()) return Decode();
-    const std::int64_t reached = APTS - FrameDuration() / 2;
+    const std::int64_t reached = APTS > 0 ? APTS - FrameDuration() / 2 : INT64_MIN;
+    const std::int64_t skipBefore =
+        APTS > 0 ? reached - kFullPicturesBeforeJump * FrameDuration() : AV_NOPTS_VALUE;
     if (APTS > 0 && FPicture.Ready && FPicture.PTS != AV_NOPTS_VALUE) {
         if (reached <= FPicture.PTS) {
             if (const TRecentPicture* kept = FDecoder->Recent.StepBackTo(reached))
                 return StorePicture(kept->Frame.get(), kept->Position);
         } else if (FEOF || KeyFrameBeforeIsPassed(APTS)) {
             // The held picture or one after it is the one shown there.
-            return DecodeOnTo(reached) || FPicture.Ready;
+            if (DecodeOnTo(reached, skipBefore) || !LastPictureMayBeSkipped())
+                return FPicture.Ready;
         }
     }
-    const bool sought = Seek(APTS, {sfBackward}) || Seek(APTS) || Seek(APTS, {sfAny});
-    if (!sought) return false;
-    return DecodeOnTo(APTS > 0 ? reached : INT64_MIN) || FPicture.Ready;
+    // When the stream ends before APTS with its last pictures skipped, once more in full.
+    for (const std::int64_t skip : {skipBefore, AV_NOPTS_VALUE}) {
+        if (!Seek(APTS, {sfBackward}) && !Seek(APTS) && !Seek(APTS, {sfAny})) return false;
+        if (DecodeOnTo(reached, skip) || !LastPictureMayBeSkipped()) break;
+    }
+    return FPicture.Ready;
 }
 
 // Whether the key frame a backward seek to APTS lands on, by the index of the stream, is the held
