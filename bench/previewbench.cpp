@@ -112,9 +112,7 @@ int main(int argc, char** argv) {
         const std::string folder = argv[1];
         const int seeks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
         std::filesystem::create_directories(folder);
-        const struct {
-            int Gop, BFrames;
-        } clips[] = {{12, 0}, {250, 0}, {250, 3}};
+        const struct { int Gop, BFrames; } clips[] = {{12, 0}, {250, 0}, {250, 3}};
         for (const auto& clip : clips) {
             const std::string path = folder + "/preview-gop" + std::to_string(clip.Gop) +
                                      (clip.BFrames ? "-b" + std::to_string(clip.BFrames) : "") +

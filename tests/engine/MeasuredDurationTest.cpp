@@ -2,6 +2,7 @@
 // measure it instead.
 
 #include "ConverterTestFixture.h"
+#include "engine/io/MeasuredDuration.h"
 #include "engine/probe/AVProbe.h"
 #include "support/MediaFixtures.h"
 
@@ -20,6 +21,9 @@ protected:
     static void SetUpTestSuite() {
         ConverterTest::SetUpTestSuite();
         Folder = new TTempFolder;
+        MakeMediaFile(Stream(), StreamSpec(kSeconds));
+    }
+    static TMediaSpec StreamSpec(double seconds) {
         TMediaSpec spec;
         spec.Container = "mpeg1video";
         spec.VideoCodec = "mpeg1video";
@@ -27,8 +31,8 @@ protected:
         spec.Width = 202;
         spec.Height = 138;
         spec.FrameRate = {24000, 1001};
-        spec.Duration = kSeconds;
-        MakeMediaFile(Stream(), spec);
+        spec.Duration = seconds;
+        return spec;
     }
     static void TearDownTestSuite() {
         delete Folder;
@@ -49,8 +53,7 @@ TEST_F(MeasuredDuration, TheProbeMeasuresItAndStillDecodesFromTheStart) {
     ASSERT_TRUE(probe.LoadAVLib("")) << probe.LastErrMsg();
     ASSERT_TRUE(probe.LoadFile(Stream())) << probe.LastErrMsg();
     EXPECT_NEAR(double(probe.FileStreamInfo().Duration) / 1e6, kSeconds, kSeconds / 10);
-    EXPECT_NEAR(double(probe.FirstVideoStreamInfo().DurationScaled) / 1e6, kSeconds,
-                kSeconds / 10);
+    EXPECT_NEAR(double(probe.FirstVideoStreamInfo().DurationScaled) / 1e6, kSeconds, kSeconds / 10);
     // The bit rate follows: the file's bytes over its time.
     const double bitRate = double(probe.FileSize()) * 8 / kSeconds;
     EXPECT_NEAR(probe.FileStreamInfo().BitRate, bitRate, bitRate / 10);
@@ -63,6 +66,17 @@ TEST_F(MeasuredDuration, TheProbeMeasuresItAndStillDecodesFromTheStart) {
         ++pictures;
     }
     EXPECT_EQ(pictures, 129); // 5.4 s x 24000/1001
+}
+
+// A stream longer than what is read to measure it: its size at the rate of its first part.
+TEST_F(MeasuredDuration, ALongStreamIsMeasuredOnItsFirstPart) {
+    const std::string path = Folder->File("long.m1v");
+    MakeMediaFile(path, StreamSpec(120));
+    TAVProbe probe;
+    ASSERT_TRUE(probe.LoadAVLib("")) << probe.LastErrMsg();
+    ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();
+    ASSERT_GT(probe.FileSize(), kDurationSampleBytes);
+    EXPECT_NEAR(double(probe.FileStreamInfo().Duration) / 1e6, 120, 12);
 }
 
 TEST_F(MeasuredDuration, TheConverterMeasuresItForItsProgress) {

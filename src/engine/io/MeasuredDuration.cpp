@@ -48,6 +48,15 @@ struct TSample {
     // The bytes of the file the packets cover (with the container's own where they tell).
     std::int64_t Bytes() const { return StartByte >= 0 ? EndByte - StartByte : PacketBytes; }
     std::int64_t Span() const { return First == AV_NOPTS_VALUE ? 0 : End - First; }
+    // The duration of a file of fileSize bytes: what the packets span when they were all of it,
+    // else the time its bytes after the first packet take at the rate measured; 0 when the
+    // packets tell no time.
+    std::int64_t DurationOf(std::int64_t fileSize) const {
+        if (Span() <= 0 || Bytes() <= 0) return 0;
+        if (ReachedEnd) return Span();
+        const std::int64_t rest = fileSize - std::max<std::int64_t>(StartByte, 0);
+        return std::int64_t(double(Span()) * double(rest) / double(Bytes()));
+    }
 };
 
 // Reads the packets of a second opening of the input's file from its start: the input itself is
@@ -87,14 +96,8 @@ bool MeasureGuessedDuration(AVFormatContext* ctx) {
         return false;
     const std::int64_t size = FF.avio_size(ctx->pb);
     if (size <= 0) return false;
-    const TSample sample = ReadSample(ctx);
-    const std::int64_t span = sample.Span();
-    if (span <= 0 || sample.Bytes() <= 0) return false;
-    const std::int64_t measured =
-        sample.ReachedEnd ? span
-                          : std::int64_t(double(span) *
-                                         double(size - std::max<std::int64_t>(sample.StartByte, 0)) /
-                                         double(sample.Bytes()));
+    const std::int64_t measured = ReadSample(ctx).DurationOf(size);
+    if (measured <= 0) return false;
     const std::int64_t guess = ctx->duration;
     if (guess > 0 && measured * 4 <= guess * 5 && measured * 5 >= guess * 4) return false;
     ctx->duration = measured;

@@ -290,8 +290,8 @@ const AVFrame* TAVProbe::NextPicture(std::int64_t& APosition) {
 // Hands a packet of the decoded stream to the decoder: one shown before FSkipBefore is decoded
 // only when other pictures refer to it.
 void TAVProbe::SendPacket(const AVPacket& APacket) {
-    const std::int64_t time = FSkipBefore != AV_NOPTS_VALUE ? StreamTime(APacket.pts) : AV_NOPTS_VALUE;
-    const bool skip = time != AV_NOPTS_VALUE && time < FSkipBefore;
+    const std::int64_t time = StreamTime(APacket.pts);
+    const bool skip = FSkipBefore != AV_NOPTS_VALUE && time != AV_NOPTS_VALUE && time < FSkipBefore;
     if (skip) FSkippedTo = std::max(FSkippedTo, time);
     FDecoder->Codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
     FF.avcodec_send_packet(FDecoder->Codec.get(), &APacket);
@@ -434,8 +434,9 @@ bool TAVProbe::DecodePreviousFrame(int AStreamIndex) {
 bool TAVProbe::DecodeAt(std::int64_t APTS) {
     if (!SelectDecodeStream(-1)) return false;
     if (IsStillImage()) return Decode();
+    // At or before the start any picture is reached: the first one.
     const std::int64_t reached = APTS > 0 ? APTS - FrameDuration() / 2 : INT64_MIN;
-    const std::int64_t skipBefore =
+    std::int64_t skipBefore =
         APTS > 0 ? reached - kFullPicturesBeforeJump * FrameDuration() : AV_NOPTS_VALUE;
     if (APTS > 0 && FPicture.Ready && FPicture.PTS != AV_NOPTS_VALUE) {
         if (reached <= FPicture.PTS) {
@@ -445,14 +446,15 @@ bool TAVProbe::DecodeAt(std::int64_t APTS) {
             // The held picture or one after it is the one shown there.
             if (DecodeOnTo(reached, skipBefore) || !LastPictureMayBeSkipped())
                 return FPicture.Ready;
+            skipBefore = AV_NOPTS_VALUE;
         }
     }
-    // When the stream ends before APTS with its last pictures skipped, once more in full.
-    for (const std::int64_t skip : {skipBefore, AV_NOPTS_VALUE}) {
+    for (;;) {
         if (!Seek(APTS, {sfBackward}) && !Seek(APTS) && !Seek(APTS, {sfAny})) return false;
-        if (DecodeOnTo(reached, skip) || !LastPictureMayBeSkipped()) break;
+        if (DecodeOnTo(reached, skipBefore) || !LastPictureMayBeSkipped()) return FPicture.Ready;
+        // The stream ended before APTS, perhaps with pictures skipped: once more in full.
+        skipBefore = AV_NOPTS_VALUE;
     }
-    return FPicture.Ready;
 }
 
 // Whether the key frame a backward seek to APTS lands on, by the index of the stream, is the held
