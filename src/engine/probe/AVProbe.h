@@ -230,8 +230,9 @@ public:
     // last picture when the stream ends before; APTS <= 0 gives the first picture. It comes from
     // the pictures kept since the last key frame when it lies behind the held one, from decoding
     // on when it lies ahead in the same key-frame interval, else from a seek to the key frame
-    // before APTS (else after it, else to any picture) and decoding forward. Only that picture
-    // is copied. Raises FFmpegException for an attached input.
+    // before APTS (else after it, else to any picture) and decoding forward. On the way the
+    // pictures long before APTS that no other picture refers to are not decoded, and only the
+    // picture shown is copied. Raises FFmpegException for an attached input.
     bool DecodeAt(std::int64_t APTS);
     // The held picture as a bitmap of its size; without one (or when it cannot be converted)
     // false, ABitmap then holds a black picture of that size when there is one.
