@@ -3,10 +3,11 @@
 //
 //   lumavid-previewbench FOLDER [SEEKS]
 //
-// Makes FOLDER/preview-gop12.mp4 and FOLDER/preview-gop250.mp4 (1920x1080, 30 fps, 10 s) when they
-// are missing, then prints for each the median and the worst time in milliseconds of: the next
-// picture (against the frame interval, 33.3 ms), the previous picture, and a slider jump to SEEKS
-// (default 40) scattered positions (target < 150 ms).
+// Makes FOLDER/preview-gop12.mp4, FOLDER/preview-gop250.mp4 (1920x1080, 30 fps, 10 s, P-frames
+// only) and FOLDER/preview-gop250-b3.mp4 (the same with up to 3 B-frames in a row, as encoders
+// usually write them) when they are missing, then prints for each the median and the worst time
+// in milliseconds of: the next picture (against the frame interval, 33.3 ms), the previous
+// picture, and a slider jump to SEEKS (default 40) scattered positions (target < 150 ms).
 
 #include "core/FrameStepper.h"
 #include "engine/probe/AVProbe.h"
@@ -58,7 +59,7 @@ void Row(const char* label, TTimes& times, double target) {
                 times.Failed ? "   (some moves showed no picture)" : "");
 }
 
-void MakeClip(const std::string& path, int keyFrameInterval) {
+void MakeClip(const std::string& path, int keyFrameInterval, int bFrames) {
     if (std::filesystem::exists(path)) return;
     test::TMediaSpec spec;
     spec.VideoCodec = "libx264";
@@ -68,6 +69,7 @@ void MakeClip(const std::string& path, int keyFrameInterval) {
     spec.FrameRate = {30, 1};
     spec.Duration = 10;
     spec.KeyFrameInterval = keyFrameInterval;
+    spec.MaxBFrames = bFrames;
     spec.X264Preset = "veryfast";
     test::MakeMediaFile(path, spec);
 }
@@ -110,9 +112,12 @@ int main(int argc, char** argv) {
         const std::string folder = argv[1];
         const int seeks = argc > 2 ? std::max(1, std::atoi(argv[2])) : 40;
         std::filesystem::create_directories(folder);
-        for (int gop : {12, 250}) {
-            const std::string path = folder + "/preview-gop" + std::to_string(gop) + ".mp4";
-            MakeClip(path, gop);
+        const struct { int Gop, BFrames; } clips[] = {{12, 0}, {250, 0}, {250, 3}};
+        for (const auto& clip : clips) {
+            const std::string path = folder + "/preview-gop" + std::to_string(clip.Gop) +
+                                     (clip.BFrames ? "-b" + std::to_string(clip.BFrames) : "") +
+                                     ".mp4";
+            MakeClip(path, clip.Gop, clip.BFrames);
             Bench(path, seeks);
         }
         return 0;

@@ -11,7 +11,8 @@
 #                (target >= 1000 files/s, longest gap in event processing <= 100 ms; the listed
 #                jobs hold <= 50 open files and <= 150 MB beyond the empty window, and no file in
 #                the output folder)
-#   preview      the edit dialog's preview on 1080p H.264: next picture within a frame interval,
+#   preview      the edit dialog's preview on 1080p H.264 (key frames every 12 and every 250
+#                pictures, and every 250 with B-frames): next picture within a frame interval,
 #                slider jumps under 150 ms (medians and worst cases in milliseconds)
 #   realtime     a 720p clip converted to 720p by the desktop program's driver with the realtime
 #                preview on against off (target <= 1.03 wall; peak memory grows by at most one

@@ -93,26 +93,7 @@ bool TFrameStepper::MoveTo(int position, int maximum) {
     if (position == last) return false;
     if (position == last + 1) return Took(FProbe.Decode());
     if (position == last - 1) return Took(FProbe.DecodePreviousFrame());
-    return SeekTo(target);
-}
-
-// The picture shown at the target is the last one starting at or before it: decoding starts at
-// the key frame before the target and goes forward to the first picture within half a picture of
-// it (timestamps of odd rates are rounded). Where no key frame lies before the target, the one
-// after it is the first picture there is.
-bool TFrameStepper::SeekTo(std::int64_t target) {
-    if (FFacts.StillImage) return false;
-    const bool sought =
-        FProbe.Seek(target, {sfBackward}) || FProbe.Seek(target) || FProbe.Seek(target, {sfAny});
-    if (!sought) return false;
-    const std::int64_t reached = target - FFacts.FrameDuration / 2;
-    bool decoded = false;
-    while (FProbe.Decode()) {
-        decoded = true;
-        const std::int64_t pts = FProbe.FrameInfo().PTS;
-        if (target <= 0 || pts == INT64_MIN || pts >= reached) break;
-    }
-    return Took(decoded);
+    return !FFacts.StillImage && Took(FProbe.DecodeAt(target));
 }
 
 bool TFrameStepper::Step(TFrameStep step) {

@@ -59,9 +59,8 @@ public:
     // Decodes the first picture after loading; false without video or when nothing decodes.
     bool First();
     // The slider moved to position (of maximum). Without video only the time follows. With video
-    // one step forward or back decodes the next or the previous picture; any other move seeks to
-    // the key frame before the position's time (else after it, else any frame) and decodes
-    // forward to the picture shown at that time. True when a new picture is held.
+    // one step forward or back decodes the next or the previous picture; any other move shows
+    // the picture at the position's time (TAVProbe::DecodeAt). True when a new picture is held.
     bool MoveTo(int position, int maximum);
     // A step of the frame buttons; true when a new picture is held.
     bool Step(TFrameStep step);
@@ -69,7 +68,6 @@ public:
     bool CopyPicture(TBitmap& bitmap);
 
 private:
-    bool SeekTo(std::int64_t target);
     bool Took(bool decoded);
 
     TAVProbe& FProbe;

@@ -63,5 +63,28 @@ TEST_F(ConvertTest, AnInputNameTooLongForItsOutputConvertsIntoAShortenedName) {
     EXPECT_TRUE(Said("All file conversions are completed.")) << BoxTexts().join(" | ").toStdString();
 }
 
+// A video stream without a container whose header claims a bit rate far above its own, so that
+// the libraries' guess from its size makes 5.4 s last hundredths of a second.
+TEST_F(ConvertTest, AStreamWithoutAContainerIsListedAndConvertedForItsWholeLength) {
+    test::TMediaSpec stream;
+    stream.Container = "mpeg1video";
+    stream.VideoCodec = "mpeg1video";
+    stream.Audio = false;
+    stream.Width = 202;
+    stream.Height = 138;
+    stream.FrameRate = {24000, 1001};
+    stream.Duration = 5.4;
+    const std::string input = MakeInput("camera.m1v", stream);
+
+    Window();
+    ChooseProfile("MP4", "MP4 H.264 640x480");
+    AddFiles({input});
+    ASSERT_EQ(RowCount(), 1);
+    EXPECT_EQ(Cell(0, 1).toStdString(), "00:05");
+    ASSERT_TRUE(StartAndWait());
+    const test::TMediaFacts facts = test::ReadMediaFacts(OutputFolder() + "/camera.mp4");
+    EXPECT_NEAR(double(facts.Duration) / 1e6, 5.4, 0.15);
+}
+
 } // namespace
 } // namespace lumavid::e2e

@@ -6,6 +6,8 @@
 #include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -35,6 +37,40 @@ protected:
 
     static std::string File(const std::string& name) { return Folder->File(name); }
     std::int64_t PTS() const { return Probe.FrameInfo().PTS; }
+
+    // 100 pictures of H.264 with B-frames after one key frame: more than the probe keeps.
+    static std::string LongKeyFrameInterval() {
+        const std::string path = File("long-gop.mp4");
+        if (std::filesystem::exists(path)) return path;
+        TMediaSpec spec;
+        spec.VideoCodec = "libx264";
+        spec.Audio = false;
+        spec.Duration = 4.0;
+        spec.KeyFrameInterval = 250;
+        spec.MaxBFrames = 2;
+        MakeMediaFile(path, spec);
+        return path;
+    }
+    // The held picture: its time and its pixels.
+    struct TShown {
+        std::int64_t PTS;
+        std::vector<std::uint8_t> Pixels;
+    };
+    TShown Shown() {
+        TBitmap bitmap;
+        EXPECT_TRUE(Probe.CopyToBitmap(bitmap));
+        const TBitmap& picture = bitmap;
+        const std::uint8_t* last = picture.Row(picture.Height() - 1) + picture.Width() * 3;
+        return TShown{PTS(), std::vector<std::uint8_t>(picture.Row(0), last)};
+    }
+    // Every picture of the file as a plain forward decode shows it.
+    std::vector<TShown> DecodeAll(const std::string& path) {
+        EXPECT_TRUE(Probe.LoadFile(path)) << Probe.LastErrMsg();
+        std::vector<TShown> all;
+        while (Probe.Decode())
+            all.push_back(Shown());
+        return all;
+    }
 
     static inline test::TTempFolder* Folder = nullptr;
     TAVProbe Probe;
@@ -146,41 +182,70 @@ TEST_F(AVProbeFrames, PreviousFrameStepsBackOneFrame) {
 // the number of pictures kept, and steps forward again continue from there: every picture is the
 // one a plain forward decode showed at that place.
 TEST_F(AVProbeFrames, StepsBackAndForthOverALongKeyFrameIntervalShowTheDecodedPictures) {
-    TMediaSpec spec;
-    spec.VideoCodec = "libx264";
-    spec.Audio = false;
-    spec.Duration = 4.0; // 100 pictures, one key frame
-    spec.KeyFrameInterval = 250;
-    spec.MaxBFrames = 2;
-    MakeMediaFile(File("long-gop.mp4"), spec);
-    ASSERT_TRUE(Probe.LoadFile(File("long-gop.mp4"))) << Probe.LastErrMsg();
-    struct TShown {
-        std::int64_t PTS;
-        std::vector<std::uint8_t> Pixels;
-    };
-    const auto shown = [this] {
-        TBitmap bitmap;
-        EXPECT_TRUE(Probe.CopyToBitmap(bitmap));
-        const TBitmap& picture = bitmap;
-        const std::uint8_t* last = picture.Row(picture.Height() - 1) + picture.Width() * 3;
-        return TShown{PTS(), std::vector<std::uint8_t>(picture.Row(0), last)};
-    };
+    ASSERT_TRUE(Probe.LoadFile(LongKeyFrameInterval())) << Probe.LastErrMsg();
     std::vector<TShown> forward;
     for (int i = 0; i < 90; ++i) {
         ASSERT_TRUE(Probe.Decode()) << i;
-        forward.push_back(shown());
+        forward.push_back(Shown());
     }
     for (int i = 88; i >= 10; --i) {
         ASSERT_TRUE(Probe.DecodePreviousFrame()) << i << ": " << Probe.LastErrMsg();
-        const TShown now = shown();
+        const TShown now = Shown();
         ASSERT_EQ(now.PTS, forward[std::size_t(i)].PTS) << i;
         ASSERT_TRUE(now.Pixels == forward[std::size_t(i)].Pixels) << i;
     }
     for (int i = 11; i < 90; ++i) {
         ASSERT_TRUE(Probe.Decode()) << i;
-        const TShown now = shown();
+        const TShown now = Shown();
         ASSERT_EQ(now.PTS, forward[std::size_t(i)].PTS) << i;
         ASSERT_TRUE(now.Pixels == forward[std::size_t(i)].Pixels) << i;
+    }
+}
+
+// Jumps to a place show the picture a plain forward decode shows there, however they get it:
+// from the pictures kept behind the held one, by decoding on to a place ahead in the same
+// key-frame interval, or by a seek (also back from the end of the stream); on the way the
+// B-frames long before the place are skipped.
+TEST_F(AVProbeFrames, JumpsShowThePictureOfThePlaceWhereverItComesFrom) {
+    const std::vector<TShown> all = DecodeAll(LongKeyFrameInterval());
+    ASSERT_GE(all.size(), 99u);
+    ASSERT_TRUE(Probe.Eof());
+    // Places by picture number; beyond the end the last picture is shown.
+    const struct {
+        int Place;
+        const char* How;
+    } jumps[] = {
+        {50, "kept, after decoding to the end"},
+        {20, "seek: before the pictures kept"},
+        {70, "decoded on"},
+        {60, "kept"},
+        {5, "seek"},
+        {6, "decoded on, the next picture"},
+        {95, "decoded on"},
+        {250, "decoded on to the end"},
+        {97, "kept"},
+        {0, "the first picture"},
+        {64, "decoded on, skipping what the pictures up to it do not need"},
+        {2, "seek: those skipped are not kept"},
+        {1, "kept"},
+    };
+    for (const auto& jump : jumps) {
+        SCOPED_TRACE(jump.How);
+        // Slightly off the picture's time: the nearest picture is shown.
+        ASSERT_TRUE(Probe.DecodeAt(jump.Place * Frame + Frame / 3)) << jump.Place;
+        const std::size_t place = std::min(std::size_t(jump.Place), all.size() - 1);
+        const auto expect = [&](std::size_t index) {
+            const TShown now = Shown();
+            ASSERT_EQ(now.PTS, all[index].PTS) << jump.Place;
+            ASSERT_TRUE(now.Pixels == all[index].Pixels) << jump.Place;
+        };
+        expect(place);
+        if (place == 0) continue;
+        // The steps from there go on from the picture shown.
+        ASSERT_TRUE(Probe.DecodePreviousFrame()) << jump.Place;
+        expect(place - 1);
+        ASSERT_TRUE(Probe.Decode()) << jump.Place;
+        expect(place);
     }
 }
 

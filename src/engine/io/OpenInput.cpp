@@ -2,6 +2,7 @@
 // back into the state.
 
 #include "engine/converter/FFmpeg.h"
+#include "engine/io/MeasuredDuration.h"
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
@@ -178,6 +179,7 @@ int TCustomFFmpeg::OpenInputContext(TInputFile& input, bool& infoFound) {
         TCodecLockGuard lock;
         infoFound = FF.avformat_find_stream_info(raw, nullptr) >= 0;
     }
+    if (infoFound) MeasureGuessedDuration(raw);
     input.ctx.reset(); // before the I/O it reads through
     input.io = std::move(io);
     input.ctx = std::move(ctx);

@@ -1,6 +1,7 @@
 #include "engine/probe/AVProbe.h"
 
 #include "engine/converter/FFmpeg.h"
+#include "engine/io/MeasuredDuration.h"
 #include "engine/io/UnicodeProtocol.h"
 #include "engine/probe/ProbeState.h"
 #include "engine/runtime/CodecLock.h"
@@ -172,6 +173,7 @@ bool TCustomAVProbe::LoadFile(const std::string& AFileName, const std::string& A
         FLastErrMsg = AFileName + ": could not find codec parameters";
         return false;
     }
+    MeasureGuessedDuration(ctx);
     RefreshStreamInfo();
     FForceFormat = AFormatName;
     return true;

@@ -20,6 +20,7 @@
 
 struct AVFormatContext;
 struct AVFrame;
+struct AVPacket;
 struct AVProgram;
 struct AVStream;
 
@@ -224,6 +225,15 @@ public:
     bool DecodeNextKeyFrame(int AStreamIndex = -1);
     bool DecodePreviousKeyFrame(int AStreamIndex = -1);
     bool DecodePreviousFrame(int AStreamIndex = -1);
+    // Holds the picture of the decoded (else the first video) stream shown at APTS (µs from the
+    // stream's start): the first picture that starts at most half a picture before APTS, or the
+    // last picture when the stream ends before; APTS <= 0 gives the first picture. It comes from
+    // the pictures kept since the last key frame when it lies behind the held one, from decoding
+    // on when it lies ahead in the same key-frame interval, else from a seek to the key frame
+    // before APTS (else after it, else to any picture) and decoding forward. On the way the
+    // pictures long before APTS that no other picture refers to are not decoded, and only the
+    // picture shown is copied. Raises FFmpegException for an attached input.
+    bool DecodeAt(std::int64_t APTS);
     // The held picture as a bitmap of its size; without one (or when it cannot be converted)
     // false, ABitmap then holds a black picture of that size when there is one.
     bool CopyToBitmap(TBitmap& ABitmap);
@@ -245,6 +255,13 @@ private:
     bool OpenStreamDecoder();
     void CloseDecoder();
     bool StorePicture(const AVFrame* AFrame, std::int64_t APosition);
+    const AVFrame* NextPicture(std::int64_t& APosition);
+    void SendPacket(const AVPacket& APacket);
+    bool DecodeOnTo(std::int64_t AReached, std::int64_t ASkipBefore);
+    bool LastPictureMayBeSkipped() const;
+    bool KeyFrameBeforeIsPassed(std::int64_t APTS) const;
+    std::int64_t StreamTime(std::int64_t ATimeStamp) const;
+    std::int64_t PictureTime(const AVFrame* AFrame) const;
     void ResetPicture();
     std::int64_t ReaderPosition() const;
     std::int64_t FrameDuration() const;
@@ -259,6 +276,10 @@ private:
     bool FEOF = false;
     TFrameInfo FPicture;
     std::int64_t FLastPTS = kNoTimeStamp;
+    // While DecodeOnTo runs: pictures shown before this time are decoded only where others refer
+    // to them, and not kept; kNoTimeStamp decodes and keeps every picture.
+    std::int64_t FSkipBefore = kNoTimeStamp;
+    std::int64_t FSkippedTo = kNoTimeStamp; // the latest time a packet was sent to be skipped
 };
 
 } // namespace lumavid

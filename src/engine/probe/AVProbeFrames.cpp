@@ -3,6 +3,7 @@
 #include "engine/probe/AVProbe.h"
 #include "engine/probe/ProbeState.h"
 #include "engine/runtime/CodecLock.h"
+#include "engine/runtime/CodecThreads.h"
 #include "engine/runtime/FFUtils.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLogger.h"
@@ -10,6 +11,14 @@
 #include <algorithm>
 
 namespace lumavid {
+
+namespace {
+
+// The pictures a jump decodes in full (and keeps) before the one it shows, so that the steps back
+// from there are look-ups; pictures before them are decoded only where others refer to them.
+constexpr std::int64_t kFullPicturesBeforeJump = 16;
+
+} // namespace
 
 TAVProbe::TAVProbe() : FDecoder(std::make_unique<TDecoder>()) {}
 
@@ -28,6 +37,7 @@ void TAVProbe::CloseFile() {
     FDecoder->RGBContext.Reset();
     // Freed with the file, so that nothing of the libraries is held once they may be unloaded.
     FDecoder->Frame.reset();
+    FDecoder->Latest.reset();
     FDecoder->Packet.reset();
     FDecoder->Buffer.reset();
     FDecoder->BufferSize = 0;
@@ -51,6 +61,7 @@ void TAVProbe::ResetPicture() {
     if (FPicture.Ready) FLastPTS = FPicture.PTS;
     FPicture = TFrameInfo{};
     FDecoder->Recent.Clear();
+    if (FDecoder->Latest) FF.av_frame_unref(FDecoder->Latest.get());
 }
 
 void TAVProbe::CloseDecoder() {
@@ -61,11 +72,8 @@ void TAVProbe::CloseDecoder() {
     FDraining = false;
 }
 
-// Single pictures open with "image2", or with the image demuxers named "<codec>_pipe" that this
-// generation prefers for files such as .jpg and .png.
 bool TAVProbe::IsStillImage() const {
-    const std::string name = FormatName();
-    return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+    return IsStillImageFormat(FormatName());
 }
 
 std::int64_t TAVProbe::ReaderPosition() const {
@@ -196,6 +204,8 @@ bool TAVProbe::OpenStreamDecoder() {
     int err = codec ? FF.avcodec_parameters_to_context(codec.get(), par) : AVERROR(ENOMEM);
     if (err >= 0) {
         codec->pkt_timebase = st->time_base;
+        // Pictures decoded in parallel make the way from a key frame to a picture shorter.
+        codec->thread_count = CodecThreadCount();
         TCodecLockGuard lock;
         err = FF.avcodec_open2(codec.get(), decoder, nullptr);
         if (err < 0) codec.reset();
@@ -214,34 +224,50 @@ bool TAVProbe::OpenStreamDecoder() {
 bool TAVProbe::Decode(int AStreamIndex) {
     if (!SelectDecodeStream(AStreamIndex)) return false;
     if (FPicture.Ready && IsStillImage()) return true; // a still image has one picture
-    // After steps back, the pictures up to the newest come from those kept.
-    if (const TRecentPicture* next = FDecoder->Recent.StepForward())
-        return StorePicture(next->Frame.get(), next->Position);
+    std::int64_t position = -1;
+    const AVFrame* next = NextPicture(position);
+    return next != nullptr && StorePicture(next, position);
+}
+
+// The picture after the one held, which is kept but not copied: after steps back the next one
+// kept, else the next one the decoder gives. Null at the end of the stream or when nothing can be
+// decoded (reported). The picture is valid until the next decode, seek or close.
+const AVFrame* TAVProbe::NextPicture(std::int64_t& APosition) {
+    if (const TRecentPicture* next = FDecoder->Recent.StepForward()) {
+        APosition = next->Position;
+        return next->Frame.get();
+    }
     if (FEOF) {
         ReportError(AV_LOG_INFO, "stream eof reached.");
-        return false;
+        return nullptr;
     }
-    if (!OpenStreamDecoder()) return false;
-    if (!FDecoder->Frame) FDecoder->Frame.reset(FF.av_frame_alloc());
+    if (!OpenStreamDecoder()) return nullptr;
+    for (TFramePtr* frame : {&FDecoder->Frame, &FDecoder->Latest})
+        if (!*frame) frame->reset(FF.av_frame_alloc());
     if (!FDecoder->Packet) FDecoder->Packet.reset(FF.av_packet_alloc());
-    if (!FDecoder->Frame || !FDecoder->Packet) {
+    if (!FDecoder->Frame || !FDecoder->Latest || !FDecoder->Packet) {
         ReportError(AV_LOG_ERROR, "memory allocation error occurred");
-        return false;
+        return nullptr;
     }
-    const std::int64_t position = ReaderPosition();
+    APosition = ReaderPosition();
     AVFormatContext* ctx = FileHandle();
     for (;;) {
         const int received = FF.avcodec_receive_frame(FDecoder->Codec.get(), FDecoder->Frame.get());
         if (received >= 0) {
-            const AVFrame* f = FDecoder->Frame.get();
+            AVFrame* f = FDecoder->Latest.get();
+            FF.av_frame_unref(f);
+            FF.av_frame_move_ref(f, FDecoder->Frame.get());
             GlobalLogger().Log(
                 this, llDebug, "pkt.st_idx=%d, dts=%lld, pts=%lld, flags=%d, pict_type=%d",
                 FDecodeIndex, static_cast<long long>(f->pkt_dts), static_cast<long long>(f->pts),
                 f->key_frame ? AV_PKT_FLAG_KEY : 0, static_cast<int>(f->pict_type));
-            const bool stored = StorePicture(f, position);
-            if (stored) FDecoder->Recent.Add(*f, position);
-            FF.av_frame_unref(FDecoder->Frame.get());
-            return stored;
+            const std::int64_t time = PictureTime(f);
+            // Pictures before it may have been skipped: steps back from it cannot be look-ups.
+            if (FSkipBefore != AV_NOPTS_VALUE && time != AV_NOPTS_VALUE && time < FSkipBefore)
+                FDecoder->Recent.Clear();
+            else
+                FDecoder->Recent.Add(*f, APosition, time);
+            return f;
         }
         // The end of the drained decoder; while draining nothing else can follow.
         if (received == AVERROR_EOF || FDraining) break;
@@ -253,12 +279,69 @@ bool TAVProbe::Decode(int AStreamIndex) {
         // An empty packet would start draining; a packet the decoder refuses (damaged data) is
         // skipped, the next one may decode.
         if (FDecoder->Packet->stream_index == FDecodeIndex && FDecoder->Packet->size > 0)
-            FF.avcodec_send_packet(FDecoder->Codec.get(), FDecoder->Packet.get());
+            SendPacket(*FDecoder->Packet);
         FF.av_packet_unref(FDecoder->Packet.get());
     }
     ReportError(AV_LOG_INFO, "stream eof reached.");
     FEOF = true;
-    return false;
+    return nullptr;
+}
+
+// Hands a packet of the decoded stream to the decoder: one shown before FSkipBefore is decoded
+// only when other pictures refer to it.
+void TAVProbe::SendPacket(const AVPacket& APacket) {
+    const std::int64_t time = StreamTime(APacket.pts);
+    const bool skip = FSkipBefore != AV_NOPTS_VALUE && time != AV_NOPTS_VALUE && time < FSkipBefore;
+    if (skip) FSkippedTo = std::max(FSkippedTo, time);
+    FDecoder->Codec->skip_frame = skip ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+    FF.avcodec_send_packet(FDecoder->Codec.get(), &APacket);
+}
+
+// Decodes on to the first picture that starts at or after AReached (a picture without a time
+// counts as reached) and holds it. Pictures passed on the way are not copied; those shown before
+// ASkipBefore (kNoTimeStamp: none) are decoded only where others refer to them, and not kept, the
+// others are kept. When the stream ends first the last picture passed is held and the result is
+// false.
+bool TAVProbe::DecodeOnTo(std::int64_t AReached, std::int64_t ASkipBefore) {
+    FSkipBefore = ASkipBefore;
+    FSkippedTo = AV_NOPTS_VALUE;
+    const AVFrame* passed = nullptr;
+    std::int64_t passedPosition = -1;
+    std::int64_t position = -1;
+    bool reached = false;
+    while (const AVFrame* picture = NextPicture(position)) {
+        const std::int64_t time = PictureTime(picture);
+        if (time == AV_NOPTS_VALUE || time >= AReached) {
+            reached = StorePicture(picture, position);
+            passed = nullptr;
+            break;
+        }
+        passed = picture;
+        passedPosition = position;
+    }
+    FSkipBefore = AV_NOPTS_VALUE;
+    if (passed != nullptr) StorePicture(passed, passedPosition);
+    return reached;
+}
+
+// After DecodeOnTo met the end of the stream: whether pictures after the one held were skipped,
+// the stream's last picture among them.
+bool TAVProbe::LastPictureMayBeSkipped() const {
+    return FSkippedTo != AV_NOPTS_VALUE &&
+           (!FPicture.Ready || FPicture.PTS == AV_NOPTS_VALUE || FSkippedTo > FPicture.PTS);
+}
+
+// A time stamp of the decoded stream in µs from the stream's start (kNoTimeStamp stays).
+std::int64_t TAVProbe::StreamTime(std::int64_t ATimeStamp) const {
+    if (ATimeStamp == AV_NOPTS_VALUE) return AV_NOPTS_VALUE;
+    const AVStream* st = FileHandle()->streams[FDecodeIndex];
+    if (st->start_time != AV_NOPTS_VALUE) ATimeStamp -= st->start_time;
+    return FF.av_rescale_q(ATimeStamp, st->time_base, AV_TIME_BASE_Q);
+}
+
+// The picture's time: the decoder's best guess from the packets' presentation and decoding times.
+std::int64_t TAVProbe::PictureTime(const AVFrame* AFrame) const {
+    return StreamTime(AFrame->best_effort_timestamp);
 }
 
 bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
@@ -272,7 +355,6 @@ bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
         ReportError(AV_LOG_ERROR, "memory allocation error occurred");
         return false;
     }
-    const AVStream* st = FileHandle()->streams[FDecodeIndex];
     if (FPicture.Ready) FLastPTS = FPicture.PTS;
     FPicture.PixFmt = pixFmt;
     FPicture.Width = AFrame->width;
@@ -282,15 +364,9 @@ bool TAVProbe::StorePicture(const AVFrame* AFrame, std::int64_t APosition) {
         AFrame->pict_type >= AV_PICTURE_TYPE_I && AFrame->pict_type <= AV_PICTURE_TYPE_BI
             ? static_cast<TPictureType>(AFrame->pict_type)
             : ptUnknown;
-    // The decoder's best guess from the packets' presentation and decoding times.
-    std::int64_t ts = AFrame->best_effort_timestamp;
-    if (ts == AV_NOPTS_VALUE) {
-        FPicture.PTS = AV_NOPTS_VALUE;
-    } else {
-        if (st->start_time != AV_NOPTS_VALUE) ts -= st->start_time;
-        FPicture.PTS = FF.av_rescale_q(ts, st->time_base, AV_TIME_BASE_Q);
+    FPicture.PTS = PictureTime(AFrame);
+    if (FPicture.PTS != AV_NOPTS_VALUE)
         FF.av_log(nullptr, AV_LOG_DEBUG, "decode PTS: %0.3f\n", FPicture.PTS / 1000000.0);
-    }
     FPicture.OriginalDTS = AFrame->pkt_dts;
     FPicture.OriginalPTS = AFrame->pts;
     FPicture.StreamIndex = FDecodeIndex;
@@ -351,9 +427,49 @@ bool TAVProbe::DecodePreviousFrame(int AStreamIndex) {
     if (current == AV_NOPTS_VALUE) current = 0;
     const std::int64_t target = current - 2 * FrameDuration();
     if (!DecodePreviousKeyFrame(AStreamIndex)) return false;
-    while (FPicture.PTS <= target)
-        if (!Decode(AStreamIndex)) return false;
-    return true;
+    return FPicture.PTS > target ||
+           DecodeOnTo(target + 1, target + 1 - kFullPicturesBeforeJump * FrameDuration());
+}
+
+bool TAVProbe::DecodeAt(std::int64_t APTS) {
+    if (!SelectDecodeStream(-1)) return false;
+    if (IsStillImage()) return Decode();
+    // At or before the start any picture is reached: the first one.
+    const std::int64_t reached = APTS > 0 ? APTS - FrameDuration() / 2 : INT64_MIN;
+    std::int64_t skipBefore =
+        APTS > 0 ? reached - kFullPicturesBeforeJump * FrameDuration() : AV_NOPTS_VALUE;
+    if (APTS > 0 && FPicture.Ready && FPicture.PTS != AV_NOPTS_VALUE) {
+        if (reached <= FPicture.PTS) {
+            if (const TRecentPicture* kept = FDecoder->Recent.StepBackTo(reached))
+                return StorePicture(kept->Frame.get(), kept->Position);
+        } else if (FEOF || KeyFrameBeforeIsPassed(APTS)) {
+            // The held picture or one after it is the one shown there.
+            if (DecodeOnTo(reached, skipBefore) || !LastPictureMayBeSkipped())
+                return FPicture.Ready;
+            skipBefore = AV_NOPTS_VALUE;
+        }
+    }
+    for (;;) {
+        if (!Seek(APTS, {sfBackward}) && !Seek(APTS) && !Seek(APTS, {sfAny})) return false;
+        if (DecodeOnTo(reached, skipBefore) || !LastPictureMayBeSkipped()) return FPicture.Ready;
+        // The stream ended before APTS, perhaps with pictures skipped: once more in full.
+        skipBefore = AV_NOPTS_VALUE;
+    }
+}
+
+// Whether the key frame a backward seek to APTS lands on, by the index of the stream, is the held
+// picture or one before it: decoding on from the held picture then passes fewer pictures.
+bool TAVProbe::KeyFrameBeforeIsPassed(std::int64_t APTS) const {
+    if (FSeekIndex != FDecodeIndex) return false;
+    AVStream* st = FileHandle()->streams[FSeekIndex];
+    std::int64_t ts = FF.av_rescale_q(APTS, AV_TIME_BASE_Q, st->time_base);
+    if (FStartTime > 0) ts += FStartTime;
+    const AVIndexEntry* key =
+        FF.avformat_index_get_entry_from_timestamp(st, ts, AVSEEK_FLAG_BACKWARD);
+    if (key == nullptr) return false;
+    std::int64_t keyTime = key->timestamp;
+    if (st->start_time != AV_NOPTS_VALUE) keyTime -= st->start_time;
+    return FF.av_rescale_q(keyTime, st->time_base, AV_TIME_BASE_Q) <= FPicture.PTS;
 }
 
 // ---- Bitmaps ------------------------------------------------------------------------------------

@@ -19,7 +19,8 @@ struct TCustomAVProbe::TOwnedInput {
 struct TAVProbe::TDecoder {
     TCodecContextPtr Codec;
     TRGBConvertContext RGBContext;
-    TFramePtr Frame;
+    TFramePtr Frame;  // receives the decoder's pictures
+    TFramePtr Latest; // the picture the decoder gave last
     TPacketPtr Packet;
     TAVBufferPtr Buffer;
     int BufferSize = 0;

@@ -15,6 +15,7 @@ namespace lumavid {
 struct TRecentPicture {
     TFramePtr Frame;
     std::int64_t Position = -1; // byte position of the file when its decode began
+    std::int64_t Time = 0;      // µs from the stream's start; INT64_MIN without a time
     std::size_t Bytes = 0;      // its picture data
 };
 
@@ -29,11 +30,15 @@ public:
     // A picture just decoded, which is now the one shown. Only valid while the newest picture is
     // shown (the decoder continues after it); a key frame starts the run again. A picture that
     // cannot be referenced is not kept, and then neither is anything before it.
-    void Add(const AVFrame& frame, std::int64_t position);
+    void Add(const AVFrame& frame, std::int64_t position, std::int64_t time);
     // The picture before, resp. after, the one shown, which becomes the one shown; nullptr when
     // it is not held (the shown picture is the oldest, resp. newest).
     const TRecentPicture* StepBack();
     const TRecentPicture* StepForward();
+    // The first picture that starts at or after time, found at or before the one shown, which
+    // becomes the one shown; nullptr when the pictures held do not tell which one it is (the
+    // shown one starts before time, no held picture starts before time, or one has no time).
+    const TRecentPicture* StepBackTo(std::int64_t time);
 
 private:
     void DropOldest();

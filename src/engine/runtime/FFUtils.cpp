@@ -50,4 +50,8 @@ std::string FormatTimeUS(std::int64_t us) {
                      static_cast<long long>(seconds % 60), static_cast<long long>(ms));
 }
 
+bool IsStillImageFormat(const std::string& name) {
+    return name == "image2" || (name.size() > 5 && name.compare(name.size() - 5, 5, "_pipe") == 0);
+}
+
 } // namespace lumavid

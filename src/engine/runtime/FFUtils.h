@@ -1,7 +1,7 @@
 #pragma once
 
-// Small routines shared by the engine's components: printf-style text, library error texts, and
-// the size and time texts of the media probe.
+// Small routines shared by the engine's components: printf-style text, library error texts, the
+// size and time texts of the media probe, and which formats hold single pictures.
 
 #include <cstdint>
 #include <string>
@@ -22,5 +22,9 @@ std::string FormatFileSize(std::int64_t bytes);
 // "hh:mm:ss.zzz" for a time in microseconds; "N/A" for the no-timestamp value. Hours are not
 // limited to two digits.
 std::string FormatTimeUS(std::int64_t us);
+
+// Whether the input format of this name opens single pictures: "image2", or the image demuxers
+// named "<codec>_pipe" that this generation prefers for files such as .jpg and .png.
+bool IsStillImageFormat(const std::string& name);
 
 } // namespace lumavid
