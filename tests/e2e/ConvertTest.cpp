@@ -64,17 +64,9 @@ TEST_F(ConvertTest, AnInputNameTooLongForItsOutputConvertsIntoAShortenedName) {
 }
 
 // A video stream without a container whose header claims a bit rate far above its own, so that
-// the libraries' guess from its size makes 5.4 s last hundredths of a second.
+// the libraries' guess from its size makes its 5.4 s last hundredths of a second.
 TEST_F(ConvertTest, AStreamWithoutAContainerIsListedAndConvertedForItsWholeLength) {
-    test::TMediaSpec stream;
-    stream.Container = "mpeg1video";
-    stream.VideoCodec = "mpeg1video";
-    stream.Audio = false;
-    stream.Width = 202;
-    stream.Height = 138;
-    stream.FrameRate = {24000, 1001};
-    stream.Duration = 5.4;
-    const std::string input = MakeInput("camera.m1v", stream);
+    const std::string input = MakeInput("camera.m1v", test::ElementaryMpeg1Stream(5.4));
 
     Window();
     ChooseProfile("MP4", "MP4 H.264 640x480");

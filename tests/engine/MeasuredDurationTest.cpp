@@ -11,9 +11,7 @@
 namespace lumavid::test {
 namespace {
 
-// An MPEG-1 video elementary stream (no container) of 5.4 s at 24000/1001 pictures a second and
-// an odd size. Its sequence header claims the largest bit rate it can write, so the libraries'
-// guess from the file size makes it last hundredths of a second.
+// The length of the elementary stream (ElementaryMpeg1Stream) the tests read.
 constexpr double kSeconds = 5.4;
 
 class MeasuredDuration : public ConverterTest {
@@ -21,18 +19,7 @@ protected:
     static void SetUpTestSuite() {
         ConverterTest::SetUpTestSuite();
         Folder = new TTempFolder;
-        MakeMediaFile(Stream(), StreamSpec(kSeconds));
-    }
-    static TMediaSpec StreamSpec(double seconds) {
-        TMediaSpec spec;
-        spec.Container = "mpeg1video";
-        spec.VideoCodec = "mpeg1video";
-        spec.Audio = false;
-        spec.Width = 202;
-        spec.Height = 138;
-        spec.FrameRate = {24000, 1001};
-        spec.Duration = seconds;
-        return spec;
+        MakeMediaFile(Stream(), ElementaryMpeg1Stream(kSeconds));
     }
     static void TearDownTestSuite() {
         delete Folder;
@@ -71,7 +58,7 @@ TEST_F(MeasuredDuration, TheProbeMeasuresItAndStillDecodesFromTheStart) {
 // A stream longer than what is read to measure it: its size at the rate of its first part.
 TEST_F(MeasuredDuration, ALongStreamIsMeasuredOnItsFirstPart) {
     const std::string path = Folder->File("long.m1v");
-    MakeMediaFile(path, StreamSpec(120));
+    MakeMediaFile(path, ElementaryMpeg1Stream(120));
     TAVProbe probe;
     ASSERT_TRUE(probe.LoadAVLib("")) << probe.LastErrMsg();
     ASSERT_TRUE(probe.LoadFile(path)) << probe.LastErrMsg();

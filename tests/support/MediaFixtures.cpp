@@ -467,6 +467,18 @@ TTempFolder::~TTempFolder() {
     std::filesystem::remove_all(FPath, ec);
 }
 
+TMediaSpec ElementaryMpeg1Stream(double seconds) {
+    TMediaSpec spec;
+    spec.Container = "mpeg1video";
+    spec.VideoCodec = "mpeg1video";
+    spec.Audio = false;
+    spec.Width = 202;
+    spec.Height = 138;
+    spec.FrameRate = {24000, 1001};
+    spec.Duration = seconds;
+    return spec;
+}
+
 void MakeMediaFile(const std::string& path, const TMediaSpec& spec) {
     EnsureLibraries();
     WriteMedia(ToLibraryFileName(path), spec);

@@ -84,6 +84,11 @@ struct TMediaSpec {
     std::vector<std::int16_t> SamplePattern;
 };
 
+// A video stream without a container (MPEG-1, 202x138 at 24000/1001, no sound) as cameras of
+// its day wrote it: its sequence header claims the largest bit rate it can write, so the
+// libraries' guess from the file size makes it last hundredths of a second.
+TMediaSpec ElementaryMpeg1Stream(double seconds);
+
 // Writes path (UTF-8; names outside the locale's character set go through the "unicode" file
 // protocol). Loads the converter's libraries when needed; raises FFmpegException naming the step
 // that failed.
