@@ -9,7 +9,7 @@ packages=(
   # tests
   libgtest-dev libgmock-dev xvfb xauth desktop-file-utils
   # GUI
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev qt6-image-formats-plugins libgl-dev
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
   # snapshot formats: GIF and HD Photo (JPEG XR); the tests read HD Photo back with JxrDecApp
   libgif-dev libjxr-dev libjxr-tools
   # media libraries: headers at build time, shared objects loaded at run time
