@@ -76,6 +76,7 @@ TfrmWelcome* THelpCommands::menuAboutClick() {
     auto* about = new TfrmWelcome(false, FWindow);
     about->setWindowModality(Qt::ApplicationModal);
     about->show();
+    about->activateWindow();
     return about;
 }
 

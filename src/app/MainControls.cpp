@@ -4,6 +4,7 @@
 #include "app/FileListColumns.h"
 #include "app/FilesDelegate.h"
 #include "app/FilesModel.h"
+#include "app/FilesView.h"
 #include "preview/widget/PictureView.h"
 
 #include <QHBoxLayout>
@@ -83,7 +84,7 @@ void TMainControls::BuildHeader(QWidget* central) {
 void TMainControls::BuildList(QWidget* central) {
     pnlList = new QWidget(central);
     FilesModel = new TFilesModel(pnlList);
-    lvFiles = new QTableView(pnlList);
+    lvFiles = new TFilesView(pnlList);
     lvFiles->setModel(FilesModel);
     lvFiles->setItemDelegate(new TFilesDelegate(lvFiles));
     QFont listFont("Tahoma");

@@ -52,6 +52,7 @@ void ApplyMenuTexts(TMainMenus& m) {
     SetText({m.menuUp, m.pupmenuUp}, Main("Menu_Edit_Up"));
     SetText({m.menuDown, m.pupmenuDown}, Main("Menu_Edit_Down"));
     SetText({m.MainMenuRename, m.pupmenuRename}, Main("Menu_Edit_Rename"));
+    SetText({m.menuOptions}, Main("Menu_Edit_Options"));
 
     SetMenuTitle(m.MainMenuActions, TMainMenu::Actions, "Menu_Actions");
     SetText({m.menuStart}, Main("Menu_Actions_Start"));

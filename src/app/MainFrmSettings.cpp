@@ -14,6 +14,8 @@ void TfrmMain::InitShellCommands() {
     connect(FHelpCommands, &THelpCommands::TerminateRequested, this, &QWidget::close);
     connect(FControls->btnOptions, &QToolButton::clicked, this, &TfrmMain::btnOptionsClick);
     FControls->btnOptions->setEnabled(true);
+    connect(FMenus->menuOptions, &QAction::triggered, this, &TfrmMain::btnOptionsClick);
+    FMenus->menuOptions->setEnabled(true);
 }
 
 void TfrmMain::btnOptionsClick() {

@@ -48,6 +48,8 @@ void TMainMenus::BuildMainMenu(QMenuBar* menuBar, QWidget* window) {
     menuDown = Command(MainMenuEdit, "Do&wn");
     MainMenuEdit->addSeparator();
     MainMenuRename = Command(MainMenuEdit, "Re&name");
+    MainMenuEdit->addSeparator();
+    menuOptions = Command(MainMenuEdit, "&Options...");
 
     MainMenuActions = menuBar->addMenu("  &Actions   ");
     menuStart = Command(MainMenuActions, "&Start");

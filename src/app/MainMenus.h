@@ -35,6 +35,7 @@ public:
     QAction* menuUp;
     QAction* menuDown;
     QAction* MainMenuRename;
+    QAction* menuOptions; // the program options, as the Options button of the header
 
     QMenu* MainMenuActions;
     QAction* menuStart;

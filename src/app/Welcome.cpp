@@ -3,6 +3,7 @@
 #include "app/Artwork.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
 
@@ -22,13 +23,26 @@ QFont LabelFont() {
     return font;
 }
 
+Qt::WindowFlags WindowKind(bool closeByTimer) {
+    return (closeByTimer ? Qt::SplashScreen : Qt::Dialog) | Qt::FramelessWindowHint |
+           Qt::WindowStaysOnTopHint;
+}
+
 } // namespace
 
 TfrmWelcome::TfrmWelcome(bool closeByTimer, QWidget* centreOn)
-    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      FPicture(ResourcePixmap("QDimage", kSize)) {
+    : QWidget(centreOn, WindowKind(closeByTimer)), FPicture(ResourcePixmap("QDimage", kSize)),
+      Label2(new QLabel(kVersion, this)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(kSize);
+    Label2->setFont(LabelFont());
+    Label2->setStyleSheet("color: white; background: transparent;");
+    Label2->move(250, 150);
+    Label2->adjustSize();
+    if (!closeByTimer) {
+        setFocusPolicy(Qt::StrongFocus);
+        setFocus();
+    }
     const QRect area = centreOn != nullptr ? centreOn->frameGeometry()
                                            : QGuiApplication::primaryScreen()->geometry();
     move(area.center() - rect().center());
@@ -47,8 +61,6 @@ void TfrmWelcome::paintEvent(QPaintEvent*) {
     painter.drawPixmap(0, 0, FPicture);
     painter.setFont(LabelFont());
     const int ascent = painter.fontMetrics().ascent();
-    painter.setPen(Qt::white);
-    painter.drawText(250, 150 + ascent, kVersion);
     // The line is drawn twice, black and offset, for a shadow.
     painter.setPen(Qt::black);
     painter.drawText(20, 232 + ascent, kShadowLine);
@@ -58,6 +70,23 @@ void TfrmWelcome::paintEvent(QPaintEvent*) {
 
 void TfrmWelcome::mousePressEvent(QMouseEvent*) {
     if (!Timer1.isActive()) close();
+}
+
+void TfrmWelcome::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!Timer1.isActive()) {
+            close();
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 } // namespace lumavid

@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 256> LanguageDefaults = {{
+const std::array<TLanguageDefault, 257> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -16,6 +16,7 @@ const std::array<TLanguageDefault, 256> LanguageDefaults = {{
     {"Main", "Menu_Edit_Up", "&Up"},
     {"Main", "Menu_Edit_Down", "Do&wn"},
     {"Main", "Menu_Edit_Rename", "Re&name"},
+    {"Main", "Menu_Edit_Options", "&Options..."},
     {"Main", "Menu_Actions", "&Actions"},
     {"Main", "Menu_Actions_Start", "&Start"},
     {"Main", "Main_btnStop", "St&op"},

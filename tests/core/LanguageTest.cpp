@@ -36,7 +36,7 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
         EXPECT_TRUE(names.insert({e.Section, e.Key}).second) << e.Section << "/" << e.Key;
         EXPECT_EQ(e.Text, e.Default) << e.Section << "/" << e.Key;
     }
-    EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 68},
+    EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 69},
                                                            {"Dialog", 31},
                                                            {"Hint", 21},
                                                            {"Settings", 16},

@@ -1,0 +1,143 @@
+// The main window worked with the keyboard alone: every key goes to the widget that has the focus,
+// as it does for a person who uses no pointer.
+
+#include "app/MainSet.h"
+#include "app/Welcome.h"
+#include "e2e/UserSession.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTableView>
+#include <QTest>
+
+namespace lumavid::e2e {
+namespace {
+
+class KeyboardTest : public TUserSession {
+protected:
+    // Two clips listed, and the window active again once the file dialog has gone (as the window
+    // manager makes it).
+    void ListTwoClips() {
+        AddFiles(
+            {MakeInput("beach.mp4", PhoneClip(0.5)), MakeInput("harbour.mkv", PhoneClip(0.5))});
+        ASSERT_EQ(RowCount(), 2);
+        ActivateWindow();
+    }
+
+    void ActivateWindow() {
+        Window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    }
+
+    static QWidget* Focused() { return QApplication::focusWidget(); }
+
+    // A key pressed where the focus is (the active window when nothing in it has the focus).
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = Focused() ? Focused() : QApplication::activeWindow();
+        ASSERT_NE(target, nullptr) << "no window has the keyboard";
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    // A main menu entry chosen by its letters: Alt with the menu's letter, then the entry's.
+    void ChooseFromMenu(Qt::Key menuLetter, Qt::Key entryLetter) {
+        Press(menuLetter, Qt::AltModifier);
+        ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000))
+            << "the menu did not open";
+        QTest::keyClick(QApplication::activePopupWidget(), entryLetter);
+    }
+
+    QTableView* List() { return Window().Controls().lvFiles; }
+};
+
+TEST_F(KeyboardTest, TabLeavesTheFileListAndGoesRoundTheWholeWindow) {
+    ListTwoClips();
+    TMainControls& c = Window().Controls();
+    SelectRow(0);
+    ASSERT_EQ(Focused(), List());
+    const QModelIndex cell = List()->currentIndex();
+    Press(Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_EQ(List()->currentIndex(), cell) << "Ctrl+Tab moved within the list";
+
+    Press(Qt::Key_Tab);
+    EXPECT_NE(Focused(), List()) << "Tab stayed in the list";
+    EXPECT_EQ(List()->currentIndex(), cell) << "Tab moved within the list";
+
+    QSet<QWidget*> reached;
+    for (int presses = 0; presses < 60 && Focused() != List(); ++presses) {
+        reached << Focused();
+        Press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(Focused(), List()) << "Tab did not come round to the list";
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{c.btnAdd, c.btnOptions, c.btnRemove, c.cbxProfile1,
+                                         c.cbxProfile2, c.btnSettings, c.btnStart})
+        EXPECT_TRUE(reached.contains(control))
+            << "Tab never reaches " << control->accessibleName().toStdString() << " "
+            << control->metaObject()->className();
+
+    Press(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(Focused(), c.btnOptions) << "Shift+Tab goes back to the control before the list";
+}
+
+TEST_F(KeyboardTest, AboutClosesWithEscapeEnterOrSpaceAndGivesItsVersionAsText) {
+    for (Qt::Key closing : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
+        ActivateWindow(); // the window manager's part once the box has gone
+        ChooseFromMenu(Qt::Key_H, Qt::Key_A);
+        QPointer<TfrmWelcome> about;
+        ASSERT_TRUE(WaitUntil(
+            [&] { return (about = qobject_cast<TfrmWelcome*>(QApplication::activeWindow())); },
+            3000))
+            << "the About box did not take the keyboard";
+        bool versionRead = false;
+        for (QLabel* label : about->findChildren<QLabel*>()) {
+            QAccessibleInterface* read = QAccessible::queryAccessibleInterface(label);
+            versionRead = versionRead || (label->isVisible() && read &&
+                                          read->text(QAccessible::Name) == "Version: 1.70.309");
+        }
+        EXPECT_TRUE(versionRead) << "no label gives the version";
+
+        Press(closing);
+        EXPECT_TRUE(WaitUntil([&] { return about.isNull(); }, 3000))
+            << "key " << closing << " did not close the About box";
+    }
+}
+
+TEST_F(KeyboardTest, OptionsOpensFromTheEditMenuByItsLetters) {
+    ActivateWindow();
+    QString opened;
+    OnDialog([&](QDialog& dialog) {
+        if (!qobject_cast<TfrmMainSet*>(&dialog)) return;
+        opened = dialog.windowTitle();
+        dialog.reject();
+    });
+    ChooseFromMenu(Qt::Key_E, Qt::Key_O);
+    ASSERT_TRUE(WaitUntil([&] { return !opened.isEmpty(); }, 5000))
+        << "Edit > Options did not open the program options";
+    EXPECT_EQ(opened.toStdString(), "Options");
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activeModalWidget() == nullptr; }, 3000));
+}
+
+// Ctrl+Home moves the focus to the first row; the selection comes along, so Delete removes the
+// row the focus (and a screen reader) is on.
+TEST_F(KeyboardTest, DeleteRemovesTheRowTheFocusWasMovedToByKeys) {
+    ListTwoClips();
+    const std::string first = Cell(0, 0).toStdString();
+    const std::string second = Cell(1, 0).toStdString();
+    SelectRow(1);
+    ASSERT_EQ(Focused(), List());
+
+    Press(Qt::Key_Home, Qt::ControlModifier);
+    ASSERT_EQ(List()->currentIndex().row(), 0);
+    const QModelIndexList selected = List()->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 0) << "the selection stayed behind the focus";
+
+    Press(Qt::Key_Delete);
+    ASSERT_EQ(RowCount(), 1);
+    EXPECT_EQ(Cell(0, 0).toStdString(), second) << first << " should have been removed";
+}
+
+} // namespace
+} // namespace lumavid::e2e
