@@ -397,13 +397,17 @@ TEST_F(MainWindowTest, RealtimePreviewGroupsFollowTheRunsAndTheSetting) {
         window->ShowRTPreview = show;
         emit window->Driver()->RunStarted();
         EXPECT_EQ(c.gbFramePreview->isVisible(), show);
-        if (show) EXPECT_FALSE(playerShowsThrough(c.gbFramePreview));
+        if (show) {
+            EXPECT_FALSE(playerShowsThrough(c.gbFramePreview));
+        }
         emit window->Driver()->RunEnded(false);
         EXPECT_FALSE(c.gbFramePreview->isVisible());
 
         emit window->MergeMode()->MergingChanged(true);
         EXPECT_EQ(c.gbFramePreview1->isVisible(), show);
-        if (show) EXPECT_FALSE(playerShowsThrough(c.gbFramePreview1));
+        if (show) {
+            EXPECT_FALSE(playerShowsThrough(c.gbFramePreview1));
+        }
         EXPECT_EQ(window->QorvFFmpegMerge()->PreviewBitmap(), show);
         emit window->MergeMode()->MergingChanged(false);
         EXPECT_FALSE(c.gbFramePreview1->isVisible());
