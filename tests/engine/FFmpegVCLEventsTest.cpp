@@ -159,8 +159,10 @@ TEST_F(FFmpegVCLEvents, ConversionThreadsRunAtTheChosenPriority) {
         TThreadPriority Priority;
         int Policy, Nice;
     };
+    // An idle thread keeps the nice value it was started with: the test's own.
+    const int ownNice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
     for (const TCase& c : {TCase{tpLowest, SCHED_OTHER, 19}, TCase{tpLower, SCHED_OTHER, 10},
-                           TCase{tpNormal, SCHED_OTHER, 0}, TCase{tpIdle, SCHED_IDLE, 0}}) {
+                           TCase{tpNormal, SCHED_OTHER, 0}, TCase{tpIdle, SCHED_IDLE, ownNice}}) {
         SCOPED_TRACE(c.Priority);
         ASSERT_EQ(AddConvertTask("a.mpg"), 0);
         ASSERT_EQ(AddConvertTask("b.mpg"), 1);
