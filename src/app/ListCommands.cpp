@@ -138,7 +138,6 @@ void TListCommands::Connect() {
         const QPoint pos = FControls.lvFiles->viewport()->mapFromGlobal(QCursor::pos());
         FEditor->MousePressed(pos, FEnabling.SelectedRow());
     });
-    c.lvFiles->installEventFilter(this);
     c.edOutPath->installEventFilter(this);
     if (FProfiles)
         connect(FProfiles, &TProfileSelectors::ItemChanged, this, &TListCommands::ProfileChanged);
@@ -165,6 +164,8 @@ void TListCommands::ConnectMenus() {
         for (QAction* entry : entries)
             connect(entry, &QAction::triggered, this, command);
     connect(m.popupMenuList, &QMenu::aboutToShow, this, &TListCommands::ContextMenuShown);
+    // The keys of Edit, Remove and Rename (Enter, Delete, F2) act where the list has the focus.
+    FControls.lvFiles->addActions({m.menuEdit, m.menuMainRemove, m.MainMenuRename});
 }
 
 std::string TListCommands::OutputFolder() const {
@@ -530,9 +531,6 @@ void TListCommands::ProfileChanged() {
 }
 
 bool TListCommands::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == FControls.lvFiles && event->type() == QEvent::KeyRelease &&
-        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete && FControls.btnRemove->isEnabled())
-        Remove();
     // The folder is chosen by a click on the field or, from the keyboard, Enter or Space in it.
     if (watched == FControls.edOutPath && FControls.edOutPathButton->isEnabled() &&
         (event->type() == QEvent::MouseButtonRelease || IsActivationKey(event)))

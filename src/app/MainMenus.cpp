@@ -1,5 +1,6 @@
 #include "app/MainMenus.h"
 
+#include <QKeySequence>
 #include <QMenuBar>
 
 namespace lumavid {
@@ -11,6 +12,13 @@ QAction* Command(QMenu* menu, const QString& text) {
     QAction* action = menu->addAction(text);
     action->setEnabled(false);
     return action;
+}
+
+// A command of the file list whose keys act only while the list has the keyboard focus (the list
+// takes the action, see TListCommands); the main menu shows the first key beside the entry.
+void ListKeys(QAction* action, const QList<QKeySequence>& keys) {
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WidgetShortcut);
 }
 
 QAction* AfterDone(QMenu* menu, QActionGroup* group, const QString& text, int mode) {
@@ -33,6 +41,7 @@ void TMainMenus::BuildMainMenu(QMenuBar* menuBar, QWidget* window) {
     menuAddFiles = Command(MainMenuFile, "&Add file(s)...");
     menuAddfolder2 = Command(MainMenuFile, "Add &folder (without subfolders)...");
     menuAddfolder1 = Command(MainMenuFile, "A&dd folder (with subfolders)...");
+    menuAddFiles->setShortcut(QKeySequence::Open);
     MainMenuFile->addSeparator();
     menuOpenfolder = Command(MainMenuFile, "&Open output folder");
     MainMenuFile->addSeparator();
@@ -48,6 +57,9 @@ void TMainMenus::BuildMainMenu(QMenuBar* menuBar, QWidget* window) {
     menuDown = Command(MainMenuEdit, "Do&wn");
     MainMenuEdit->addSeparator();
     MainMenuRename = Command(MainMenuEdit, "Re&name");
+    ListKeys(menuEdit, {Qt::Key_Return, Qt::Key_Enter});
+    ListKeys(menuMainRemove, {Qt::Key_Delete});
+    ListKeys(MainMenuRename, {Qt::Key_F2});
     MainMenuEdit->addSeparator();
     menuOptions = Command(MainMenuEdit, "&Options...");
 
@@ -70,6 +82,7 @@ void TMainMenus::BuildMainMenu(QMenuBar* menuBar, QWidget* window) {
 
     MainMenuHelp = menuBar->addMenu("  &Help   ");
     menuHelpcontent = Command(MainMenuHelp, "&Help Content");
+    menuHelpcontent->setShortcut(QKeySequence::HelpContents);
     menuSupport = Command(MainMenuHelp, "&Support");
     menuSupport->setVisible(false);
     menuCheckforupdates = Command(MainMenuHelp, "&Check for updates");

@@ -11,7 +11,8 @@ namespace lumavid {
 // The main menu and the pop-up menus of the main window. Entries whose commands belong to the
 // list, the driver, the previews or the help start disabled; the classes that implement them
 // connect and enable them. File > Exit and the "After Conversion Done" entries work from the
-// start.
+// start. The common commands have their keys: Ctrl+O adds files, F1 opens the help, and in the
+// file list Enter edits, Delete removes and F2 renames; a disabled entry's key does nothing.
 class TMainMenus {
 public:
     // Builds the menus into the window's menu bar; the menus and actions are owned by the window.

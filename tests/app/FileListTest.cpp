@@ -207,6 +207,11 @@ TEST_F(FileListTest, RemoveUpDownAndClearKeepTheSelectionWhereTheUserExpectsIt) 
     Add(4);
     Controls.btnStart->setEnabled(true);
     Select({1, 3});
+    // Delete acts where the list has the keyboard.
+    Window.show();
+    Window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
+    Controls.lvFiles->setFocus();
     QTest::keyClick(Controls.lvFiles, Qt::Key_Delete);
     EXPECT_EQ(Inputs(), QStringList({"clip0.avi", "clip2.avi"}));
 

@@ -1,16 +1,24 @@
 // The main window worked with the keyboard alone: every key goes to the widget that has the focus,
 // as it does for a person who uses no pointer.
 
+#include "app/ListCommands.h"
+#include "app/MainMenus.h"
 #include "app/MainSet.h"
+#include "app/OptionFrm.h"
+#include "app/RenameEditor.h"
 #include "app/Welcome.h"
+#include "core/AppPaths.h"
 #include "e2e/UserSession.h"
 
 #include <QAccessible>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
 #include <QTest>
+#include <functional>
 
 namespace lumavid::e2e {
 namespace {
@@ -49,6 +57,9 @@ protected:
     }
 
     QTableView* List() { return Window().Controls().lvFiles; }
+    static std::string WithoutAmpersand(const QAction* entry) {
+        return QString(entry->text()).remove('&').toStdString();
+    }
 };
 
 TEST_F(KeyboardTest, TabLeavesTheFileListAndGoesRoundTheWholeWindow) {
@@ -137,6 +148,51 @@ TEST_F(KeyboardTest, DeleteRemovesTheRowTheFocusWasMovedToByKeys) {
     Press(Qt::Key_Delete);
     ASSERT_EQ(RowCount(), 1);
     EXPECT_EQ(Cell(0, 0).toStdString(), second) << first << " should have been removed";
+}
+
+// Each common key, read from its menu entry as the menu shows it, does what the entry does: the
+// list's keys on the row that has the focus, the others anywhere in the window.
+TEST_F(KeyboardTest, TheKeysShownInTheMenusDoWhatTheirEntriesDo) {
+    ListTwoClips();
+    const std::string harbour = Cell(1, 0).toStdString();
+    const std::string added = MakeInput("quay.mov", PhoneClip(0.5));
+    ASSERT_TRUE(QFile::copy(LUMAVID_SOURCE_DIR "/data/Help.html",
+                            QString::fromStdString(AppPath()) + "Help.html"));
+    bool edited = false;
+    OnDialog([&](QDialog& dialog) {
+        if (!qobject_cast<TfrmOption*>(&dialog)) return;
+        edited = true;
+        dialog.reject();
+    });
+    TMainMenus& m = Window().Menus();
+    QLineEdit* renameEditor = Window().ListCommands()->RenameEditor().Editor();
+    struct TKeyCase {
+        QAction* Entry;
+        const char* Shown;
+        int FocusedRow; // -1: the focus stays where the previous key left it
+        std::function<bool()> Done;
+    };
+    const TKeyCase cases[] = {
+        {m.MainMenuRename, "F2", 0,
+         [&] { return renameEditor->isVisible() && Focused() == renameEditor; }},
+        {m.menuEdit, "Return", 1, [&] { return edited; }},
+        {m.menuMainRemove, "Del", 0,
+         [&] { return RowCount() == 1 && Cell(0, 0).toStdString() == harbour; }},
+        {m.menuAddFiles, "Ctrl+O", -1, [&] { return RowCount() == 2; }},
+        {m.menuHelpcontent, "F1", -1, [&] { return Said("Help.html could not be opened"); }},
+    };
+    for (const TKeyCase& c : cases) {
+        const QKeySequence key = c.Entry->shortcut();
+        const std::string shown = key.toString(QKeySequence::NativeText).toStdString();
+        EXPECT_EQ(shown, c.Shown) << WithoutAmpersand(c.Entry);
+        ActivateWindow();
+        if (c.FocusedRow >= 0) SelectRow(c.FocusedRow);
+        if (c.Entry == m.menuAddFiles) AnswerNextFileDialog({QString::fromStdString(added)});
+        ASSERT_FALSE(key.isEmpty()) << WithoutAmpersand(c.Entry) << " has no key";
+        QTest::keySequence(Focused() ? Focused() : QApplication::activeWindow(), key);
+        EXPECT_TRUE(WaitUntil(c.Done, 5000))
+            << shown << " did not do " << WithoutAmpersand(c.Entry);
+    }
 }
 
 } // namespace
