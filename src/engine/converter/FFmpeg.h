@@ -41,6 +41,9 @@ struct TInputRecipe {
     int programId = 0;                      // other programs discarded; 0: none
     int64_t seekTo = AV_NOPTS_VALUE;        // start position sought after the open, µs
     std::vector<AVDiscard> discard;         // per stream, as the option state chose
+    // The duration (µs) measured when the container only guessed it (MeasureGuessedDuration);
+    // AV_NOPTS_VALUE when the container's own stands.
+    int64_t measuredDuration = AV_NOPTS_VALUE;
 };
 
 // One input file. Opened while the task is filled; a task whose output is set closes it (ctx and

@@ -100,12 +100,18 @@ bool MeasureGuessedDuration(AVFormatContext* ctx) {
     if (measured <= 0) return false;
     const std::int64_t guess = ctx->duration;
     if (guess > 0 && measured * 4 <= guess * 5 && measured * 5 >= guess * 4) return false;
-    ctx->duration = measured;
+    SetMeasuredDuration(ctx, measured);
+    return true;
+}
+
+void SetMeasuredDuration(AVFormatContext* ctx, long long duration) {
+    ctx->duration = duration;
     for (unsigned i = 0; i < ctx->nb_streams; ++i)
         ctx->streams[i]->duration =
-            FF.av_rescale_q(measured, AV_TIME_BASE_Q, ctx->streams[i]->time_base);
-    ctx->bit_rate = std::int64_t(double(size) * 8 * AV_TIME_BASE / double(measured));
-    return true;
+            FF.av_rescale_q(duration, AV_TIME_BASE_Q, ctx->streams[i]->time_base);
+    if (ctx->pb != nullptr && duration > 0)
+        if (const std::int64_t size = FF.avio_size(ctx->pb); size > 0)
+            ctx->bit_rate = std::int64_t(double(size) * 8 * AV_TIME_BASE / double(duration));
 }
 
 } // namespace lumavid

@@ -18,8 +18,11 @@ inline constexpr long long kDurationSampleBytes = 2 << 20;
 // of the file (ctx is not read): the packets of up to kDurationSampleBytes from the start are
 // read; a file read to its end lasts as long as its packets, a longer one as long as its size
 // takes at the rate measured. A measured duration that differs from the guess by more than a
-// quarter, or stands for a missing one, becomes the duration of the input and of each of its
-// streams, and the input's bit rate follows from it. True when the duration was replaced.
+// quarter, or stands for a missing one, becomes the duration of the input (SetMeasuredDuration).
+// True when the duration was replaced.
 bool MeasureGuessedDuration(AVFormatContext* ctx);
+// Gives the input ctx the duration (µs) measured on an earlier opening of its file: it becomes
+// the duration of the input and of each of its streams, and the input's bit rate follows from it.
+void SetMeasuredDuration(AVFormatContext* ctx, long long duration);
 
 } // namespace lumavid

@@ -125,6 +125,7 @@ bool TCustomFFmpeg::OpenInputFile(const std::string& fileName) {
         return false;
     }
     recipe.format = raw->iformat;
+    if (infoFound && MeasureGuessedDuration(raw)) recipe.measuredDuration = raw->duration;
 
     int64_t timestamp = Fstart_time;
     if (raw->start_time != AV_NOPTS_VALUE) timestamp += raw->start_time;
@@ -179,7 +180,6 @@ int TCustomFFmpeg::OpenInputContext(TInputFile& input, bool& infoFound) {
         TCodecLockGuard lock;
         infoFound = FF.avformat_find_stream_info(raw, nullptr) >= 0;
     }
-    if (infoFound) MeasureGuessedDuration(raw);
     input.ctx.reset(); // before the I/O it reads through
     input.io = std::move(io);
     input.ctx = std::move(ctx);
@@ -219,6 +219,8 @@ bool TCustomFFmpeg::ReopenInputFiles() {
         }
         for (unsigned i = 0; i < ctx->nb_streams; ++i)
             ctx->streams[i]->discard = recipe.discard[i];
+        if (recipe.measuredDuration != AV_NOPTS_VALUE)
+            SetMeasuredDuration(ctx, recipe.measuredDuration);
         if (recipe.seekTo != AV_NOPTS_VALUE)
             FF.av_seek_frame(ctx, -1, recipe.seekTo, AVSEEK_FLAG_BACKWARD); // best effort
     }
