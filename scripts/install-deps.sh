@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config make
   # tests
-  libgtest-dev libgmock-dev xvfb xauth desktop-file-utils
+  libgtest-dev libgmock-dev xvfb xauth desktop-file-utils openbox x11-utils
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
   # snapshot formats: GIF and HD Photo (JPEG XR); the tests read HD Photo back with JxrDecApp

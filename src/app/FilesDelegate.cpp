@@ -66,16 +66,6 @@ void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
                         : stopped ? RowColors::StoppedBar
                                   : RowColors::Bar,
                         index.data(TFilesModel::BarTextRole).toString());
-    } else {
-        const QRect textRect = column == TFilesModel::OutputColumn ? cell.adjusted(4, 0, -4, 0)
-                                                                   : cell.adjusted(2, 0, -2, 0);
-        QFont textFont = option.font;
-        if (font.isValid()) textFont.setBold(font.value<QFont>().bold());
-        painter->setPen(merged ? foreground.value<QColor>() : QColor(Qt::black));
-        painter->setFont(textFont);
-        painter->drawText(
-            textRect, TFilesModel::ColumnAlignment(column) | Qt::TextSingleLine,
-            QFontMetrics(textFont).elidedText(text, Qt::ElideRight, textRect.width()));
     }
     if (selected) {
         const auto* view = qobject_cast<const QAbstractItemView*>(option.widget);
@@ -85,6 +75,19 @@ void TFilesDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
         painter->drawLine(r.bottomLeft(), QPoint(r.right() + (last ? 0 : 1), r.bottom()));
         if (first) painter->drawLine(r.topLeft(), r.bottomLeft());
         if (last) painter->drawLine(r.topRight(), r.bottomRight());
+    }
+    // The text goes over the selection's frame: the frame runs through the font's descent, where
+    // underscores are drawn.
+    if (column != TFilesModel::ProgressColumn) {
+        const QRect textRect = column == TFilesModel::OutputColumn ? cell.adjusted(4, 0, -4, 0)
+                                                                   : cell.adjusted(2, 0, -2, 0);
+        QFont textFont = option.font;
+        if (font.isValid()) textFont.setBold(font.value<QFont>().bold());
+        painter->setPen(merged ? foreground.value<QColor>() : QColor(Qt::black));
+        painter->setFont(textFont);
+        painter->drawText(
+            textRect, TFilesModel::ColumnAlignment(column) | Qt::TextSingleLine,
+            QFontMetrics(textFont).elidedText(text, Qt::ElideRight, textRect.width()));
     }
     painter->restore();
 }

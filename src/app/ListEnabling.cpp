@@ -12,7 +12,7 @@ TListEnabling::TListEnabling(TMainControls& controls, TMainMenus& menus)
 
 void TListEnabling::Apply(const QList<QWidget*>& widgets, const QList<QAction*>& actions, bool on) {
     for (QWidget* widget : widgets)
-        widget->setEnabled(on);
+        FFocusReturn.SetEnabled(*widget, on);
     for (QAction* action : actions)
         action->setEnabled(on);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/FocusReturn.h"
+
 #include <QList>
 
 class QAction;
@@ -14,6 +16,7 @@ class TMainMenus;
 // The enabling operations of the file list's commands: each takes the caller's wish E and enables
 // its controls (buttons and menu entries) when E and the rule of the command hold, reading the
 // list's selection and row count at the moment of the call. Nothing else enables these controls.
+// A control disabled while it has the keyboard focus takes it back when it is enabled again.
 class TListEnabling {
 public:
     // The controls and menus must outlive this object.
@@ -45,11 +48,12 @@ public:
 
 private:
     bool LastRowSelectedInMergeMode() const;
-    static void Apply(const QList<QWidget*>& widgets, const QList<QAction*>& actions, bool on);
+    void Apply(const QList<QWidget*>& widgets, const QList<QAction*>& actions, bool on);
 
     TMainControls& FControls;
     TMainMenus& FMenus;
     bool FMergeMode = false;
+    TFocusReturn FFocusReturn;
 };
 
 } // namespace lumavid

@@ -46,8 +46,7 @@ TfrmMain::TfrmMain(const QString& programFolder) {
                                                  [this](int row) { return PreviewSource(row); });
     connect(this, &TfrmMain::Closing, FPreview.get(), &TPreviewControl::StopPreview);
     setMinimumSize(MinWidth, MinHeight);
-    resize(960, 600);
-    move(screen()->availableGeometry().center() - rect().center());
+    setGeometry(TMainLayout::OpeningGeometry(minimumSize(), screen()->availableGeometry()));
     FormCreate(programFolder);
 }
 

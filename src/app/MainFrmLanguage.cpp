@@ -2,7 +2,9 @@
 
 #include "app/FilesModel.h"
 #include "app/MainFrm.h"
+#include "app/MainLayout.h"
 #include "core/Language.h"
+#include "core/OptionsFile.h"
 
 #include <QRegularExpression>
 
@@ -152,6 +154,8 @@ void TfrmMain::UpdateLanguage() {
     ApplyControlTexts(*FControls);
     ApplyAccessibleNames(*FControls);
     ApplyHints(*FControls);
+    // The buttons laid out by hand take the widths of their new captions.
+    TMainLayout::Arrange(*FControls, centralWidget()->size(), RunMode);
 }
 
 } // namespace lumavid

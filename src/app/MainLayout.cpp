@@ -12,6 +12,10 @@ const int kButtonHeight = 26;
 const int kButtonGap = 4;
 const int kStartHeight = 34;
 const int kActionHeight = 28;
+const QSize kDesignWindowSize(960, 600);
+// Room kept for a window manager's frame, which is not known before the window is shown: a title
+// bar above and a border round the other sides.
+const QMargins kFrameAllowance(8, 40, 8, 8);
 
 } // namespace
 
@@ -25,9 +29,20 @@ int TMainLayout::ListPanelHeight(int clientHeight, int runMode) {
     return runMode == WizardRunMode ? height + ProfileHeight + ProfileGap : height;
 }
 
+QRect TMainLayout::OpeningGeometry(QSize minimum, const QRect& available) {
+    const QSize room = available.marginsRemoved(kFrameAllowance).size();
+    const QSize size = kDesignWindowSize.boundedTo(room).expandedTo(minimum);
+    QRect placed(QPoint(), size);
+    placed.moveCenter(available.marginsRemoved(kFrameAllowance).center());
+    // A window larger than the room keeps its frame's top on the screen.
+    placed.moveTop(std::max(placed.top(), available.top() + kFrameAllowance.top()));
+    placed.moveLeft(std::max(placed.left(), available.left() + kFrameAllowance.left()));
+    return placed;
+}
+
 void TMainLayout::Arrange(TMainControls& c, QSize client, int runMode) {
     c.pnlHeader->setGeometry(0, 0, client.width(), THeaderPanel::Height);
-    const int leftWidth = client.width() - 3 * Margin - RightColumnWidth;
+    const int leftWidth = client.width() - 3 * Margin - RightColumn(c);
     const int listHeight = ListPanelHeight(client.height(), runMode);
     c.pnlList->setGeometry(Margin, ListTop(), leftWidth, listHeight);
     ArrangeListPanel(c, runMode);
@@ -60,22 +75,38 @@ void TMainLayout::ArrangeListPanel(TMainControls& c, int runMode) {
                                kButtonHeight);
 }
 
+int TMainLayout::RightColumn(const TMainControls& c) {
+    int actions = 2 * kButtonGap;
+    for (const QPushButton* button : {c.btnStop, c.btnPause, c.btnResume})
+        actions += button->sizeHint().width();
+    return std::max({RightColumnWidth, actions, c.btnStart->sizeHint().width()});
+}
+
 void TMainLayout::ArrangeRightColumn(TMainControls& c, QSize client) {
-    const int left = client.width() - Margin - RightColumnWidth;
+    const int width = RightColumn(c);
+    const int left = client.width() - Margin - width;
     const int actionsHeight = kStartHeight + kButtonGap + kActionHeight;
     const int actionsTop = client.height() - Margin - actionsHeight;
-    const QRect preview(left, ListTop(), RightColumnWidth, actionsTop - Margin - ListTop());
+    const QRect preview(left, ListTop(), width, actionsTop - Margin - ListTop());
     c.gbPreview->setGeometry(preview);
     c.gbFramePreview->setGeometry(preview);
     c.gbFramePreview1->setGeometry(preview);
 
-    c.btnStart->setGeometry(left, actionsTop, RightColumnWidth, kStartHeight);
-    const int third = (RightColumnWidth - 2 * kButtonGap) / 3;
+    c.btnStart->setGeometry(left, actionsTop, width, kStartHeight);
+    // Stop, Pause and Resume share the row: each its text's width and an even part of the rest.
+    const QList<QPushButton*> actions = {c.btnStop, c.btnPause, c.btnResume};
+    int rest = width - 2 * kButtonGap;
+    for (const QPushButton* button : actions)
+        rest -= button->sizeHint().width();
     const int row = actionsTop + kStartHeight + kButtonGap;
-    c.btnStop->setGeometry(left, row, third, kActionHeight);
-    c.btnPause->setGeometry(left + third + kButtonGap, row, third, kActionHeight);
-    c.btnResume->setGeometry(left + 2 * (third + kButtonGap), row,
-                             RightColumnWidth - 2 * (third + kButtonGap), kActionHeight);
+    int x = left;
+    for (int i = 0; i < actions.size(); ++i) {
+        const int share = rest / int(actions.size() - i);
+        const int buttonWidth = actions[i]->sizeHint().width() + share;
+        actions[i]->setGeometry(x, row, buttonWidth, kActionHeight);
+        x += buttonWidth + kButtonGap;
+        rest -= share;
+    }
 }
 
 } // namespace lumavid

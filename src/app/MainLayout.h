@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QSize>
 
 namespace lumavid {
@@ -22,10 +23,15 @@ public:
     static constexpr int ListDesignHeight = 234;
     static constexpr int ProfileHeight = 68;
     static constexpr int ProfileGap = 7;
-    static constexpr int RightColumnWidth = 250;
+    static constexpr int RightColumnWidth = 250; // wider when Start, Stop, Pause, Resume need it
     static constexpr int ListStrip = 34; // list buttons and merge controls under the list view
 
     static void Arrange(TMainControls& c, QSize client, int runMode);
+
+    // The window's place when it opens (its frame left out): the designed 960x600, less what
+    // the available area of the screen cannot hold with room for a window manager's frame, never
+    // less than minimum, centred in the area.
+    static QRect OpeningGeometry(QSize minimum, const QRect& available);
 
     // Height of the list panel for the client height and run mode.
     static int ListPanelHeight(int clientHeight, int runMode);
@@ -34,6 +40,7 @@ private:
     static int ListTop();
     static void ArrangeListPanel(TMainControls& c, int runMode);
     static void ArrangeRightColumn(TMainControls& c, QSize client);
+    static int RightColumn(const TMainControls& c);
 };
 
 } // namespace lumavid

@@ -1,6 +1,7 @@
 #include "app/MainSet.h"
 
 #include "app/Messages.h"
+#include "app/PageKeys.h"
 #include "core/Language.h"
 
 #include <QGridLayout>
@@ -74,7 +75,8 @@ TfrmMainSet::TfrmMainSet(const TMainSetValues& values, TMainSetPage page, QWidge
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
     layout->addLayout(buttons);
-    setFixedSize(425, 446);
+    // The designed size, or larger where the texts of a language need it.
+    setFixedSize(QSize(425, 446).expandedTo(sizeHint()));
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmMainSet::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmMainSet::btnCancelClick);
@@ -82,6 +84,7 @@ TfrmMainSet::TfrmMainSet(const TMainSetValues& values, TMainSetPage page, QWidge
     connect(edSnapshotButton, &QPushButton::clicked, this, &TfrmMainSet::edSnapshotButtonClick);
     FormCreate(values);
     PageControl->setCurrentIndex(int(page));
+    AddPageKeys(*this, *PageControl);
 }
 
 QWidget* TfrmMainSet::BuildCpuPage() {

@@ -5,6 +5,7 @@
 
 #include "app/Messages.h"
 #include "app/OptionControls.h"
+#include "app/PageKeys.h"
 #include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
 #include "app/Settings.h"
@@ -16,7 +17,10 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QShowEvent>
+#include <QLayout>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QTabBar>
 
 namespace lumavid {
 
@@ -58,6 +62,7 @@ TfrmOption::TfrmOption(TProfileCatalogue& catalogue, bool wizardMode, QWidget* p
     ConnectPreview();
     ConnectOverlay();
     FControls->PageControl->setCurrentIndex(opTrim);
+    AddPageKeys(*this, *FControls->PageControl);
     FControls->btnSaveAsDefault->setVisible(false);
     ResetPreview();
     ApplyLayout();
@@ -94,7 +99,11 @@ void TfrmOption::ApplyLayout() {
     c.btnNext->setVisible(firstStep);
     const int page = c.PageControl->currentIndex();
     c.btnSaveAsDefault->setVisible(!firstStep && page >= opNorm && page <= opOthers);
-    resize(680, firstStep ? 210 : FWizardMode ? 480 : 530);
+    // The designed width, or wider where a language's page captions need it.
+    const QMargins margins = layout()->contentsMargins();
+    const int pagesWidth = c.PageControl->tabBar()->sizeHint().width() + margins.left() +
+                           margins.right() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    resize(std::max(680, pagesWidth), firstStep ? 210 : FWizardMode ? 480 : 530);
 }
 
 void TfrmOption::btnNextClick() {

@@ -87,6 +87,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Shift+Left and Shift+Right move the preview slider by a second (the arrows alone move it by
+    // a picture).
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void UpdateLanguage();

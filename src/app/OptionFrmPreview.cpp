@@ -11,6 +11,7 @@
 #include "engine/picture/ImageReader.h"
 #include "engine/probe/AVProbe.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace lumavid {
@@ -47,6 +48,7 @@ int SizeValue(const QLineEdit* edit) {
 void TfrmOption::ConnectPreview() {
     TOptionControls& c = *FControls;
     connect(c.trcPreview, &QSlider::valueChanged, this, &TfrmOption::trcPreviewChange);
+    c.trcPreview->installEventFilter(this);
     connect(c.btnStartTime, &QPushButton::clicked, this, &TfrmOption::btnStartTimeClick);
     connect(c.btnEndTime, &QPushButton::clicked, this, &TfrmOption::btnEndTimeClick);
     const std::pair<QToolButton*, TFrameStep> steps[] = {
@@ -135,6 +137,19 @@ void TfrmOption::trcPreviewChange(int position) {
     const bool shown = FStepper->MoveTo(position, slider->maximum());
     if (shown) ShowFrame();
     if (step || !shown) ShowPTS(true);
+}
+
+bool TfrmOption::eventFilter(QObject* watched, QEvent* event) {
+    QSlider* slider = FControls->trcPreview;
+    if (watched != slider || event->type() != QEvent::KeyPress || !FStepper)
+        return QDialog::eventFilter(watched, event);
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const bool left = key->key() == Qt::Key_Left, right = key->key() == Qt::Key_Right;
+    if (key->modifiers() != Qt::ShiftModifier || !(left || right))
+        return QDialog::eventFilter(watched, event);
+    slider->setValue(PositionASecondAway(slider->value(), right ? 1 : -1, slider->maximum(),
+                                         FStepper->Facts().Duration));
+    return true;
 }
 
 void TfrmOption::StepFrame(TFrameStep step) {

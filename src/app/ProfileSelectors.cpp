@@ -1,6 +1,8 @@
 #include "app/ProfileSelectors.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QDir>
 #include <optional>
 
@@ -33,6 +35,9 @@ void FillBox(QComboBox* box, const std::vector<TProfileListEntry>& entries) {
     for (const TProfileListEntry& entry : entries)
         box->addItem(FormatImage(entry.ImageIndex), QString::fromStdString(entry.Caption));
     box->setCurrentIndex(-1);
+    // The open list shows whole captions, however narrow the box.
+    QAbstractItemView* list = box->view();
+    list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width());
 }
 
 } // namespace

@@ -65,6 +65,14 @@ int PositionOfTime(std::int64_t time, int maximum, std::int64_t duration) {
     return int(std::clamp<std::int64_t>(position, 0, maximum));
 }
 
+int PositionASecondAway(int position, int direction, int maximum, std::int64_t duration) {
+    constexpr std::int64_t second = 1'000'000;
+    const std::int64_t time = TimeOfPosition(position, maximum, duration) + direction * second;
+    int moved = PositionOfTime(time, maximum, duration);
+    if (moved == position) moved = position + direction;
+    return std::clamp(moved, 0, std::max(maximum, 0));
+}
+
 bool ClipRangeValid(std::int64_t start, std::int64_t end) {
     return end > 0 && start < end;
 }

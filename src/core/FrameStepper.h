@@ -36,6 +36,9 @@ int SliderPageStep(int maximum);
 // time (limited to 0 .. maximum; 0 when the duration is 0 or less).
 std::int64_t TimeOfPosition(std::int64_t position, std::int64_t maximum, std::int64_t duration);
 int PositionOfTime(std::int64_t time, int maximum, std::int64_t duration);
+// The position a second after (direction 1) or before (-1) position; at least one step away
+// when a step is longer than a second, and within 0 .. maximum.
+int PositionASecondAway(int position, int direction, int maximum, std::int64_t duration);
 
 // A clip range the converter can use: it ends after 0 and starts before its end.
 bool ClipRangeValid(std::int64_t start, std::int64_t end);

@@ -3,6 +3,7 @@
 
 #include "app/ListCommands.h"
 #include "app/MainMenus.h"
+#include "app/OptionControls.h"
 #include "app/MainSet.h"
 #include "app/OptionFrm.h"
 #include "app/RenameEditor.h"
@@ -12,12 +13,16 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QSlider>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <functional>
 
 namespace lumavid::e2e {
@@ -54,6 +59,13 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return QApplication::activePopupWidget() != nullptr; }, 3000))
             << "the menu did not open";
         QTest::keyClick(QApplication::activePopupWidget(), entryLetter);
+    }
+
+    // Tab pressed until control has the focus; false when a round of the window never reaches it.
+    bool TabTo(QWidget* control) {
+        for (int presses = 0; presses < 60 && Focused() != control; ++presses)
+            Press(Qt::Key_Tab);
+        return Focused() == control;
     }
 
     QTableView* List() { return Window().Controls().lvFiles; }
@@ -193,6 +205,102 @@ TEST_F(KeyboardTest, TheKeysShownInTheMenusDoWhatTheirEntriesDo) {
         EXPECT_TRUE(WaitUntil(c.Done, 5000))
             << shown << " did not do " << WithoutAmpersand(c.Entry);
     }
+}
+
+// The keyboard stays where the person works: on Add once the files it added are listed, and on
+// Start once the run it started is over and its message has been read.
+TEST_F(KeyboardTest, TheFocusComesBackToTheButtonPressedOnceItsWorkIsDone) {
+    ActivateWindow();
+    TMainControls& c = Window().Controls();
+    ASSERT_TRUE(TabTo(c.btnAdd));
+    AnswerNextFileDialog({QString::fromStdString(MakeInput("beach.mp4", PhoneClip(0.5)))});
+    // Space opens the button's menu, whose entry "&Add file(s)..." its letter takes.
+    QTimer menuAnswer;
+    QObject::connect(&menuAnswer, &QTimer::timeout, [&] {
+        if (QWidget* menu = QApplication::activePopupWidget()) {
+            menuAnswer.stop();
+            QTest::keyClick(menu, Qt::Key_A);
+        }
+    });
+    menuAnswer.start(20);
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return RowCount() == 1 && c.btnAdd->isEnabled(); }));
+    ActivateWindow();
+    EXPECT_EQ(Focused(), c.btnAdd) << "the focus went on to "
+                                   << (Focused() ? Focused()->accessibleName().toStdString() : "");
+
+    ASSERT_TRUE(TabTo(c.btnStart));
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(WaitForRunEnd());
+    ASSERT_TRUE(Said("completed")) << BoxTexts().join('\n').toStdString();
+    ActivateWindow();
+    EXPECT_EQ(Focused(), c.btnStart) << "the focus went on to "
+                                     << (Focused() ? Focused()->accessibleName().toStdString() : "");
+}
+
+// The output folder is chosen with the keys alone: Tab to the field, Space opens the folder
+// dialog, and the files added from then on are converted into the folder chosen.
+TEST_F(KeyboardTest, TheOutputFolderIsChosenWithTheKeysAndTheRunWritesThere) {
+    ActivateWindow();
+    const std::string chosen = Temp.File("chosen by keys");
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(chosen)));
+    TMainControls& c = Window().Controls();
+    ASSERT_TRUE(TabTo(c.edOutPath));
+    AnswerNextFileDialog({QString::fromStdString(chosen)});
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(WaitUntil([&] { return c.edOutPath->text() == QString::fromStdString(chosen); },
+                          5000))
+        << "the field shows " << c.edOutPath->text().toStdString();
+    ListTwoClips();
+    ASSERT_TRUE(TabTo(c.btnStart));
+    Press(Qt::Key_Space);
+    ASSERT_TRUE(WaitForRunEnd());
+    EXPECT_EQ(FinalNames(chosen).size(), 2u) << BoxTexts().join('\n').toStdString();
+}
+
+// In the edit dialog Ctrl+Tab and Ctrl+Page Down turn to the next page and Ctrl+Shift+Tab and
+// Ctrl+Page Up back, wherever the focus is; on the preview slider an arrow moves one picture and
+// Shift with an arrow one second.
+TEST_F(KeyboardTest, TheEditDialogsPagesAndPreviewAreWorkedWithKeys) {
+    test::TMediaSpec phone = PhoneClip(4); // 90000/2999: a picture every 33.3 ms
+    AddFiles({MakeInput("beach.mp4", phone)});
+    ASSERT_EQ(RowCount(), 1);
+    ActivateWindow();
+    SelectRow(0);
+    bool worked = false;
+    OnDialog([&](QDialog& dialog) {
+        auto* edit = qobject_cast<TfrmOption*>(&dialog);
+        if (edit == nullptr) return;
+        worked = true;
+        dialog.activateWindow(); // the window manager's part
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &dialog; }));
+        TOptionControls& c = edit->Controls();
+        QTabWidget* pages = c.PageControl;
+        c.btnOk->setFocus(); // outside the pages
+        const std::pair<QKeyCombination, int> turns[] = {
+            {Qt::CTRL | Qt::Key_Tab, 1},
+            {Qt::CTRL | Qt::Key_PageDown, 2},
+            {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 1},
+            {Qt::CTRL | Qt::Key_PageUp, 0},
+            {Qt::CTRL | Qt::Key_PageUp, pages->count() - 1},
+        };
+        for (const auto& [key, page] : turns) {
+            QTest::keyClick(dialog.focusWidget(), key.key(), key.keyboardModifiers());
+            EXPECT_EQ(pages->currentIndex(), page) << QKeySequence(key).toString().toStdString();
+        }
+        pages->setCurrentIndex(0);
+        c.trcPreview->setFocus();
+        const std::int64_t frame = 33'322; // µs of one picture at 90000/2999
+        QTest::keyClick(c.trcPreview, Qt::Key_Right);
+        EXPECT_NEAR(double(edit->CurrentPTS()), double(frame), 2000);
+        QTest::keyClick(c.trcPreview, Qt::Key_Right, Qt::ShiftModifier);
+        EXPECT_NEAR(double(edit->CurrentPTS()), double(frame + 1'000'000), frame);
+        QTest::keyClick(c.trcPreview, Qt::Key_Left, Qt::ShiftModifier);
+        EXPECT_NEAR(double(edit->CurrentPTS()), double(frame), frame);
+        dialog.reject();
+    });
+    Press(Qt::Key_Return);
+    EXPECT_TRUE(WaitUntil([&] { return worked; }, 10000)) << "Enter did not open the edit dialog";
 }
 
 } // namespace
