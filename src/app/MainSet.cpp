@@ -3,8 +3,9 @@
 #include "app/Messages.h"
 #include "core/Language.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QLocale>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
@@ -52,6 +53,22 @@ void AddFolderRow(QVBoxLayout* layout, const QString& caption, const QString& ch
     row->addWidget(edit);
     row->addWidget(button);
     layout->addLayout(row);
+}
+
+// How a language file is offered: by the language's own name when the file is named after a
+// language ("De.lang": "Deutsch", "pt_BR.lang": "Português (Brasil)"), else by its name without
+// the extension.
+QString LanguageName(const std::string& fileName) {
+    const QString stem = QFileInfo(QString::fromStdString(fileName)).completeBaseName();
+    const QString code = stem.toLower().replace('-', '_');
+    const QLocale locale(code);
+    if (locale.language() == QLocale::C || QLocale::languageToCode(locale.language()) !=
+                                               code.section('_', 0, 0))
+        return stem;
+    QString name = locale.nativeLanguageName();
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    if (code.contains('_')) name += " (" + locale.nativeTerritoryName() + ")";
+    return name;
 }
 
 } // namespace
@@ -118,11 +135,24 @@ QWidget* TfrmMainSet::BuildGeneralPage() {
     row->addWidget(LabelOf(cmbAfterConversionDone, Options("AfterConDone"), page));
     row->addWidget(cmbAfterConversionDone, 1);
     layout->addLayout(row);
+    layout->addLayout(BuildLanguageRow(FGiven.LanguageFiles, page));
     layout->addWidget(BuildOutputGroup());
     chbCheckNewVer = new QCheckBox(Options("CheckNewVer"), page);
     layout->addWidget(chbCheckNewVer);
     layout->addStretch();
     return page;
+}
+
+// The language files offered, after the entry that follows the system's language.
+QHBoxLayout* TfrmMainSet::BuildLanguageRow(const std::vector<std::string>& files, QWidget* page) {
+    cmbLanguage = new QComboBox(page);
+    cmbLanguage->addItem(Options("SystemLanguage"), QString());
+    for (const std::string& file : files)
+        cmbLanguage->addItem(LanguageName(file), QString::fromStdString(file));
+    auto* row = new QHBoxLayout;
+    row->addWidget(LabelOf(cmbLanguage, Options("Language"), page));
+    row->addWidget(cmbLanguage, 1);
+    return row;
 }
 
 QGroupBox* TfrmMainSet::BuildOutputGroup() {
@@ -150,6 +180,9 @@ void TfrmMainSet::FormCreate(const TMainSetValues& values) {
     edSnapshot->setText(QString::fromStdString(values.SnapshotFolder));
     rgImageFormats->button(s.ImageFormats)->setChecked(true);
     chbCheckNewVer->setChecked(s.AutoCheckNewVer);
+    // A chosen file that is no longer offered shows as the system's language.
+    cmbLanguage->setCurrentIndex(
+        std::max(0, cmbLanguage->findData(QString::fromStdString(values.Language))));
 }
 
 TMainSetValues TfrmMainSet::Edited() const {
@@ -163,6 +196,8 @@ TMainSetValues TfrmMainSet::Edited() const {
     v.ShowRunMode = chbwizardstyle->isChecked();
     v.OutputFolder = edOutPath->text().toStdString();
     v.SnapshotFolder = edSnapshot->text().toStdString();
+    v.Language = cmbLanguage->currentData().toString().toStdString();
+    v.LanguageFiles = FGiven.LanguageFiles;
     return v;
 }
 

@@ -236,6 +236,7 @@ protected:
         FWindow->Controls().btnOptions->click();
     }
 
+    test::TTestHome FHome;
     QTemporaryDir FProgram;
     std::unique_ptr<TfrmMain> FWindow;
 };
