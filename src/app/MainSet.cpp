@@ -56,18 +56,26 @@ void AddFolderRow(QVBoxLayout* layout, const QString& caption, const QString& ch
 }
 
 // How a language file is offered: by the language's own name when the file is named after a
-// language ("De.lang": "Deutsch", "pt_BR.lang": "Português (Brasil)"), else by its name without
-// the extension.
+// language ("De.lang": "Deutsch", "pt_BR.lang": "Português (Brasil)", "fr_CA.lang": "Français
+// canadien"), else by its name without the extension.
 QString LanguageName(const std::string& fileName) {
     const QString stem = QFileInfo(QString::fromStdString(fileName)).completeBaseName();
     const QString code = stem.toLower().replace('-', '_');
     const QLocale locale(code);
-    if (locale.language() == QLocale::C || QLocale::languageToCode(locale.language()) !=
-                                               code.section('_', 0, 0))
+    const QString language = code.section('_', 0, 0);
+    if (locale.language() == QLocale::C || QLocale::languageToCode(locale.language()) != language)
         return stem;
-    QString name = locale.nativeLanguageName();
+    // The language as a whole: English is named after its default territory ("American
+    // English") by the locale data.
+    const QString whole = locale.language() == QLocale::English
+                              ? QLocale::languageToString(QLocale::English)
+                              : QLocale(language).nativeLanguageName();
+    QString name = whole;
+    if (code.contains('_')) {
+        name = locale.nativeLanguageName();
+        if (name == whole) name += " (" + locale.nativeTerritoryName() + ")";
+    }
     if (!name.isEmpty()) name[0] = name[0].toUpper();
-    if (code.contains('_')) name += " (" + locale.nativeTerritoryName() + ")";
     return name;
 }
 

@@ -25,8 +25,8 @@ std::string WritableDataPath();
 
 // WritableDataPath() + name. When that lies in the configuration folder, the folder is created and
 // a copy of AppPath() + name, if the program folder holds one and the configuration folder does
-// not, is placed there first, so that shipped content (the catalogue) is carried over; when the copy
-// cannot be made, AppPath() + name.
+// not, is placed there first, so that shipped content (the catalogue) is carried over; when the
+// copy cannot be made, AppPath() + name.
 std::string WritableDataFile(const std::string& name);
 
 // The options file: ConfigPath() + "Options.qrs", whether or not the program folder is writable.

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <malloc.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/vfs.h>
 

@@ -84,7 +84,8 @@ protected:
 
 TEST_F(ProgramLanguageTest, TheLanguageFolderOffersItsLangFiles) {
     EXPECT_EQ(LanguageFolder(), FFolder.File("program") + "/Languages/");
-    EXPECT_EQ(FindLanguageFiles(LanguageFolder()), (std::vector<std::string>{"De.lang", "En.lang"}));
+    EXPECT_EQ(FindLanguageFiles(LanguageFolder()),
+              (std::vector<std::string>{"De.lang", "En.lang"}));
     EXPECT_TRUE(FindLanguageFiles(FFolder.File("missing")).empty());
 }
 
