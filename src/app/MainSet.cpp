@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumavid {
 
