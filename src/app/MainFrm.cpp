@@ -22,6 +22,7 @@
 #include "core/AppPaths.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
+#include "core/LanguageChoice.h"
 #include "core/OptionsFile.h"
 #include "core/list/EngineJobs.h"
 #include "core/list/JobList.h"
@@ -67,7 +68,8 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     SetAppPath((programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
                    .toStdString());
     InitInterface();
-    LoadLanguageFile(AppPath() + "Languages/En.lang");
+    LanguageChoice = ReadLanguageChoice();
+    LoadProgramLanguage(LanguageChoice);
     Initialize();
     if (!LoadProfileCatalogue()) {
         TMessages::Error(Text("Dialog", "OpenDefaultFileErr"), "Lumavid", this);

@@ -98,6 +98,8 @@ public:
     std::string SnapshotFolder;
     int StartProfile1 = 0;
     int StartProfile2 = 0;
+    // The language file chosen in the program settings; empty: the system's language.
+    std::string LanguageChoice;
 
     // A conversion run is in progress (until its outputs have their final names), resp. a merge;
     // closing is refused meanwhile. Merging follows the merge mode's state.
@@ -151,6 +153,7 @@ private:
     void btnOptionsClick();
     TMainSetValues ProgramOptionValues() const;
     void ApplyProgramOptionValues(const TMainSetValues& values);
+    void ApplyLanguageChoice(const std::string& choice);
     void ApplyPreviewSettings();
     void InitPreviews();
 

@@ -4,6 +4,7 @@
 #include "app/MainFrm.h"
 #include "app/MainSet.h"
 #include "app/OptionsWrite.h"
+#include "core/LanguageChoice.h"
 #include "core/MainSetValues.h"
 #include "core/OptionsFile.h"
 
@@ -44,6 +45,8 @@ TMainSetValues TfrmMain::ProgramOptionValues() const {
     v.ShowRunMode = ShowRunMode;
     v.OutputFolder = FControls->edOutPath->text().toStdString();
     v.SnapshotFolder = SnapshotFolder;
+    v.Language = LanguageChoice;
+    v.LanguageFiles = FindLanguageFiles(LanguageFolder());
     return v;
 }
 
@@ -58,6 +61,16 @@ void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
     ShowRunMode = v.ShowRunMode;
     FControls->edOutPath->setText(QString::fromStdString(v.OutputFolder));
     SnapshotFolder = v.SnapshotFolder;
+    ApplyLanguageChoice(v.Language);
+}
+
+// Another language shows at once in this window; the other windows take it when they are next
+// opened.
+void TfrmMain::ApplyLanguageChoice(const std::string& choice) {
+    if (choice == LanguageChoice) return;
+    LanguageChoice = choice;
+    LoadProgramLanguage(LanguageChoice);
+    if (FShown) UpdateLanguage();
 }
 
 // The realtime previews are switched on again; their groups show only during a run.

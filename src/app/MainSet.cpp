@@ -4,10 +4,12 @@
 #include "app/PageKeys.h"
 #include "core/Language.h"
 
+#include <QFileInfo>
 #include <QGridLayout>
-#include <QHBoxLayout>
+#include <QLocale>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumavid {
 
@@ -53,6 +55,30 @@ void AddFolderRow(QVBoxLayout* layout, const QString& caption, const QString& ch
     row->addWidget(edit);
     row->addWidget(button);
     layout->addLayout(row);
+}
+
+// How a language file is offered: by the language's own name when the file is named after a
+// language ("De.lang": "Deutsch", "pt_BR.lang": "Português (Brasil)", "fr_CA.lang": "Français
+// canadien"), else by its name without the extension.
+QString LanguageName(const std::string& fileName) {
+    const QString stem = QFileInfo(QString::fromStdString(fileName)).completeBaseName();
+    const QString code = stem.toLower().replace('-', '_');
+    const QLocale locale(code);
+    const QString language = code.section('_', 0, 0);
+    if (locale.language() == QLocale::C || QLocale::languageToCode(locale.language()) != language)
+        return stem;
+    // The language as a whole: English is named after its default territory ("American
+    // English") by the locale data.
+    const QString whole = locale.language() == QLocale::English
+                              ? QLocale::languageToString(QLocale::English)
+                              : QLocale(language).nativeLanguageName();
+    QString name = whole;
+    if (code.contains('_')) {
+        name = locale.nativeLanguageName();
+        if (name == whole) name += " (" + locale.nativeTerritoryName() + ")";
+    }
+    if (!name.isEmpty()) name[0] = name[0].toUpper();
+    return name;
 }
 
 } // namespace
@@ -121,11 +147,24 @@ QWidget* TfrmMainSet::BuildGeneralPage() {
     row->addWidget(LabelOf(cmbAfterConversionDone, Options("AfterConDone"), page));
     row->addWidget(cmbAfterConversionDone, 1);
     layout->addLayout(row);
+    layout->addLayout(BuildLanguageRow(FGiven.LanguageFiles, page));
     layout->addWidget(BuildOutputGroup());
     chbCheckNewVer = new QCheckBox(Options("CheckNewVer"), page);
     layout->addWidget(chbCheckNewVer);
     layout->addStretch();
     return page;
+}
+
+// The language files offered, after the entry that follows the system's language.
+QHBoxLayout* TfrmMainSet::BuildLanguageRow(const std::vector<std::string>& files, QWidget* page) {
+    cmbLanguage = new QComboBox(page);
+    cmbLanguage->addItem(Options("SystemLanguage"), QString());
+    for (const std::string& file : files)
+        cmbLanguage->addItem(LanguageName(file), QString::fromStdString(file));
+    auto* row = new QHBoxLayout;
+    row->addWidget(LabelOf(cmbLanguage, Options("Language"), page));
+    row->addWidget(cmbLanguage, 1);
+    return row;
 }
 
 QGroupBox* TfrmMainSet::BuildOutputGroup() {
@@ -153,6 +192,9 @@ void TfrmMainSet::FormCreate(const TMainSetValues& values) {
     edSnapshot->setText(QString::fromStdString(values.SnapshotFolder));
     rgImageFormats->button(s.ImageFormats)->setChecked(true);
     chbCheckNewVer->setChecked(s.AutoCheckNewVer);
+    // A chosen file that is no longer offered shows as the system's language.
+    cmbLanguage->setCurrentIndex(
+        std::max(0, cmbLanguage->findData(QString::fromStdString(values.Language))));
 }
 
 TMainSetValues TfrmMainSet::Edited() const {
@@ -166,6 +208,8 @@ TMainSetValues TfrmMainSet::Edited() const {
     v.ShowRunMode = chbwizardstyle->isChecked();
     v.OutputFolder = edOutPath->text().toStdString();
     v.SnapshotFolder = edSnapshot->text().toStdString();
+    v.Language = cmbLanguage->currentData().toString().toStdString();
+    v.LanguageFiles = FGiven.LanguageFiles;
     return v;
 }
 

@@ -8,6 +8,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -43,6 +44,7 @@ public:
     QCheckBox* chbwizardstyle;
     QCheckBox* chbRealTimePreview;
     QComboBox* cmbAfterConversionDone;
+    QComboBox* cmbLanguage; // item data: the file name, empty for the system's language
     QLineEdit* edOutPath;
     QPushButton* edOutPathButton;
     QLineEdit* edSnapshot;
@@ -60,6 +62,7 @@ private:
     QWidget* BuildCpuPage();
     QWidget* BuildGeneralPage();
     QGroupBox* BuildOutputGroup();
+    QHBoxLayout* BuildLanguageRow(const std::vector<std::string>& files, QWidget* page);
     void FormCreate(const TMainSetValues& values);
     bool FormCloseQuery();
     TMainSetValues Edited() const;

@@ -2,7 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/FinalNames.h"
-#include "core/Language.h"
+#include "core/LanguageChoice.h"
 #include "core/OptionsFile.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFmpegLogger.h"
@@ -26,7 +26,7 @@ std::string ExecutableFolder() {
 
 void SetUpProgramFolder() {
     SetAppPath(ExecutableFolder());
-    LoadLanguageFile(AppPath() + "Languages/En.lang");
+    LoadProgramLanguage(ReadLanguageChoice());
 }
 
 bool LoadEngineLibraries(std::string& error) {

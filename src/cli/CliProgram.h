@@ -7,7 +7,7 @@ namespace lumavid {
 // The program environment every command shares with the desktop program: the program folder (the
 // folder of this executable), its language texts, and the engine libraries.
 
-// Sets the program folder and loads Languages/En.lang from it.
+// Sets the program folder and loads the language file the desktop program would load from it.
 void SetUpProgramFolder();
 
 // Loads the converter's libraries, first from the program folder's bin/Qorvdll. False with the

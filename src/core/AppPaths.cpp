@@ -43,19 +43,29 @@ std::string WritableDataPath() {
     return access(gAppPath.c_str(), W_OK | X_OK) == 0 ? gAppPath : ConfigPath();
 }
 
-std::string WritableDataFile(const std::string& name) {
-    const std::string folder = WritableDataPath();
+namespace {
+
+// folder + name; when folder holds no such file, a copy of AppPath() + name, if there is one, is
+// placed there first. The name in the program folder when it cannot be copied.
+std::string CarriedOverFile(const std::string& folder, const std::string& name) {
     const std::string file = folder + name;
     if (folder == gAppPath) return file;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
-    if (!std::filesystem::exists(file, error) && std::filesystem::exists(gAppPath + name, error))
-        std::filesystem::copy_file(gAppPath + name, file, error);
-    return file;
+    if (std::filesystem::exists(file, error) || !std::filesystem::exists(gAppPath + name, error))
+        return file;
+    std::filesystem::copy_file(gAppPath + name, file, error);
+    return error ? gAppPath + name : file;
+}
+
+} // namespace
+
+std::string WritableDataFile(const std::string& name) {
+    return CarriedOverFile(WritableDataPath(), name);
 }
 
 std::string OptionsFile() {
-    return WritableDataFile("Options.qrs");
+    return CarriedOverFile(ConfigPath(), "Options.qrs");
 }
 
 } // namespace lumavid

@@ -19,15 +19,20 @@ std::string ConfigPath();
 // absolute path, else $HOME/.local/share) + "/Lumavid/".
 std::string DataPath();
 
-// The folder of the files the program writes (options file, profile catalogue): AppPath() when
-// that folder is writable, else ConfigPath().
+// The folder of the profile catalogue, which the program edits: AppPath() when that folder is
+// writable, else ConfigPath().
 std::string WritableDataPath();
 
 // WritableDataPath() + name. When that lies in the configuration folder, the folder is created and
 // a copy of AppPath() + name, if the program folder holds one and the configuration folder does
-// not, is placed there first, so that shipped content (the catalogue) is carried over.
+// not, is placed there first, so that shipped content (the catalogue) is carried over; when the
+// copy cannot be made, AppPath() + name.
 std::string WritableDataFile(const std::string& name);
 
-std::string OptionsFile(); // WritableDataFile("Options.qrs")
+// The options file: ConfigPath() + "Options.qrs", whether or not the program folder is writable.
+// An options file that an earlier version kept in the program folder is carried over (copied)
+// when the configuration folder has none yet, so its settings are read and from then on written
+// here; when it cannot be carried over, the one in the program folder stays in use.
+std::string OptionsFile();
 
 } // namespace lumavid

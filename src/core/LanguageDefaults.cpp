@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 257> LanguageDefaults = {{
+const std::array<TLanguageDefault, 259> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -188,6 +188,8 @@ const std::array<TLanguageDefault, 257> LanguageDefaults = {{
     {"Options", "CheckNewVer", "Automatically check for new versions"},
     {"Options", "OK", "OK"},
     {"Options", "Cancel", "Cancel"},
+    {"Options", "Language", "Language:"},
+    {"Options", "SystemLanguage", "System language"},
 
     {"OutputSettings", "Title", "Output Settings"},
     {"OutputSettings", "SaveAsDefault", "Save as default"},

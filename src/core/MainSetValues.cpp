@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
+#include "core/LanguageChoice.h"
 
 #include <filesystem>
 #include <system_error>
@@ -37,6 +38,7 @@ void StoreMainSetValues(const TMainSetValues& values, bool accepted) {
     if (accepted) {
         WriteProgramSettings(ini, values.Settings);
         ini.WriteBool("Options", "ShowRunMode", values.ShowRunMode);
+        ini.WriteString("Options", LanguageOptionKey, values.Language);
     }
     ini.WriteString("Options", "VideoOPP", values.OutputFolder);
     ini.WriteString("Options", "ImgOPP", values.SnapshotFolder);

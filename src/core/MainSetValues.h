@@ -3,17 +3,20 @@
 #include "core/OptionsFile.h"
 
 #include <string>
+#include <vector>
 
 namespace lumavid {
 
 // What the program settings dialog edits: the program settings, whether the run-mode chooser is
-// shown at start, and the output and snapshot folders. Plain value; the dialog takes one and
-// hands one back.
+// shown at start, the output and snapshot folders and the language. Plain value; the dialog takes
+// one and hands one back.
 struct TMainSetValues {
     TProgramSettings Settings;
     bool ShowRunMode = true;
     std::string OutputFolder;
     std::string SnapshotFolder;
+    std::string Language;                   // chosen language file; empty: the system's language
+    std::vector<std::string> LanguageFiles; // the language files offered (not edited)
 };
 
 // The folder rules for leaving the dialog (by OK, by Cancel or by closing the window): the output
@@ -27,8 +30,8 @@ TMainSetValues LeftMainSetValues(const TMainSetValues& given, const TMainSetValu
                                  bool accepted);
 
 // Stores what leaving the dialog stores, in one opening of the options file: the folders
-// ("VideoOPP", "ImgOPP") always, the settings and "ShowRunMode" only when accepted. Throws
-// TIniFileError when the file cannot be written (it is then unchanged).
+// ("VideoOPP", "ImgOPP") always, the settings, "ShowRunMode" and "Language" only when accepted.
+// Throws TIniFileError when the file cannot be written (it is then unchanged).
 void StoreMainSetValues(const TMainSetValues& values, bool accepted);
 
 } // namespace lumavid

@@ -4,7 +4,6 @@
 #include "base/WriterLock.h"
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
-#include "core/Language.h"
 #include "core/Platform.h"
 
 #include <algorithm>
@@ -28,10 +27,6 @@ TIniFile Open() {
 // A choice value outside first..last reads as the default.
 int Choice(int value, int first, int last, int defaultValue) {
     return value >= first && value <= last ? value : defaultValue;
-}
-
-std::string ProgramDataFolder() {
-    return DocumentsFolder() + "/Qorv Soft/Lumavid/";
 }
 
 } // namespace
@@ -140,11 +135,11 @@ void WriteStartProfiles(int profile1, int profile2) {
 }
 
 std::string DefaultOutputFolder() {
-    return ProgramDataFolder() + Lang("Main", "OutPutDir");
+    return VideosFolder() + "/Lumavid";
 }
 
 std::string DefaultSnapshotFolder() {
-    return ProgramDataFolder() + Lang("Main", "SnapshotDir");
+    return PicturesFolder() + "/Lumavid";
 }
 
 void CreateDefaultFolders() {

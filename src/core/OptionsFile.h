@@ -63,8 +63,8 @@ struct TStartProfiles {
 TStartProfiles ReadStartProfiles();
 void WriteStartProfiles(int profile1, int profile2);
 
-// DocumentsFolder() + "/Qorv Soft/Lumavid/" + the language text Main/OutPutDir (resp.
-// Main/SnapshotDir); the language file must be loaded first.
+// Where the desktop keeps the user's videos, resp. pictures, + "/Lumavid" (VideosFolder(),
+// PicturesFolder()).
 std::string DefaultOutputFolder();
 std::string DefaultSnapshotFolder();
 // Creates both default folders with their missing parents; failures are ignored (the folders are

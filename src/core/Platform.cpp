@@ -1,8 +1,11 @@
 #include "core/Platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <malloc.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/vfs.h>
 
@@ -40,30 +43,72 @@ std::string WithoutTrailingSlash(std::string path) {
     return path;
 }
 
-// The value of the last XDG_DOCUMENTS_DIR line of user-dirs.dirs, "$HOME" expanded and quotes
-// removed; empty when the file or the line is missing.
-std::string XdgDocumentsDir(const std::string& home) {
-    std::string config = Environment("XDG_CONFIG_HOME");
-    if (config.empty()) config = home + "/.config";
-    std::ifstream in(config + "/user-dirs.dirs");
-    const std::string prefix = "XDG_DOCUMENTS_DIR=";
-    std::string value;
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0) value = line.substr(prefix.size());
-    const size_t quote = value.size() > 1 && value.front() == '"' ? 1 : 0;
-    if (value.compare(quote, 5, "$HOME") == 0) value.replace(quote, 5, home);
-    if (quote && value.back() == '"') value = value.substr(1, value.size() - 2);
-    return value;
+std::string Home() {
+    const std::string home = Environment("HOME");
+    return WithoutTrailingSlash(home.empty() ? "/" : home);
+}
+
+std::string ConfigHome(const std::string& home) {
+    const std::string config = Environment("XDG_CONFIG_HOME");
+    return !config.empty() && config.front() == '/' ? config : home + "/.config";
+}
+
+// The folder that one line of user-dirs.dirs names when the line sets key; nullopt otherwise.
+std::optional<std::string> UserDirsLine(std::string_view line, std::string_view key,
+                                        std::string_view home) {
+    size_t p = line.find_first_not_of(" \t");
+    if (p == std::string_view::npos || line.compare(p, key.size(), key) != 0) return std::nullopt;
+    p = line.find_first_not_of(" \t", p + key.size());
+    if (p == std::string_view::npos || line[p] != '=') return std::nullopt;
+    p = line.find_first_not_of(" \t", p + 1);
+    if (p == std::string_view::npos) return std::nullopt;
+    const bool quoted = line[p] == '"';
+    if (quoted) ++p;
+    std::string folder;
+    if (line.compare(p, 5, "$HOME") == 0) {
+        p += 5;
+        folder = home;
+        if (p < line.size() && line[p] != '/' && line[p] != '"') return std::nullopt;
+    } else if (p >= line.size() || line[p] != '/') {
+        return std::nullopt;
+    }
+    for (; p < line.size() && !(quoted && line[p] == '"'); ++p) {
+        if (line[p] == '\\' && p + 1 < line.size()) ++p;
+        folder += line[p];
+    }
+    return folder;
 }
 
 } // namespace
 
-std::string DocumentsFolder() {
-    const std::string home =
-        WithoutTrailingSlash(Environment("HOME").empty() ? "/" : Environment("HOME"));
-    const std::string folder = XdgDocumentsDir(home);
-    if (!folder.empty() && folder.front() == '/') return WithoutTrailingSlash(folder);
-    return WithoutTrailingSlash(home + "/Documents");
+std::string UserDirsEntry(std::string_view text, std::string_view name, std::string_view home) {
+    const std::string key = "XDG_" + std::string(name) + "_DIR";
+    std::string folder;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (std::optional<std::string> entry = UserDirsLine(line, key, home))
+            folder = std::move(*entry);
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return folder;
+}
+
+std::string UserDirectory(std::string_view name, std::string_view fallback) {
+    const std::string home = Home();
+    std::ifstream in(ConfigHome(home) + "/user-dirs.dirs");
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string folder = UserDirsEntry(text, name, home);
+    return WithoutTrailingSlash(folder.empty() ? home + "/" + std::string(fallback) : folder);
+}
+
+std::string VideosFolder() {
+    return UserDirectory("VIDEOS", "Videos");
+}
+
+std::string PicturesFolder() {
+    return UserDirectory("PICTURES", "Pictures");
 }
 
 bool IsOpticalDiscFileSystem(long type) {

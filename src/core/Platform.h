@@ -1,14 +1,22 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace lumavid {
 
-// The user's documents folder, without a trailing "/": XDG_DOCUMENTS_DIR of
-// $XDG_CONFIG_HOME/user-dirs.dirs (default ~/.config/user-dirs.dirs, "$HOME" expanded) when it
-// names an absolute folder, else $HOME + "/Documents". The same answer as the desktop toolkit's
-// documents location, so that every front end agrees.
-std::string DocumentsFolder();
+// The desktop's folder for one kind of the user's files (XDG user directories), without a trailing
+// "/": the XDG_<name>_DIR entry of $XDG_CONFIG_HOME/user-dirs.dirs ($XDG_CONFIG_HOME when set to
+// an absolute path, else ~/.config) when it names a folder, else $HOME + "/" + fallback.
+std::string UserDirectory(std::string_view name, std::string_view fallback);
+std::string VideosFolder();   // UserDirectory("VIDEOS", "Videos")
+std::string PicturesFolder(); // UserDirectory("PICTURES", "Pictures")
+
+// The folder that the last XDG_<name>_DIR line of the text of a user-dirs.dirs file names, as the
+// desktop reads it: an absolute path or one starting with "$HOME" (replaced by home), in double
+// quotes or not, with "\" escaping the next character; lines starting with "#" are comments.
+// Empty when there is no such line or its value is neither absolute nor under $HOME.
+std::string UserDirsEntry(std::string_view text, std::string_view name, std::string_view home);
 
 // A run holds the inputs and outputs of every job converting at once, and the media libraries
 // open further files of their own: the soft limit of open files is raised to the hard one.

@@ -78,6 +78,7 @@ protected:
     }
 
     TMainThreadDispatcherInstallation Dispatcher; // the engine hands its events to this thread
+    test::TTestHome FHome;
     QTemporaryDir FProgram;
     std::string Clip;
     TMessageRecorder FMessages;

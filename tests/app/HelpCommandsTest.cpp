@@ -8,6 +8,7 @@
 #include "app/Welcome.h"
 #include "core/AppPaths.h"
 #include "core/Language.h"
+#include "ProgramFolder.h"
 #include "core/OptionsFile.h"
 #include "core/UpdateInfo.h"
 
@@ -97,6 +98,7 @@ protected:
         ASSERT_TRUE(done.wait(10000)) << kind;
     }
 
+    test::TTestHome FHome;
     QTemporaryDir FProgram;
     TTestHttpServer FServer;
     QWidget FWindow;

@@ -16,7 +16,6 @@
 #include "core/AppPaths.h"
 #include "core/Language.h"
 #include "core/OptionsFile.h"
-#include "core/Platform.h"
 #include "core/ProfileCatalogue.h"
 #include "core/ProfileValues.h"
 #include "core/JobRecord.h"
@@ -58,40 +57,41 @@ protected:
         // The window sets the same folder; options written before it exists go there too.
         FFolder = test::LayOutProgramFolder(FProgram.path());
         RunMode = StandardRunMode;
-        // Every test starts without the default folders.
-        QDir(QString::fromStdString(DocumentsFolder())).removeRecursively();
     }
 
     std::unique_ptr<TfrmMain> CreateWindow() { return std::make_unique<TfrmMain>(FFolder); }
 
-    QString DefaultFolder(const char* word) {
-        return QString::fromStdString(DocumentsFolder()) + "/Qorv Soft/Lumavid/" + word;
-    }
+    // The desktop's videos and pictures folders of the test's home, without user-dirs.dirs.
+    QString DefaultOutput() const { return FHome.Path() + "/Videos/Lumavid"; }
+    QString DefaultSnapshots() const { return FHome.Path() + "/Pictures/Lumavid"; }
+    static QString Options() { return QString::fromStdString(ConfigPath()) + "Options.qrs"; }
 
+    test::TTestHome FHome;
     QTemporaryDir FProgram;
     QString FFolder;
     TMessageRecorder FMessages;
 };
 
 TEST_F(MainWindowTest, FirstStartCreatesTheOptionsFileAndTheDefaultFolders) {
-    QDir().mkpath(DefaultFolder("OutPut"));
-    WriteAll(DefaultFolder("OutPut") + "/~temp1.mp4", "left over");
-    WriteAll(DefaultFolder("OutPut") + "/kept.mp4", "converted");
+    QDir().mkpath(DefaultOutput());
+    WriteAll(DefaultOutput() + "/~temp1.mp4", "left over");
+    WriteAll(DefaultOutput() + "/kept.mp4", "converted");
 
     auto window = CreateWindow();
 
     EXPECT_FALSE(window->Terminated());
     EXPECT_TRUE(FMessages.Messages().empty());
-    const QByteArray options = ReadAll(FFolder + "Options.qrs");
+    const QByteArray options = ReadAll(Options());
+    EXPECT_FALSE(QFile::exists(FFolder + "Options.qrs")) << "settings are kept with the user's";
     const QByteArray expected =
         QByteArray("\xFF\xFE", 2) + QByteArray(reinterpret_cast<const char*>(u"[Options]"), 18);
     EXPECT_TRUE(options.startsWith(expected)) << options.toHex().toStdString();
-    EXPECT_TRUE(QDir(DefaultFolder("OutPut")).exists());
-    EXPECT_TRUE(QDir(DefaultFolder("Snapshot")).exists());
-    EXPECT_EQ(window->Controls().edOutPath->text(), DefaultFolder("OutPut"));
-    EXPECT_EQ(QString::fromStdString(window->SnapshotFolder), DefaultFolder("Snapshot"));
-    EXPECT_FALSE(QFile::exists(DefaultFolder("OutPut") + "/~temp1.mp4"));
-    EXPECT_TRUE(QFile::exists(DefaultFolder("OutPut") + "/kept.mp4"));
+    EXPECT_TRUE(QDir(DefaultOutput()).exists());
+    EXPECT_TRUE(QDir(DefaultSnapshots()).exists());
+    EXPECT_EQ(window->Controls().edOutPath->text(), DefaultOutput());
+    EXPECT_EQ(QString::fromStdString(window->SnapshotFolder), DefaultSnapshots());
+    EXPECT_FALSE(QFile::exists(DefaultOutput() + "/~temp1.mp4"));
+    EXPECT_TRUE(QFile::exists(DefaultOutput() + "/kept.mp4"));
     // A missing AfterDone key reads as 1 (open the output folder).
     EXPECT_EQ(window->AfterConversionDoneMode, 1);
     EXPECT_TRUE(window->Menus().menuACDOpenOutputFolder->isChecked());
@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, StoredSettingsAreTakenAsStored) {
     auto window = CreateWindow();
 
     EXPECT_EQ(window->Controls().edOutPath->text(), "/no/such/folder");
-    EXPECT_TRUE(QDir(DefaultFolder("OutPut")).exists());
+    EXPECT_TRUE(QDir(DefaultOutput()).exists());
     EXPECT_EQ(window->ThreadCount, 4);
     EXPECT_TRUE(window->Menus().menuACDStandBy->isChecked());
     EXPECT_EQ(window->StartProfile1, 1);
@@ -135,8 +135,8 @@ TEST_F(MainWindowTest, WithoutEngineLibrariesTheProgramAsksToTerminateButFinishe
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(FMessages.Messages()[0].Text, " Cannot find files, Load library error!");
     EXPECT_EQ(FMessages.Messages()[0].Caption, "Error");
-    EXPECT_TRUE(QFile::exists(FFolder + "Options.qrs"));
-    EXPECT_TRUE(QDir(DefaultFolder("Snapshot")).exists());
+    EXPECT_TRUE(QFile::exists(Options()));
+    EXPECT_TRUE(QDir(DefaultSnapshots()).exists());
     EXPECT_NE(window->ProfileSelectors(), nullptr);
 }
 
@@ -245,7 +245,7 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     // The picture stands in for the empty list and leaves when rows arrive.
     EXPECT_TRUE(s.pnlImage1->isVisible());
     EXPECT_EQ(s.pnlImage1->geometry(), s.lvFiles->geometry());
-    const std::string clip = (DefaultFolder("OutPut") + "/../clip.wav").toStdString();
+    const std::string clip = (DefaultOutput() + "/../clip.wav").toStdString();
     test::TMediaSpec audio;
     audio.Video = false;
     test::MakeMediaFile(clip, audio);
@@ -299,8 +299,8 @@ TEST_F(MainWindowTest, LanguageTextsAreAppliedAtTheFirstShow) {
 TEST_F(MainWindowTest, EditRebuildsTheJobFromWhatTheDialogHandsBack) {
     auto window = CreateWindow();
     window->show();
-    QDir().mkpath(DefaultFolder("OutPut"));
-    const std::string clip = (DefaultFolder("OutPut") + "/../clip.mp4").toStdString();
+    QDir().mkpath(DefaultOutput());
+    const std::string clip = (DefaultOutput() + "/../clip.mp4").toStdString();
     test::MakeMediaFile(clip);
     window->ListCommands()->AddPaths({clip}, false);
     ASSERT_EQ(window->JobList()->Count(), 1);
@@ -341,8 +341,8 @@ TEST_F(MainWindowTest, AtStartExitAfterDoneAddClearAndOpenWork) {
 TEST_F(MainWindowTest, JobsFollowTheProfileEditorsChanges) {
     auto window = CreateWindow();
     window->show();
-    QDir().mkpath(DefaultFolder("OutPut"));
-    const std::string clip = (DefaultFolder("OutPut") + "/../clip.mp4").toStdString();
+    QDir().mkpath(DefaultOutput());
+    const std::string clip = (DefaultOutput() + "/../clip.mp4").toStdString();
     test::MakeMediaFile(clip);
     TProfileStore& store = window->ProfileEditing()->Store();
     const TProfileEditValues values = ReadProfileValues(store.Catalogue().Cell(0, 0), false);
@@ -419,8 +419,8 @@ TEST_F(MainWindowTest, RealtimePreviewGroupsFollowTheRunsAndTheSetting) {
 TEST_F(MainWindowTest, SnapshotSavesThePlayersPictureOfTheSelectedJob) {
     auto window = CreateWindow();
     window->show();
-    QDir().mkpath(DefaultFolder("OutPut"));
-    const std::string clip = (DefaultFolder("OutPut") + "/../clip.mp4").toStdString();
+    QDir().mkpath(DefaultOutput());
+    const std::string clip = (DefaultOutput() + "/../clip.mp4").toStdString();
     test::MakeMediaFile(clip);
     QTemporaryDir snaps;
     window->SnapshotFolder = snaps.path().toStdString();

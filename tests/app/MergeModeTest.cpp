@@ -136,6 +136,7 @@ protected:
     }
 
     TMainThreadDispatcherInstallation Dispatcher;
+    test::TTestHome FHome;
     QTemporaryDir FProgram;
     test::TTempFolder In, Out;
     TMessageRecorder Messages;

@@ -46,6 +46,7 @@ protected:
     }
 
     TMainThreadDispatcherInstallation Dispatcher;
+    test::TTestHome FHome;
     QTemporaryDir FProgram;
     TMessageRecorder Messages;
     std::unique_ptr<TfrmMain> Window;

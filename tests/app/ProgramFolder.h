@@ -1,14 +1,17 @@
 #pragma once
 
 // A program folder laid out as the build lays out its own (language file, profile catalogue,
-// library folder), made the application's folder, for tests that open the main window.
+// library folder), made the application's folder, and a home of the test's own, for tests that
+// open the main window.
 
 #include "core/AppPaths.h"
 #include "core/ProfileCatalogue.h"
+#include "support/PrivateHome.h"
 
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 
 namespace lumavid::test {
 
@@ -23,5 +26,17 @@ inline QString LayOutProgramFolder(const QString& path) {
     SetAppPath(folder.toStdString());
     return folder;
 }
+
+// While it lives, HOME and the XDG folders point into a temporary folder (TPrivateHome): the
+// options file and the default folders of the program a test opens are that test's alone, so
+// each test starts as a first start.
+class TTestHome {
+public:
+    QString Path() const { return FFolder.path(); }
+
+private:
+    QTemporaryDir FFolder;
+    TPrivateHome FHome{FFolder.path().toStdString()};
+};
 
 } // namespace lumavid::test

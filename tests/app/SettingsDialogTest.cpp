@@ -145,6 +145,28 @@ TEST_F(SettingsDialogTest, OkHandsBackEveryValueCancelOnlyTheFolders) {
     }
 }
 
+// The language files are offered by the names of their languages, after the system's language.
+TEST_F(SettingsDialogTest, LanguageFilesAreOfferedByTheirLanguagesNames) {
+    TMainSetValues given = Given();
+    given.LanguageFiles = {"De.lang", "En.lang", "Klingon.lang", "fr_CA.lang", "pt-BR.lang"};
+    given.Language = "pt-BR.lang";
+    for (bool ok : {true, false}) {
+        TfrmMainSet dialog(given, TMainSetPage::General);
+        QStringList offered;
+        for (int i = 0; i < dialog.cmbLanguage->count(); ++i)
+            offered << dialog.cmbLanguage->itemText(i);
+        EXPECT_EQ(offered, (QStringList{"System language", "Deutsch", "English", "Klingon",
+                                        "Français canadien", "Português (Brasil)"}));
+        EXPECT_EQ(dialog.cmbLanguage->currentText(), "Português (Brasil)");
+        dialog.cmbLanguage->setCurrentIndex(1);
+        ok ? dialog.btnOKClick() : dialog.btnCancelClick();
+        EXPECT_EQ(dialog.Values().Language, ok ? "De.lang" : "pt-BR.lang");
+    }
+    given.Language = "Removed.lang";
+    EXPECT_EQ(TfrmMainSet(given, TMainSetPage::General).cmbLanguage->currentIndex(), 0)
+        << "a chosen file that is gone shows as the system's language";
+}
+
 TEST_F(SettingsDialogTest, MissingFoldersKeepTheDialogOpenWithTheFocusOnThem) {
     TfrmMainSet dialog(Given(), TMainSetPage::Cpu);
     dialog.show();
@@ -236,6 +258,7 @@ protected:
         FWindow->Controls().btnOptions->click();
     }
 
+    test::TTestHome FHome;
     QTemporaryDir FProgram;
     std::unique_ptr<TfrmMain> FWindow;
 };

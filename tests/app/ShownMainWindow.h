@@ -1,7 +1,7 @@
 #pragma once
 
-// The main window as the program opens it, shown, in a program folder and a documents folder of
-// the test's own, with generated clips added the way the Add command adds them.
+// The main window as the program opens it, shown, in a program folder and a home of the test's
+// own, with generated clips added the way the Add command adds them.
 
 #include "ProgramFolder.h"
 #include "app/FilesModel.h"
@@ -11,7 +11,6 @@
 #include "app/MainLayout.h"
 #include "app/Messages.h"
 #include "core/OptionsFile.h"
-#include "core/Platform.h"
 #include "support/MediaFixtures.h"
 
 #include <QDir>
@@ -27,7 +26,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
         ASSERT_TRUE(FMedia.isValid());
-        QDir(QString::fromStdString(DocumentsFolder())).removeRecursively();
         RunMode = StandardRunMode;
         FWindow = std::make_unique<TfrmMain>(LayOutProgramFolder(FProgram.path()));
         FWindow->show();
@@ -46,6 +44,7 @@ protected:
 
     TMainControls& Controls() { return FWindow->Controls(); }
 
+    TTestHome FHome;
     QTemporaryDir FProgram;
     QTemporaryDir FMedia;
     TMessageRecorder FMessages;

@@ -31,6 +31,7 @@ protected:
 
     QStringList SnapshotFiles() const { return QDir(FSnaps.path()).entryList(QDir::Files); }
 
+    test::TTestHome FHome;
     QTemporaryDir FProgram, FSnaps;
     TMessageRecorder Messages;
     std::unique_ptr<TfrmMain> Window;

@@ -40,7 +40,7 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
                                                            {"Dialog", 31},
                                                            {"Hint", 21},
                                                            {"Settings", 16},
-                                                           {"Options", 24},
+                                                           {"Options", 26},
                                                            {"OutputSettings", 74},
                                                            {"AddFile", 4},
                                                            {"RunningMode", 4},

@@ -5,15 +5,13 @@
 #include "core/Language.h"
 #include "core/Platform.h"
 #include "base/TextEncoding.h"
+#include "support/Environment.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,30 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using test::TEnvironment;
 using test::TTempFolder;
 
 using test::ReadBytes;
 using test::Utf16File;
 using test::WriteBytes;
-
-// Sets environment variables for one test and restores them afterwards.
-class TEnvironment {
-public:
-    void Set(const std::string& name, const std::optional<std::string>& value) {
-        if (!FSaved.count(name)) {
-            const char* old = std::getenv(name.c_str());
-            FSaved[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-    }
-    ~TEnvironment() {
-        for (const auto& [name, value] : FSaved)
-            value ? setenv(name.c_str(), value->c_str(), 1) : unsetenv(name.c_str());
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> FSaved;
-};
 
 // A program folder and a home folder in a temporary folder; the language texts are the defaults.
 class OptionsFileTest : public ::testing::Test {
@@ -70,7 +50,9 @@ protected:
 
 TEST_F(OptionsFileTest, FirstStartCreatesTheFileAndReadsDefaults) {
     EXPECT_TRUE(EnsureOptionsFile());
-    EXPECT_EQ(OptionsFile(), FProgram + "/Options.qrs");
+    EXPECT_EQ(OptionsFile(), FHome + "/.config/Lumavid/Options.qrs")
+        << "settings are kept with the user's, also when the program folder is writable";
+    EXPECT_FALSE(fs::exists(FProgram + "/Options.qrs"));
     EXPECT_EQ(ReadBytes(OptionsFile()), "\xFF\xFE[\0O\0p\0t\0i\0o\0n\0s\0]\0\r\0\n\0"s);
 
     const TProgramSettings s = ReadProgramSettings();
@@ -162,28 +144,51 @@ TEST_F(OptionsFileTest, UnreadableContentReadsAsDefaultsAndIsNeverLost) {
     }
 }
 
-TEST_F(OptionsFileTest, DefaultFoldersFollowTheDocumentsFolderAndTheLanguage) {
-    const std::string base = FHome + "/Documents/Qorv Soft/Lumavid/";
-    EXPECT_EQ(DefaultOutputFolder(), base + "OutPut");
-    EXPECT_EQ(DefaultSnapshotFolder(), base + "Snapshot");
+TEST_F(OptionsFileTest, DefaultFoldersAreInTheDesktopsVideosAndPicturesFolders) {
+    EXPECT_EQ(DefaultOutputFolder(), FHome + "/Videos/Lumavid");
+    EXPECT_EQ(DefaultSnapshotFolder(), FHome + "/Pictures/Lumavid");
     CreateDefaultFolders();
-    EXPECT_TRUE(fs::is_directory(base + "OutPut"));
-    EXPECT_TRUE(fs::is_directory(base + "Snapshot"));
+    EXPECT_TRUE(fs::is_directory(FHome + "/Videos/Lumavid"));
+    EXPECT_TRUE(fs::is_directory(FHome + "/Pictures/Lumavid"));
     EnsureOptionsFile();
-    EXPECT_EQ(ReadVideoOPP(), base + "OutPut");
-    EXPECT_EQ(ReadImgOPP(), base + "Snapshot");
+    EXPECT_EQ(ReadVideoOPP(), FHome + "/Videos/Lumavid");
+    EXPECT_EQ(ReadImgOPP(), FHome + "/Pictures/Lumavid");
 
     WriteOptionString("VideoOPP", FFolder.File("deleted folder"));
     EXPECT_EQ(ReadVideoOPP(), FFolder.File("deleted folder")) << "taken as stored";
 
-    const std::string lang = FFolder.File("De.lang");
-    WriteBytes(lang, "[Main]\nOutPutDir=Ausgabe\nSnapshotDir=Schnappschuss\n");
-    LoadLanguageFile(lang);
-    EXPECT_EQ(DefaultOutputFolder(), base + "Ausgabe");
-    EXPECT_EQ(ReadImgOPP(), base + "Schnappschuss");
+    fs::create_directories(FHome + "/.config");
+    WriteBytes(FHome + "/.config/user-dirs.dirs",
+               "XDG_VIDEOS_DIR=\"$HOME/Filme\"\nXDG_PICTURES_DIR=\"/srv/bilder/\"\n");
+    EXPECT_EQ(DefaultOutputFolder(), FHome + "/Filme/Lumavid");
+    EXPECT_EQ(ReadImgOPP(), "/srv/bilder/Lumavid");
 }
 
-TEST_F(OptionsFileTest, UnwritableProgramFolderFallsBackToTheConfigurationFolder) {
+// An options file that an earlier version kept in the program folder.
+TEST_F(OptionsFileTest, AnOptionsFileInTheProgramFolderIsCarriedOverToTheConfigurationFolder) {
+    const std::string old = FProgram + "/Options.qrs";
+    const std::string kept = Utf16File("[Options]\r\nVideoOPP=/media/saved\r\nThreadCount=3\r\n");
+    WriteBytes(old, kept);
+
+    EXPECT_TRUE(EnsureOptionsFile());
+    EXPECT_EQ(ReadVideoOPP(), "/media/saved");
+    WriteOptionInteger("ThreadCount", 4);
+    EXPECT_EQ(ReadBytes(FHome + "/.config/Lumavid/Options.qrs"),
+              Utf16File("[Options]\r\nVideoOPP=/media/saved\r\nThreadCount=4\r\n"));
+    EXPECT_EQ(ReadBytes(old), kept) << "the old file is read, never written";
+
+    WriteBytes(old, Utf16File("[Options]\r\nThreadCount=9\r\n"));
+    EXPECT_EQ(ReadProgramSettings().ThreadCount, 4) << "once carried over, the old file is left";
+
+    // A configuration folder that cannot be made leaves the old file in use.
+    const std::string blocked = FFolder.File("a file");
+    WriteBytes(blocked, "");
+    FEnvironment.Set("XDG_CONFIG_HOME", blocked + "/config");
+    EXPECT_EQ(OptionsFile(), old);
+    EXPECT_EQ(ReadProgramSettings().ThreadCount, 9);
+}
+
+TEST_F(OptionsFileTest, TheConfigurationFolderFollowsXdgConfigHome) {
     const std::string config = FFolder.File("config");
     FEnvironment.Set("XDG_CONFIG_HOME", config);
     SetAppPath(FFolder.File("not there"));
@@ -232,31 +237,45 @@ TEST_F(OptionsFileTest, DeleteTempFileRemovesOnlyWorkingFilesOfTheFolder) {
     EXPECT_TRUE(DeleteTempFile(FFolder.File("missing")));
 }
 
-TEST_F(OptionsFileTest, DocumentsFolderFollowsTheUserDirectories) {
+// The lines of user-dirs.dirs as the desktop writes and reads them.
+TEST(UserDirsTest, EntryIsTheLastValidLineForTheName) {
     struct Case {
         const char* what;
-        std::string userDirs; // empty: no user-dirs.dirs
+        std::string text;
         std::string expected;
     };
     const Case cases[] = {
-        {"no file", "", FHome + "/Documents"},
-        {"home relative",
-         "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n",
-         FHome + "/Dokumente"},
-        {"absolute, last line wins",
-         "XDG_DOCUMENTS_DIR=\"/x\"\nXDG_DOCUMENTS_DIR=\"/data/docs/\"\n", "/data/docs"},
-        {"unquoted", "XDG_DOCUMENTS_DIR=$HOME/Docs\n", FHome + "/Docs"},
-        {"relative value", "XDG_DOCUMENTS_DIR=\"Docs\"\n", FHome + "/Documents"},
-        {"comment only", "# XDG_DOCUMENTS_DIR=\"/nowhere\"\n", FHome + "/Documents"},
+        {"no line", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", ""},
+        {"home relative", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_VIDEOS_DIR=\"$HOME/Filme\"\n",
+         "/home/ann/Filme"},
+        {"home itself", "XDG_VIDEOS_DIR=\"$HOME\"", "/home/ann"},
+        {"absolute, last valid line wins",
+         "XDG_VIDEOS_DIR=\"/x\"\nXDG_VIDEOS_DIR=\"/data/films/\"\nXDG_VIDEOS_DIR=\"films\"\n",
+         "/data/films/"},
+        {"unquoted, CRLF", "XDG_VIDEOS_DIR=$HOME/Vids\r\n", "/home/ann/Vids"},
+        {"blanks around", "  XDG_VIDEOS_DIR =\t\"$HOME/My Films\"  # note\n", "/home/ann/My Films"},
+        {"escaped characters", "XDG_VIDEOS_DIR=\"$HOME/say \\\"hi\\\" \\\\ \\$5\"\n",
+         "/home/ann/say \"hi\" \\ $5"},
+        {"relative value", "XDG_VIDEOS_DIR=\"Films\"\n", ""},
+        {"$HOME as a prefix of a name", "XDG_VIDEOS_DIR=\"$HOMEfilms\"\n", ""},
+        {"comment", "# XDG_VIDEOS_DIR=\"/nowhere\"\n", ""},
+        {"another name that starts alike", "XDG_VIDEOS_DIRS=\"/nowhere\"\n", ""},
     };
+    for (const Case& c : cases)
+        EXPECT_EQ(UserDirsEntry(c.text, "VIDEOS", "/home/ann"), c.expected) << c.what;
+}
+
+TEST_F(OptionsFileTest, UserDirectoriesComeFromUserDirsDirsOrTheirUsualNames) {
+    EXPECT_EQ(VideosFolder(), FHome + "/Videos") << "no user-dirs.dirs";
+    EXPECT_EQ(PicturesFolder(), FHome + "/Pictures");
     const std::string config = FFolder.File("xdg");
     FEnvironment.Set("XDG_CONFIG_HOME", config);
     fs::create_directories(config);
-    for (const Case& c : cases) {
-        fs::remove(config + "/user-dirs.dirs");
-        if (!c.userDirs.empty()) WriteBytes(config + "/user-dirs.dirs", c.userDirs);
-        EXPECT_EQ(DocumentsFolder(), c.expected) << c.what;
-    }
+    WriteBytes(config + "/user-dirs.dirs", "XDG_VIDEOS_DIR=\"$HOME/Filme/\"\n");
+    EXPECT_EQ(VideosFolder(), FHome + "/Filme");
+    EXPECT_EQ(PicturesFolder(), FHome + "/Pictures");
+    FEnvironment.Set("XDG_CONFIG_HOME", "relative");
+    EXPECT_EQ(VideosFolder(), FHome + "/Videos") << "a relative XDG_CONFIG_HOME is ignored";
 }
 
 } // namespace

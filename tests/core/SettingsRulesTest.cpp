@@ -3,12 +3,14 @@
 
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
+#include "core/LanguageChoice.h"
 #include "core/MainSetValues.h"
 #include "core/OptionsFile.h"
 #include "core/Platform.h"
 #include "core/UpdateInfo.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
+#include "support/PrivateHome.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -40,6 +42,7 @@ protected:
     }
 
     TTempFolder FFolder;
+    test::TPrivateHome FHome{FFolder.Path() / "home"}; // the options file is kept there
     std::string FOutput = FFolder.File("out");
     std::string FSnapshot = FFolder.File("snap");
 };
@@ -63,23 +66,27 @@ TEST_F(SettingsRulesTest, CancelHandsBackOnlyTheFolders) {
     edited.ShowRunMode = false;
     edited.OutputFolder = FSnapshot;
     edited.SnapshotFolder = FOutput;
+    edited.Language = "De.lang";
 
     const TMainSetValues cancelled = LeftMainSetValues(given, edited, false);
     EXPECT_EQ(cancelled.Settings.ThreadCount, 1);
     EXPECT_TRUE(cancelled.ShowRunMode);
     EXPECT_EQ(cancelled.OutputFolder, FSnapshot);
     EXPECT_EQ(cancelled.SnapshotFolder, FOutput);
+    EXPECT_EQ(cancelled.Language, "");
 
     const TMainSetValues accepted = LeftMainSetValues(given, edited, true);
     EXPECT_EQ(accepted.Settings.ThreadCount, 4);
     EXPECT_EQ(accepted.Settings.ImageFormats, 5);
     EXPECT_FALSE(accepted.ShowRunMode);
+    EXPECT_EQ(accepted.Language, "De.lang");
 }
 
 TEST_F(SettingsRulesTest, OkStoresEveryKeyCancelOnlyTheFolders) {
     TMainSetValues v = Given();
     v.Settings = {4, 0, false, 3, 2, false};
     v.ShowRunMode = false;
+    v.Language = "De.lang";
 
     StoreMainSetValues(v, false);
     EXPECT_EQ(ReadBytes(OptionsFile()), Utf16File("[Options]\r\nThreadCount=55\r\nVideoOPP=" +
@@ -96,6 +103,7 @@ TEST_F(SettingsRulesTest, OkStoresEveryKeyCancelOnlyTheFolders) {
     EXPECT_FALSE(ReadRunMode());
     EXPECT_EQ(ReadVideoOPP(), FOutput);
     EXPECT_EQ(ReadImgOPP(), FSnapshot);
+    EXPECT_EQ(ReadLanguageChoice(), "De.lang");
 }
 
 TEST_F(SettingsRulesTest, ReadOnlyOptionsFileIsRefusedAndLeftAsItWas) {

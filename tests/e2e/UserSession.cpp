@@ -146,6 +146,12 @@ bool TUserSession::CloseWindow() {
     return WaitUntil([this] { return !FWindow->isVisible(); }, 5000);
 }
 
+TfrmMain& TUserSession::RestartWindow() {
+    EXPECT_TRUE(CloseWindow());
+    FWindow.reset();
+    return Window();
+}
+
 // ---- Modal windows ------------------------------------------------------------------------------
 
 void TUserSession::AnswerModal() {

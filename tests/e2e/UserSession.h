@@ -47,6 +47,10 @@ protected:
     TfrmMain& Window();
     // Closes the window (File > Exit); false when it refused to close.
     bool CloseWindow();
+    // Closes the window (File > Exit) and opens it again, as a person starts the program again.
+    TfrmMain& RestartWindow();
+    // The program folder as the build lays it out, with a trailing "/".
+    const QString& ProgramFolder() const { return FProgramFolder; }
     // Writes key=value into the section of the options file before the window opens.
     void SetOption(const std::string& section, const std::string& key, const std::string& value);
 

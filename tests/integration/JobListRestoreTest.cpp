@@ -34,7 +34,8 @@ protected:
         if (HasFatalFailure()) return;
         const std::string built = LUMAVID_PROGRAM_DIR;
         if (!fs::exists(built + "/lumavid")) GTEST_SKIP() << "the desktop program is not built";
-        // A program folder of its own: the options file beside the program is the test's.
+        // A program folder of its own, with options beside the program as an earlier version kept
+        // them (carried over into the test's home at the first start).
         ProgramDir = Folder("program");
         std::error_code linked;
         fs::create_hard_link(built + "/lumavid", ProgramDir + "/lumavid", linked);
