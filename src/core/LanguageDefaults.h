@@ -11,6 +11,6 @@ struct TLanguageDefault {
     std::string_view Default;
 };
 
-extern const std::array<TLanguageDefault, 257> LanguageDefaults;
+extern const std::array<TLanguageDefault, 269> LanguageDefaults;
 
 } // namespace lumavid

@@ -1,6 +1,7 @@
 // The main window as assistive tools see it: every control a person can use has a name of its
 // own, and works the same whether it is ticked by the pointer, the keyboard or an assistive tool.
 
+#include "AccessibilityAudit.h"
 #include "ShownMainWindow.h"
 #include "app/MainSet.h"
 #include "app/MergeMode.h"
@@ -29,47 +30,9 @@
 namespace lumavid {
 namespace {
 
-// The roles of the controls a person uses (lists and labels are read, not used).
-bool IsControlRole(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::EditableText:
-    case QAccessible::Slider:
-    case QAccessible::SpinBox:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString Describe(QWidget* widget, const QString& name) {
     return QStringLiteral("%1 \"%2\" (tip \"%3\")")
         .arg(widget->metaObject()->className(), name, widget->toolTip());
-}
-
-// The shown controls under root, enabled or not, of the roles counted, that have no name or
-// share their name with another control of their role.
-QStringList NamingFaults(QWidget& root, bool (*counted)(QAccessible::Role) = IsControlRole) {
-    QStringList faults;
-    QMap<QPair<int, QString>, QStringList> byRoleAndName;
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
-        if (!widget->isVisible()) continue;
-        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
-        if (!control || !counted(control->role())) continue;
-        const QString name = control->text(QAccessible::Name).trimmed();
-        if (name.isEmpty())
-            faults << "no name: " + Describe(widget, name);
-        else
-            byRoleAndName[{int(control->role()), name}] << Describe(widget, name);
-    }
-    for (const QStringList& sharing : byRoleAndName)
-        if (sharing.size() > 1) faults << "one name: " + sharing.join(", ");
-    return faults;
 }
 
 class AccessibilityTest : public test::TShownMainWindow {
@@ -91,11 +54,12 @@ protected:
     }
 };
 
-// Every shown control, enabled or not, is named, and no two controls of one role share a name.
+// Every shown control, enabled or not, is named, no two controls of one role share a name and
+// none is named only by its value.
 TEST_F(AccessibilityTest, EveryControlOfTheWindowHasANameOfItsOwn) {
     AddTwoClips();
     Controls().lvFiles->selectRow(0);
-    const QStringList faults = NamingFaults(*FWindow);
+    const QStringList faults = test::NamingFaults(*FWindow);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 
     const TMainControls& c = Controls();
@@ -180,9 +144,7 @@ TEST_F(AccessibilityTest, TheEditDialogsButtonsAndBoxesAreNamed) {
     QTabWidget* pages = dialog.Controls().PageControl;
     for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
-        const QStringList faults = NamingFaults(dialog, [](QAccessible::Role role) {
-            return role == QAccessible::Button || role == QAccessible::CheckBox;
-        });
+        const QStringList faults = test::NamingFaults(dialog);
         EXPECT_TRUE(faults.isEmpty()) << pages->tabText(page).toStdString() << ":\n"
                                       << faults.join('\n').toStdString();
     }
@@ -321,17 +283,16 @@ protected:
     }
 };
 
-// Each control a person can work in each dialog, on every page, enabled or not, has a name.
-TEST_F(DialogAccessibilityTest, EveryControlOfEachDialogHasAName) {
+// Each control of each dialog, on every page, enabled or not, has a name of its own on its page
+// that is more than its value.
+TEST_F(DialogAccessibilityTest, EveryControlOfEachDialogHasANameOfItsOwn) {
     for (const TDialogCase& dialogCase : DialogCases)
         Open(dialogCase, [&](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), dialogCase.Title);
             ForEachPage(dialog, [&](const QString& page) {
-                QStringList unnamed;
-                for (QWidget* control : ShownControls(dialog))
-                    if (Name(control).isEmpty()) unnamed << Describe(control, "");
-                EXPECT_TRUE(unnamed.isEmpty()) << dialogCase.Title << ", " << page.toStdString()
-                                               << ":\n" << unnamed.join('\n').toStdString();
+                const QStringList faults = test::NamingFaults(dialog);
+                EXPECT_TRUE(faults.isEmpty()) << dialogCase.Title << ", " << page.toStdString()
+                                              << ":\n" << faults.join('\n').toStdString();
             });
             for (const auto& [control, name] : dialogCase.Named(dialog))
                 EXPECT_EQ(Name(control).toStdString(), name.toStdString()) << dialogCase.Title;
