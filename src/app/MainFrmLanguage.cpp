@@ -80,6 +80,10 @@ void ApplyMenuTexts(TMainMenus& m) {
 }
 
 void ApplyControlTexts(TMainControls& c) {
+    c.btnAdd->setText(Main("ToolAdd"));
+    c.btnEdit->setText(Main("ToolEdit"));
+    c.btnOptions->setText(Main("ToolOptions"));
+    c.PlaceHeaderButtons();
     c.btnRemove->setText(Main("Menu_Edit_Remove"));
     c.btnClear->setText(Main("Menu_Edit_Clear"));
     c.btnUp->setText(Main("Menu_Edit_Up"));
