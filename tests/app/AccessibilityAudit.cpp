@@ -38,25 +38,57 @@ bool HoldsValue(QAccessible::Role role) {
 QString Where(QAccessibleInterface& node, const QString& path) {
     QObject* object = node.object();
     if (!object) return path;
-    return QStringLiteral("%1 %2").arg(object->metaObject()->className(), object->objectName());
+    const auto* widget = qobject_cast<QWidget*>(object);
+    return QStringLiteral("%1 %2 (tip \"%3\")")
+        .arg(object->metaObject()->className(), object->objectName(),
+             widget ? widget->toolTip() : QString());
+}
+
+// Calls visit with each shown node under window and its path, depth first; the invisible are
+// left out with everything under them.
+void WalkShown(QWidget& window,
+               const std::function<void(QAccessibleInterface&, const QString& path)>& visit) {
+    const std::function<void(QAccessibleInterface*, const QString&, int)> walk =
+        [&](QAccessibleInterface* node, const QString& path, int depth) {
+            if (!node || !node->isValid() || node->state().invisible || depth > 64) return;
+            visit(*node, path);
+            for (int i = 0; i < node->childCount(); ++i)
+                walk(node->child(i), path + '/' + QString::number(i), depth + 1);
+        };
+    walk(QAccessible::queryAccessibleInterface(&window), "", 0);
 }
 
 } // namespace
 
 std::vector<TAccessibleControl> ShownAccessibleControls(QWidget& window) {
     std::vector<TAccessibleControl> controls;
-    const std::function<void(QAccessibleInterface*, const QString&, int)> walk =
-        [&](QAccessibleInterface* node, const QString& path, int depth) {
-            if (!node || !node->isValid() || node->state().invisible || depth > 64) return;
-            if (IsControlRole(node->role()))
-                controls.push_back({node->role(), node->text(QAccessible::Name).trimmed(),
-                                    node->text(QAccessible::Value).trimmed(),
-                                    Where(*node, path)});
-            for (int i = 0; i < node->childCount(); ++i)
-                walk(node->child(i), path + '/' + QString::number(i), depth + 1);
-        };
-    walk(QAccessible::queryAccessibleInterface(&window), "", 0);
+    WalkShown(window, [&](QAccessibleInterface& node, const QString& path) {
+        if (IsControlRole(node.role()))
+            controls.push_back({node.role(), node.text(QAccessible::Name).trimmed(),
+                                node.text(QAccessible::Value).trimmed(), Where(node, path)});
+    });
     return controls;
+}
+
+QAccessibleInterface* FindAccessible(QWidget& window, QAccessible::Role role, const QString& name) {
+    QAccessibleInterface* found = nullptr;
+    WalkShown(window, [&](QAccessibleInterface& node, const QString&) {
+        if (!found && node.role() == role && node.text(QAccessible::Name) == name) found = &node;
+    });
+    return found;
+}
+
+QStringList UnlinkedCaptions(QWidget& window) {
+    QStringList unlinked;
+    WalkShown(window, [&](QAccessibleInterface& node, const QString& path) {
+        const QString text = node.text(QAccessible::Name).trimmed();
+        if (node.role() != QAccessible::StaticText || !text.endsWith(':')) return;
+        bool linked = false;
+        for (const auto& [control, relation] : node.relations(QAccessible::Labelled))
+            linked = linked || (control && IsControlRole(control->role()));
+        if (!linked) unlinked << QStringLiteral("\"%1\" (%2)").arg(text, Where(node, path));
+    });
+    return unlinked;
 }
 
 QStringList NamingFaults(QWidget& window) {

@@ -27,6 +27,13 @@ bool IsControlRole(QAccessible::Role role);
 // The shown controls under window (the invisible are left out with everything under them).
 std::vector<TAccessibleControl> ShownAccessibleControls(QWidget& window);
 
+// The first shown node under window of the role and name; nullptr when there is none.
+QAccessibleInterface* FindAccessible(QWidget& window, QAccessible::Role role, const QString& name);
+
+// The shown captions of window (texts ending in ':') that label no control, as a screen reader
+// finds the link: the caption's "labelled" relation.
+QStringList UnlinkedCaptions(QWidget& window);
+
 // The controls of window whose name is empty, is shared with another shown control of the same
 // role, or is only the control's current value (a list box named by its item, a field by its
 // text), each described on a line of its own.

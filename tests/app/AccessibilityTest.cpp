@@ -3,7 +3,9 @@
 
 #include "AccessibilityAudit.h"
 #include "ShownMainWindow.h"
+#include "app/MainMenus.h"
 #include "app/MainSet.h"
+#include "app/RenameEditor.h"
 #include "app/MergeMode.h"
 #include "app/OptionControls.h"
 #include "app/OptionFrm.h"
@@ -25,6 +27,8 @@
 #include <QMap>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace lumavid {
@@ -149,6 +153,57 @@ TEST_F(AccessibilityTest, TheEditDialogsButtonsAndBoxesAreNamed) {
                                       << faults.join('\n').toStdString();
     }
     EXPECT_EQ(dialog.Controls().chkCrop->accessibleName(), "Crop");
+}
+
+// The rename editor, once Rename opened it, is in the tree under the window with the focus, named
+// by its column and holding the name being edited.
+TEST_F(AccessibilityTest, TheOpenRenameEditorIsInTheTreeAndNamed) {
+    AddTwoClips();
+    Controls().lvFiles->selectRow(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    FWindow->Menus().MainMenuRename->trigger();
+    QLineEdit* editor = FWindow->ListCommands()->RenameEditor().Editor();
+    ASSERT_TRUE(editor->isVisible());
+
+    QAccessibleInterface* found =
+        test::FindAccessible(*FWindow, QAccessible::EditableText, "Output File");
+    ASSERT_NE(found, nullptr) << "the tree has no field named \"Output File\"";
+    EXPECT_EQ(found->object(), editor);
+    EXPECT_TRUE(found->state().focused);
+    EXPECT_FALSE(editor->text().isEmpty());
+    EXPECT_EQ(found->text(QAccessible::Value), editor->text());
+    const QStringList faults = test::NamingFaults(*FWindow);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The pixels of two pictures of one size whose colours lie far enough apart to be told at a glance
+// (a faint tint is not).
+int PlainlyDifferentPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int distance = std::max({std::abs(p.red() - q.red()),
+                                           std::abs(p.green() - q.green()),
+                                           std::abs(p.blue() - q.blue())});
+            if (distance > 64) ++count;
+        }
+    return count;
+}
+
+// A header button drawn with the keyboard focus is plainly marked: at least a line as long as the
+// button is wide changes colour.
+TEST_F(AccessibilityTest, AHeaderButtonShowsTheKeyboardFocus) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    for (QToolButton* button : {Controls().btnAdd, Controls().btnOptions}) {
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        Controls().lvFiles->setFocus();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus()) << button->text().toStdString();
+        EXPECT_GE(PlainlyDifferentPixels(button->grab().toImage(), unfocused), button->width())
+            << button->text().toStdString();
+    }
 }
 
 // The output folder is chosen from the keyboard as with the pointer: Space or Enter in the field
