@@ -89,7 +89,9 @@ TEST_F(AccessibilityTest, NamesFollowTheLanguageFile) {
     QString texts = QString::fromUtf8(file.readAll());
     file.close();
     texts.replace("PlayPreview=Play preview", "PlayPreview=Vorschau abspielen")
-        .replace("\nMerge=Merge", "\nMerge=Zusammenlegen");
+        .replace("\nMerge=Merge", "\nMerge=Zusammenlegen")
+        .replace("ToolAdd=Add", "ToolAdd=Hinzuf\u00fcgen und mehr")
+        .replace("DropHint=Click Add or drop files here", "DropHint=Dateien hier ablegen");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(texts.toUtf8());
     file.close();
@@ -99,6 +101,13 @@ TEST_F(AccessibilityTest, NamesFollowTheLanguageFile) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().btnPlay)->text(QAccessible::Name),
               "Vorschau abspielen");
     EXPECT_EQ(Controls().chkMergeAll->text(), "Zusammenlegen");
+    // The header captions and the empty list's hint are text, translated with the rest; a longer
+    // caption widens its button and pushes the next one along.
+    const TMainControls& c = Controls();
+    EXPECT_EQ(c.btnAdd->text(), "Hinzuf\u00fcgen und mehr");
+    EXPECT_GE(c.btnAdd->width(), c.btnAdd->sizeHint().width());
+    EXPECT_GT(c.btnEdit->x(), c.btnAdd->geometry().right());
+    EXPECT_EQ(c.lblDropHint->text(), "Dateien hier ablegen");
     LoadLanguageFile(""); // the remaining tests see the defaults
 }
 
