@@ -42,9 +42,7 @@ public:
         return QAccessibleWidget::indexOfChild(child);
     }
 
-    QStringList actionNames() const override {
-        return {showMenuAction(), pressAction()};
-    }
+    QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
 
     void doAction(const QString& action) override {
         if (action == showMenuAction() || action == pressAction()) Box()->showPopup();

@@ -71,8 +71,8 @@ void TRenameEditor::Attach(int row) {
                   cell.height());
     QWidget* viewport = FView->viewport();
     const QRect shown = FCell & viewport->rect();
-    FEditor->setGeometry(QRect(viewport->mapTo(FEditor->parentWidget(), shown.topLeft()),
-                               shown.size()));
+    FEditor->setGeometry(
+        QRect(viewport->mapTo(FEditor->parentWidget(), shown.topLeft()), shown.size()));
     if (!FEditor->isHidden()) return;
     const std::string name = OutputName(row);
     FExt = ExtensionOf(IsMergedRow(row) ? name : FList.FOutFileList()[std::size_t(row)]);
@@ -84,8 +84,8 @@ void TRenameEditor::Attach(int row) {
 }
 
 void TRenameEditor::ShowAndFocus() {
-    FEditor->setAccessibleName(FView->model()->headerData(TFilesModel::OutputColumn, Qt::Horizontal)
-                                   .toString());
+    FEditor->setAccessibleName(
+        FView->model()->headerData(TFilesModel::OutputColumn, Qt::Horizontal).toString());
     FEditor->show();
     FEditor->raise();
     FEditor->selectAll();

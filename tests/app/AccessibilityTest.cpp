@@ -5,10 +5,10 @@
 #include "ShownMainWindow.h"
 #include "app/MainMenus.h"
 #include "app/MainSet.h"
-#include "app/RenameEditor.h"
 #include "app/MergeMode.h"
 #include "app/OptionControls.h"
 #include "app/OptionFrm.h"
+#include "app/RenameEditor.h"
 #include "app/Settings.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
@@ -137,8 +137,8 @@ TEST_F(AccessibilityTest, TogglingMergeThroughItsActionSwitchesMergeMode) {
     EXPECT_EQ(c.FilesModel->rowCount(), 3);
 }
 
-// The edit dialog's picture buttons and its "Enable" boxes are named for what they do, on every
-// page.
+// The edit dialog made on its own for a clip with sound: on every page its picture buttons, its
+// "Enable" boxes and the rest are named for what they do, each name its own.
 TEST_F(AccessibilityTest, TheEditDialogsButtonsAndBoxesAreNamed) {
     const std::string clip = FMedia.filePath("clip.mp4").toStdString();
     test::MakeMediaFile(clip);
@@ -192,9 +192,9 @@ int PlainlyDifferentPixels(const QImage& a, const QImage& b) {
     for (int y = 0; y < std::min(a.height(), b.height()); ++y)
         for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
             const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
-            const int distance = std::max({std::abs(p.red() - q.red()),
-                                           std::abs(p.green() - q.green()),
-                                           std::abs(p.blue() - q.blue())});
+            const int distance =
+                std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())});
             if (distance > 64) ++count;
         }
     return count;
@@ -355,8 +355,9 @@ TEST_F(DialogAccessibilityTest, EveryControlOfEachDialogHasANameOfItsOwn) {
             EXPECT_EQ(dialog.windowTitle(), dialogCase.Title);
             ForEachPage(dialog, [&](const QString& page) {
                 const QStringList faults = test::NamingFaults(dialog);
-                EXPECT_TRUE(faults.isEmpty()) << dialogCase.Title << ", " << page.toStdString()
-                                              << ":\n" << faults.join('\n').toStdString();
+                EXPECT_TRUE(faults.isEmpty())
+                    << dialogCase.Title << ", " << page.toStdString() << ":\n"
+                    << faults.join('\n').toStdString();
             });
             for (const auto& [control, name] : dialogCase.Named(dialog))
                 EXPECT_EQ(Name(control).toStdString(), name.toStdString()) << dialogCase.Title;

@@ -56,7 +56,8 @@ protected:
 
     // The file list as the tree shows it.
     QAccessibleTableInterface* FileList() {
-        QAccessibleInterface* list = test::FindAccessible(Window(), QAccessible::Table, "File list");
+        QAccessibleInterface* list =
+            test::FindAccessible(Window(), QAccessible::Table, "File list");
         return list ? list->tableInterface() : nullptr;
     }
 
@@ -73,9 +74,9 @@ TEST_F(AssistiveNamesTest, EveryControlOfTheWindowAndOfEachPageOfItsDialogsHasAN
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 
     const TMainControls& c = Window().Controls();
-    for (QAbstractButton* opener : {static_cast<QAbstractButton*>(c.btnEdit),
-                                    static_cast<QAbstractButton*>(c.btnOptions),
-                                    static_cast<QAbstractButton*>(c.btnSettings)}) {
+    for (QAbstractButton* opener :
+         {static_cast<QAbstractButton*>(c.btnEdit), static_cast<QAbstractButton*>(c.btnOptions),
+          static_cast<QAbstractButton*>(c.btnSettings)}) {
         const QStringList dialogFaults = DialogFaults(opener);
         EXPECT_TRUE(dialogFaults.isEmpty()) << dialogFaults.join('\n').toStdString();
     }
@@ -88,7 +89,8 @@ TEST_F(AssistiveNamesTest, CaptionsLabelTheirControlsAndTheListSaysEachFilesStat
     const QStringList unlinked = test::UnlinkedCaptions(Window());
     EXPECT_TRUE(unlinked.isEmpty()) << unlinked.join('\n').toStdString();
     const TMainControls& c = Window().Controls();
-    for (QWidget* control : {static_cast<QWidget*>(c.cbxProfile1), static_cast<QWidget*>(c.edOutPath)}) {
+    for (QWidget* control :
+         {static_cast<QWidget*>(c.cbxProfile1), static_cast<QWidget*>(c.edOutPath)}) {
         const auto labels =
             QAccessible::queryAccessibleInterface(control)->relations(QAccessible::Label);
         EXPECT_EQ(labels.size(), 1) << control->metaObject()->className();
