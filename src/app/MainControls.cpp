@@ -41,6 +41,7 @@ QToolButton* HeaderButton(QWidget* parent, const QString& caption) {
         "QToolButton:hover { background: rgba(255,255,255,70); }"
         "QToolButton:focus { border: 2px solid #ffb347; background: rgba(255,255,255,70); }"
         "QToolButton:pressed { background: rgba(0,0,0,40); }"
+        "QToolButton:disabled { color: rgba(255,255,255,120); border-color: rgba(255,255,255,45); }"
         "QToolButton::menu-indicator { image: none; }");
     return button;
 }
