@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/ComboBoxAccessible.h"
 #include "app/Messages.h"
 #include "engine/runtime/FFmpegException.h"
 
@@ -40,7 +41,9 @@ void ApplicationException(std::exception_ptr error) {
     TMessages::Show({kind, ApplicationTitle(), ExceptionMessageText(message)});
 }
 
-TLumavidApplication::TLumavidApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TLumavidApplication::TLumavidApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    InstallComboBoxAccessible();
+}
 
 bool TLumavidApplication::notify(QObject* receiver, QEvent* event) {
     try {

@@ -7,7 +7,7 @@
 namespace lumavid {
 
 // The program's pictures are SVG resources addressed by name ("HFimage", "ADDimage", "EDITimage",
-// "OPTimage", "FGimage", "FG1image", "ICOimage", "QDimage", "RMSimage", "RMWimage").
+// "OPTimage", "FGimage", "ICOimage", "QDimage", "RMSimage", "RMWimage").
 
 // Registers the resources of this library; call once before the first picture is used.
 void InitArtwork();

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace lumavid {
 
@@ -24,16 +25,23 @@ template <class T> T* Disabled(T* widget) {
     return widget;
 }
 
-// The buttons that show only a picture carry their name for assistive tools.
-QToolButton* PictureButton(QWidget* parent, const QString& name) {
+// A button of the header strip: its picture over its caption, on a glassy face of its own. The
+// keyboard focus rings it in the accent colour.
+QToolButton* HeaderButton(QWidget* parent, const QString& caption) {
     auto* button = new QToolButton(parent);
-    button->setAccessibleName(name);
+    button->setText(caption);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(
-        "QToolButton { border: none; border-radius: 8px; padding: 0; }"
-        "QToolButton:hover, QToolButton:focus { background: rgba(255,255,255,40); }"
+        "QToolButton { color: white; font-size: 10px; font-weight: bold; padding: 0 3px 2px 3px;"
+        " border: 1px solid rgba(255,255,255,90); border-radius: 8px; background:"
+        " qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgba(255,255,255,56),"
+        " stop:1 rgba(255,255,255,15)); }"
+        "QToolButton:hover { background: rgba(255,255,255,70); }"
+        "QToolButton:focus { border: 2px solid #ffb347; background: rgba(255,255,255,70); }"
         "QToolButton:pressed { background: rgba(0,0,0,40); }"
+        "QToolButton:disabled { color: rgba(255,255,255,120); border-color: rgba(255,255,255,45); }"
         "QToolButton::menu-indicator { image: none; }");
     return button;
 }
@@ -76,9 +84,24 @@ TMainControls::TMainControls(QWidget* central) {
 
 void TMainControls::BuildHeader(QWidget* central) {
     pnlHeader = new THeaderPanel(central);
-    btnAdd = Disabled(PictureButton(pnlHeader, "Add file(s)"));
-    btnEdit = Disabled(PictureButton(pnlHeader, "Edit"));
-    btnOptions = Disabled(PictureButton(pnlHeader, "Options"));
+    btnAdd = Disabled(HeaderButton(pnlHeader, "Add"));
+    btnEdit = Disabled(HeaderButton(pnlHeader, "Edit"));
+    btnOptions = Disabled(HeaderButton(pnlHeader, "Options"));
+    btnAdd->setAccessibleName("Add file(s)");
+    btnOptions->setAccessibleName("Options");
+}
+
+void TMainControls::PlaceHeaderButtons() {
+    int left = 10;
+    for (auto [button, image] :
+         {std::pair{btnAdd, "ADDimage"}, {btnEdit, "EDITimage"}, {btnOptions, "OPTimage"}}) {
+        button->setIcon(ResourcePixmap(image));
+        button->setIconSize(ResourceSize(image));
+        const int width = std::max(THeaderPanel::ButtonWidth, button->sizeHint().width());
+        button->setGeometry(left, (THeaderPanel::Height - THeaderPanel::ButtonHeight) / 2 - 1,
+                            width, THeaderPanel::ButtonHeight);
+        left += width + 6;
+    }
 }
 
 void TMainControls::BuildList(QWidget* central) {
@@ -102,14 +125,36 @@ void TMainControls::BuildList(QWidget* central) {
     lvFiles->setStyleSheet("QTableView { background: #F2F2F2; gridline-color: #d6dde5; }");
     new TFileListColumns(*lvFiles);
 
+    // The empty list's stand-in: a dashed card with the picture and the hint in two lines.
     pnlImage1 = new QWidget(pnlList);
+    pnlImage1->setObjectName("pnlImage1");
     pnlImage1->setAutoFillBackground(true);
-    pnlImage1->setStyleSheet("background: #F2F2F2;");
-    Image1 = new QLabel(pnlImage1);
+    pnlImage1->setStyleSheet(
+        "#pnlImage1 { background: #F2F2F2; }"
+        "#pnlDropCard { background: #f7fafd; border: 2px dashed #a9c4de; border-radius: 14px; }"
+        "#lblDropHint { color: #2b4f78; font-size: 15px; font-weight: bold; }"
+        "#lblDropHintMore { color: #5f7d9c; font-size: 12px; }");
+    auto* card = new QWidget(pnlImage1);
+    card->setObjectName("pnlDropCard");
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setMinimumWidth(408);
+    Image1 = new QLabel(card);
+    Image1->setPixmap(ResourcePixmap("FGimage"));
     Image1->setAlignment(Qt::AlignCenter);
+    lblDropHint = new QLabel(card);
+    lblDropHint->setObjectName("lblDropHint");
+    lblDropHintMore = new QLabel(card);
+    lblDropHintMore->setObjectName("lblDropHintMore");
+    auto* cardLayout = new QVBoxLayout(card);
+    cardLayout->setContentsMargins(16, 14, 16, 14);
+    for (QLabel* label : {Image1, lblDropHint, lblDropHintMore}) {
+        label->setAlignment(Qt::AlignCenter);
+        label->setWordWrap(label != Image1);
+        cardLayout->addWidget(label);
+    }
     auto* imageLayout = new QVBoxLayout(pnlImage1);
     imageLayout->setContentsMargins(0, 0, 0, 0);
-    imageLayout->addWidget(Image1);
+    imageLayout->addWidget(card, 0, Qt::AlignCenter);
 
     btnRemove = Disabled(new QPushButton("&Remove", pnlList));
     btnClear = Disabled(new QPushButton("&Clear", pnlList));

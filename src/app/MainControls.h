@@ -22,6 +22,9 @@ class THeaderPanel : public QWidget {
 public:
     explicit THeaderPanel(QWidget* parent);
     static constexpr int Height = 70;
+    // The least size of its buttons; a longer caption widens its button.
+    static constexpr int ButtonWidth = 59;
+    static constexpr int ButtonHeight = 56;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,19 +39,25 @@ private:
 struct TMainControls {
     explicit TMainControls(QWidget* central);
 
-    // Header with the three picture buttons.
+    // Gives the header buttons their pictures and places them side by side, each as wide as its
+    // caption needs; again whenever the captions change.
+    void PlaceHeaderButtons();
+
+    // Header with the three buttons, each a picture over its caption.
     THeaderPanel* pnlHeader;
     QToolButton* btnAdd;
     QToolButton* btnEdit;
     QToolButton* btnOptions;
 
-    // List panel: the file list, the picture shown while the list is empty, the list buttons and
-    // the merge controls.
+    // List panel: the file list, the picture and hint shown while the list is empty, the list
+    // buttons and the merge controls.
     QWidget* pnlList;
     QTableView* lvFiles;
     TFilesModel* FilesModel; // views the job list
     QWidget* pnlImage1;
     QLabel* Image1;
+    QLabel* lblDropHint;     // what to do first
+    QLabel* lblDropHintMore; // what comes next, by run mode
     QPushButton* btnRemove;
     QPushButton* btnClear;
     QPushButton* btnUp;

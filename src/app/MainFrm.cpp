@@ -101,20 +101,10 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     UpdateEmptyListPicture();
 }
 
-// The header pictures, the placing of the picture buttons and the edit start values.
+// The window icon, the header buttons and the edit start values.
 void TfrmMain::InitInterface() {
     setWindowIcon(ProgramIcon());
-    const QSize buttonSize = ResourceSize("ADDimage");
-    const int top = (THeaderPanel::Height - buttonSize.height()) / 2 - 1;
-    int left = 10;
-    for (auto [button, image] : {std::pair{FControls->btnAdd, "ADDimage"},
-                                 {FControls->btnEdit, "EDITimage"},
-                                 {FControls->btnOptions, "OPTimage"}}) {
-        button->setIcon(ResourcePixmap(image));
-        button->setIconSize(buttonSize);
-        button->setGeometry(left, top, buttonSize.width(), buttonSize.height());
-        left += buttonSize.width() + 6;
-    }
+    FControls->PlaceHeaderButtons();
     EditDefaults() = TEditSettings{};
 }
 
@@ -305,7 +295,9 @@ void TfrmMain::FormShow() {
 
 void TfrmMain::ApplyRunModeLayout() {
     const bool wizard = RunMode == WizardRunMode;
-    FControls->Image1->setPixmap(ResourcePixmap(wizard ? "FG1image" : "FGimage"));
+    FControls->lblDropHint->setText(Text("Main", "DropHint"));
+    FControls->lblDropHintMore->setText(
+        Text("Main", wizard ? "DropHintWizard" : "DropHintStandard"));
     TMainLayout::Arrange(*FControls, centralWidget()->size(), RunMode);
 }
 

@@ -82,6 +82,10 @@ void ApplyMenuTexts(TMainMenus& m) {
 }
 
 void ApplyControlTexts(TMainControls& c) {
+    c.btnAdd->setText(Main("ToolAdd"));
+    c.btnEdit->setText(Main("ToolEdit"));
+    c.btnOptions->setText(Main("ToolOptions"));
+    c.PlaceHeaderButtons();
     c.btnRemove->setText(Main("Menu_Edit_Remove"));
     c.btnClear->setText(Main("Menu_Edit_Clear"));
     c.btnUp->setText(Main("Menu_Edit_Up"));
@@ -107,8 +111,13 @@ void ApplyControlTexts(TMainControls& c) {
     c.cbxMergeAll->setItemText(1, Main("MergeListItem1"));
 }
 
-// The controls that show only a picture are named by what the picture means.
+// The controls that show only a picture are named by what the picture means, the lists and the
+// second profile list by what they hold.
 void ApplyAccessibleNames(TMainControls& c) {
+    c.lvFiles->setAccessibleName(Main("FileList"));
+    c.cbxProfile1->setAccessibleName(Main("ProfileCategory"));
+    c.cbxProfile2->setAccessibleName(Main("ProfileItem"));
+    c.cbxMergeAll->setAccessibleName(Main("MergeWhat"));
     c.btnAdd->setAccessibleName(Main("AddDialogTitle"));
     c.btnEdit->setAccessibleName(Spoken(Main("Menu_Edit_Edit")));
     c.btnOptions->setAccessibleName(Options("Title"));

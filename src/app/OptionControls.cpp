@@ -345,6 +345,7 @@ QWidget* TOptionControls::BuildFileInfoPage() {
     mmoAVFileInfo = new QPlainTextEdit(page);
     mmoAVFileInfo->setReadOnly(true);
     mmoAVFileInfo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    lblInputFileInfo->setBuddy(mmoAVFileInfo);
     layout->addWidget(lblInputFileInfo);
     layout->addWidget(mmoAVFileInfo, 1);
     return page;

@@ -1,11 +1,11 @@
 // TfrmOption: the interface texts (section OutputSettings) and the messages of its checks.
 
+#include "app/AccessibleNames.h"
 #include "app/OptionControls.h"
 #include "app/OptionFrm.h"
 #include "core/Language.h"
 #include "engine/picture/ImageReader.h"
 
-#include <QRegularExpression>
 #include <tuple>
 
 namespace lumavid {
@@ -28,9 +28,8 @@ void SetTexts(const QList<QLabel*>& labels, const QString& text) {
 }
 
 // A field whose label says only its side ("Top :") is named after its box as well: "Crop top".
-void NameSide(QWidget* field, const QGroupBox* box, QString side) {
-    static const QRegularExpression colon(QStringLiteral("\\s*:\\s*$"));
-    field->setAccessibleName(box->title() + ' ' + side.remove(colon).trimmed().toLower());
+void NameSide(QWidget* field, const QGroupBox* box, const QString& side) {
+    field->setAccessibleName(GroupedName(box->title(), side));
 }
 
 } // namespace
@@ -42,6 +41,8 @@ void TfrmOption::UpdateLanguage() {
     c.lblProfile->setText(Text("Profile"));
     c.btnSettings->setText(Text("Settings"));
     c.lblOutput->setText(Text("Output"));
+    c.cbxProfile1->setAccessibleName(QString::fromStdString(Lang("Main", "ProfileCategory")));
+    c.cbxProfile2->setAccessibleName(QString::fromStdString(Lang("Main", "ProfileItem")));
     c.edOutPathButton->setText(QString::fromStdString(Lang("Main", "SelectOutputDialogTitle")));
     const char* const pages[] = {"Trim",         "Norm",  "CropPad", "Filter",
                                  "AddTextImage", "Other", "FileInfo"};
@@ -60,6 +61,9 @@ void TfrmOption::UpdateLanguage() {
     c.edtEndTime->setAccessibleName(Text("EndTime"));
     c.grpNorm->setTitle(Text("VideoNorm"));
     c.grpAspectRatio->setTitle(Text("VideoAspectRatio"));
+    // Both groups start with "Original": each is named for what it keeps.
+    c.NormButtons->button(0)->setAccessibleName(Text("OriginalNorm"));
+    c.AspectButtons->button(0)->setAccessibleName(Text("OriginalAspectRatio"));
     c.gbAudioVolume->setTitle(Text("AdjustAudioVolume"));
     c.chkAudioVolume->setText(Text("EnabledAdjustAudioVolume"));
     c.gbCrop->setTitle(Text("Crop"));

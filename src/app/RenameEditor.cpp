@@ -39,9 +39,11 @@ public:
 
 } // namespace
 
+// The editor is a sibling of the list, not a child of its viewport: assistive tools see a list's
+// cells only, so an editor inside it would be out of their reach.
 TRenameEditor::TRenameEditor(QTableView* view, TJobList& list, QWidget* dialogParent)
     : FView(view), FList(list), FDialogParent(dialogParent),
-      FEditor(new QLineEdit(view->viewport())) {
+      FEditor(new QLineEdit(view->parentWidget() ? view->parentWidget() : view->viewport())) {
     FEditor->setObjectName("edtFinalFilename");
     FEditor->setValidator(new TNameValidator(FEditor));
     FEditor->setFrame(false);
@@ -60,13 +62,17 @@ std::string TRenameEditor::OutputName(int row) const {
     return IsMergedRow(row) ? FMerged->MergedOutputName() : FList.Row(row).SubItems[siOutput];
 }
 
-// Step 1.6 of drawing a row: the editor lies over the Output File cell; a hidden editor takes the
-// row's name.
+// As a row is drawn, the editor lies over its Output File cell, within the list's
+// viewport; a hidden editor takes the row's name.
 void TRenameEditor::Attach(int row) {
     FRow = row;
     const QRect cell = FView->visualRect(FView->model()->index(row, TFilesModel::OutputColumn));
-    FEditor->setGeometry(cell.left() + 1, cell.top(), FView->columnWidth(TFilesModel::OutputColumn),
-                         cell.height());
+    FCell = QRect(cell.left() + 1, cell.top(), FView->columnWidth(TFilesModel::OutputColumn),
+                  cell.height());
+    QWidget* viewport = FView->viewport();
+    const QRect shown = FCell & viewport->rect();
+    FEditor->setGeometry(
+        QRect(viewport->mapTo(FEditor->parentWidget(), shown.topLeft()), shown.size()));
     if (!FEditor->isHidden()) return;
     const std::string name = OutputName(row);
     FExt = ExtensionOf(IsMergedRow(row) ? name : FList.FOutFileList()[std::size_t(row)]);
@@ -78,6 +84,8 @@ void TRenameEditor::Attach(int row) {
 }
 
 void TRenameEditor::ShowAndFocus() {
+    FEditor->setAccessibleName(
+        FView->model()->headerData(TFilesModel::OutputColumn, Qt::Horizontal).toString());
     FEditor->show();
     FEditor->raise();
     FEditor->selectAll();
@@ -94,9 +102,8 @@ void TRenameEditor::Open(int row) {
 void TRenameEditor::MousePressed(const QPoint& pos, int selectedRow) {
     if (selectedRow < 0 || selectedRow >= FList.Count()) return Hide();
     Attach(selectedRow);
-    const QRect cell = FEditor->geometry();
-    const bool inside = pos.x() > cell.left() && pos.x() < cell.left() + cell.width() &&
-                        pos.y() > cell.top() && pos.y() < cell.top() + cell.height();
+    const bool inside = pos.x() > FCell.left() && pos.x() < FCell.left() + FCell.width() &&
+                        pos.y() > FCell.top() && pos.y() < FCell.top() + FCell.height();
     if (inside)
         ShowAndFocus();
     else

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <string>
 
@@ -25,11 +26,11 @@ public:
 };
 
 // The in-place editor of a row's Output File name (edtFinalFilename): a line edit laid over the
-// cell. It edits the name without its extension E (that of the job's working file); the
-// characters " * / : < > ? \ | are dropped as they are typed. Enter commits and keeps the editor
-// open when the name is refused; losing the focus hides it, then commits. The merged row (the row
-// after the jobs, while merged is set and shows one) opens by Rename and double click only, never
-// by a press on its cell. UI thread only.
+// cell, named for assistive tools by the column's caption. It edits the name without its extension
+// E (that of the job's working file); the characters " * / : < > ? \ | are dropped as they are
+// typed. Enter commits and keeps the editor open when the name is refused; losing the focus hides
+// it, then commits. The merged row (the row after the jobs, while merged is set and shows one)
+// opens by Rename and double click only, never by a press on its cell. UI thread only.
 class TRenameEditor : public QObject {
     Q_OBJECT
 public:
@@ -65,6 +66,7 @@ private:
     QWidget* FDialogParent;
     QLineEdit* FEditor;
     int FRow = -1;
+    QRect FCell;              // where the editor lies, in the viewport's coordinates
     std::string FExt;         // extension of the job's working file (of the merged output)
     std::string FStem;        // the name without extension when the editor was attached
     bool FCommitting = false; // a refusal message is up

@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "app/AccessibleNames.h"
 #include "app/Messages.h"
 #include "app/ProfileEditing.h"
 #include "app/ProfileSelectors.h"
@@ -71,6 +72,8 @@ QGroupBox* TfrmSettings::BuildGroup(const char* titleKey,
         (*box)->setMinimumContentsLength(12);
         auto* label = new QLabel(Setting(*key), group);
         label->setBuddy(*box);
+        // "Encoder:" and "Bit Rate:" stand in both groups: the name says which.
+        (*box)->setAccessibleName(GroupedName(group->title(), label->text()));
         grid->addWidget(label, i / 2, (i % 2) * 2);
         grid->addWidget(*box, i / 2, (i % 2) * 2 + 1);
     }
@@ -85,6 +88,8 @@ void TfrmSettings::BuildControls() {
     cbxProfile2 = new QComboBox(this);
     cbxProfile1->setMinimumContentsLength(14);
     cbxProfile2->setMinimumContentsLength(20);
+    cbxProfile1->setAccessibleName(QString::fromStdString(Lang("Main", "ProfileCategory")));
+    cbxProfile2->setAccessibleName(QString::fromStdString(Lang("Main", "ProfileItem")));
     for (QComboBox** box : {&cmbResolution, &cmbVEncoder, &cmbFrameRate, &cmbVBitRate,
                             &cmbSampleRate, &cmbAEncoder, &cmbChannel, &cmbABitRate})
         *box = new QComboBox(this);

@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 259> LanguageDefaults = {{
+const std::array<TLanguageDefault, 271> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -73,6 +73,16 @@ const std::array<TLanguageDefault, 259> LanguageDefaults = {{
     {"Main", "StateDone", "done"},
     {"Main", "StateFailed", "failed"},
     {"Main", "StateStopped", "stopped"},
+    {"Main", "FileList", "File list"},
+    {"Main", "ProfileCategory", "Profile category"},
+    {"Main", "ProfileItem", "Profile item"},
+    {"Main", "MergeWhat", "Files to merge"},
+    {"Main", "ToolAdd", "Add"},
+    {"Main", "ToolEdit", "Edit"},
+    {"Main", "ToolOptions", "Options"},
+    {"Main", "DropHint", "Click Add or drop files here"},
+    {"Main", "DropHintStandard", "Pick a profile below, then press Start"},
+    {"Main", "DropHintWizard", "Each file you add opens its output settings"},
 
     {"Dialog", "LoadLibErr", " Cannot find files, Load library error!"},
     {"Dialog", "DirectXVer",
@@ -274,6 +284,8 @@ const std::array<TLanguageDefault, 259> LanguageDefaults = {{
     {"OutputSettings", "ErrImageSize",
      "The overlay image (%1) is larger than the video picture (%2)."},
     {"OutputSettings", "ErrText", "The overlay text is empty."},
+    {"OutputSettings", "OriginalNorm", "Original video norm"},
+    {"OutputSettings", "OriginalAspectRatio", "Original aspect ratio"},
 
     {"AddFile", "Title", "Add File(s) to list"},
     {"AddFile", "OK", "OK"},

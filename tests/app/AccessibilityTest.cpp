@@ -1,11 +1,14 @@
 // The main window as assistive tools see it: every control a person can use has a name of its
 // own, and works the same whether it is ticked by the pointer, the keyboard or an assistive tool.
 
+#include "AccessibilityAudit.h"
 #include "ShownMainWindow.h"
+#include "app/MainMenus.h"
 #include "app/MainSet.h"
 #include "app/MergeMode.h"
 #include "app/OptionControls.h"
 #include "app/OptionFrm.h"
+#include "app/RenameEditor.h"
 #include "app/Settings.h"
 #include "core/JobRecord.h"
 #include "core/Language.h"
@@ -24,52 +27,16 @@
 #include <QMap>
 #include <QSet>
 #include <QTimer>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 
 namespace lumavid {
 namespace {
 
-// The roles of the controls a person uses (lists and labels are read, not used).
-bool IsControlRole(QAccessible::Role role) {
-    switch (role) {
-    case QAccessible::Button:
-    case QAccessible::ButtonMenu:
-    case QAccessible::ButtonDropDown:
-    case QAccessible::CheckBox:
-    case QAccessible::RadioButton:
-    case QAccessible::ComboBox:
-    case QAccessible::EditableText:
-    case QAccessible::Slider:
-    case QAccessible::SpinBox:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString Describe(QWidget* widget, const QString& name) {
     return QStringLiteral("%1 \"%2\" (tip \"%3\")")
         .arg(widget->metaObject()->className(), name, widget->toolTip());
-}
-
-// The shown controls under root, enabled or not, of the roles counted, that have no name or
-// share their name with another control of their role.
-QStringList NamingFaults(QWidget& root, bool (*counted)(QAccessible::Role) = IsControlRole) {
-    QStringList faults;
-    QMap<QPair<int, QString>, QStringList> byRoleAndName;
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
-        if (!widget->isVisible()) continue;
-        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(widget);
-        if (!control || !counted(control->role())) continue;
-        const QString name = control->text(QAccessible::Name).trimmed();
-        if (name.isEmpty())
-            faults << "no name: " + Describe(widget, name);
-        else
-            byRoleAndName[{int(control->role()), name}] << Describe(widget, name);
-    }
-    for (const QStringList& sharing : byRoleAndName)
-        if (sharing.size() > 1) faults << "one name: " + sharing.join(", ");
-    return faults;
 }
 
 class AccessibilityTest : public test::TShownMainWindow {
@@ -91,11 +58,12 @@ protected:
     }
 };
 
-// Every shown control, enabled or not, is named, and no two controls of one role share a name.
+// Every shown control, enabled or not, is named, no two controls of one role share a name and
+// none is named only by its value.
 TEST_F(AccessibilityTest, EveryControlOfTheWindowHasANameOfItsOwn) {
     AddTwoClips();
     Controls().lvFiles->selectRow(0);
-    const QStringList faults = NamingFaults(*FWindow);
+    const QStringList faults = test::NamingFaults(*FWindow);
     EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
 
     const TMainControls& c = Controls();
@@ -121,7 +89,9 @@ TEST_F(AccessibilityTest, NamesFollowTheLanguageFile) {
     QString texts = QString::fromUtf8(file.readAll());
     file.close();
     texts.replace("PlayPreview=Play preview", "PlayPreview=Vorschau abspielen")
-        .replace("\nMerge=Merge", "\nMerge=Zusammenlegen");
+        .replace("\nMerge=Merge", "\nMerge=Zusammenlegen")
+        .replace("ToolAdd=Add", "ToolAdd=Hinzuf\u00fcgen und mehr")
+        .replace("DropHint=Click Add or drop files here", "DropHint=Dateien hier ablegen");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(texts.toUtf8());
     file.close();
@@ -131,6 +101,13 @@ TEST_F(AccessibilityTest, NamesFollowTheLanguageFile) {
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().btnPlay)->text(QAccessible::Name),
               "Vorschau abspielen");
     EXPECT_EQ(Controls().chkMergeAll->text(), "Zusammenlegen");
+    // The header captions and the empty list's hint are text, translated with the rest; a longer
+    // caption widens its button and pushes the next one along.
+    const TMainControls& c = Controls();
+    EXPECT_EQ(c.btnAdd->text(), "Hinzuf\u00fcgen und mehr");
+    EXPECT_GE(c.btnAdd->width(), c.btnAdd->sizeHint().width());
+    EXPECT_GT(c.btnEdit->x(), c.btnAdd->geometry().right());
+    EXPECT_EQ(c.lblDropHint->text(), "Dateien hier ablegen");
     LoadLanguageFile(""); // the remaining tests see the defaults
 }
 
@@ -160,8 +137,8 @@ TEST_F(AccessibilityTest, TogglingMergeThroughItsActionSwitchesMergeMode) {
     EXPECT_EQ(c.FilesModel->rowCount(), 3);
 }
 
-// The edit dialog's picture buttons and its "Enable" boxes are named for what they do, on every
-// page.
+// The edit dialog made on its own for a clip with sound: on every page its picture buttons, its
+// "Enable" boxes and the rest are named for what they do, each name its own.
 TEST_F(AccessibilityTest, TheEditDialogsButtonsAndBoxesAreNamed) {
     const std::string clip = FMedia.filePath("clip.mp4").toStdString();
     test::MakeMediaFile(clip);
@@ -180,13 +157,62 @@ TEST_F(AccessibilityTest, TheEditDialogsButtonsAndBoxesAreNamed) {
     QTabWidget* pages = dialog.Controls().PageControl;
     for (int page = 0; page < pages->count(); ++page) {
         pages->setCurrentIndex(page);
-        const QStringList faults = NamingFaults(dialog, [](QAccessible::Role role) {
-            return role == QAccessible::Button || role == QAccessible::CheckBox;
-        });
+        const QStringList faults = test::NamingFaults(dialog);
         EXPECT_TRUE(faults.isEmpty()) << pages->tabText(page).toStdString() << ":\n"
                                       << faults.join('\n').toStdString();
     }
     EXPECT_EQ(dialog.Controls().chkCrop->accessibleName(), "Crop");
+}
+
+// The rename editor, once Rename opened it, is in the tree under the window with the focus, named
+// by its column and holding the name being edited.
+TEST_F(AccessibilityTest, TheOpenRenameEditorIsInTheTreeAndNamed) {
+    AddTwoClips();
+    Controls().lvFiles->selectRow(0);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    FWindow->Menus().MainMenuRename->trigger();
+    QLineEdit* editor = FWindow->ListCommands()->RenameEditor().Editor();
+    ASSERT_TRUE(editor->isVisible());
+
+    QAccessibleInterface* found =
+        test::FindAccessible(*FWindow, QAccessible::EditableText, "Output File");
+    ASSERT_NE(found, nullptr) << "the tree has no field named \"Output File\"";
+    EXPECT_EQ(found->object(), editor);
+    EXPECT_TRUE(found->state().focused);
+    EXPECT_FALSE(editor->text().isEmpty());
+    EXPECT_EQ(found->text(QAccessible::Value), editor->text());
+    const QStringList faults = test::NamingFaults(*FWindow);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+}
+
+// The pixels of two pictures of one size whose colours lie far enough apart to be told at a glance
+// (a faint tint is not).
+int PlainlyDifferentPixels(const QImage& a, const QImage& b) {
+    int count = 0;
+    for (int y = 0; y < std::min(a.height(), b.height()); ++y)
+        for (int x = 0; x < std::min(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y), q = b.pixelColor(x, y);
+            const int distance =
+                std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                          std::abs(p.blue() - q.blue())});
+            if (distance > 64) ++count;
+        }
+    return count;
+}
+
+// A header button drawn with the keyboard focus is plainly marked: at least a line as long as the
+// button is wide changes colour.
+TEST_F(AccessibilityTest, AHeaderButtonShowsTheKeyboardFocus) {
+    ASSERT_TRUE(QTest::qWaitForWindowActive(FWindow.get()));
+    for (QToolButton* button : {Controls().btnAdd, Controls().btnOptions}) {
+        ASSERT_TRUE(button->isEnabled()) << button->text().toStdString();
+        Controls().lvFiles->setFocus();
+        const QImage unfocused = button->grab().toImage();
+        button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(button->hasFocus()) << button->text().toStdString();
+        EXPECT_GE(PlainlyDifferentPixels(button->grab().toImage(), unfocused), button->width())
+            << button->text().toStdString();
+    }
 }
 
 // The output folder is chosen from the keyboard as with the pointer: Space or Enter in the field
@@ -321,17 +347,17 @@ protected:
     }
 };
 
-// Each control a person can work in each dialog, on every page, enabled or not, has a name.
-TEST_F(DialogAccessibilityTest, EveryControlOfEachDialogHasAName) {
+// Each control of each dialog, on every page, enabled or not, has a name of its own on its page
+// that is more than its value.
+TEST_F(DialogAccessibilityTest, EveryControlOfEachDialogHasANameOfItsOwn) {
     for (const TDialogCase& dialogCase : DialogCases)
         Open(dialogCase, [&](QDialog& dialog) {
             EXPECT_EQ(dialog.windowTitle(), dialogCase.Title);
             ForEachPage(dialog, [&](const QString& page) {
-                QStringList unnamed;
-                for (QWidget* control : ShownControls(dialog))
-                    if (Name(control).isEmpty()) unnamed << Describe(control, "");
-                EXPECT_TRUE(unnamed.isEmpty()) << dialogCase.Title << ", " << page.toStdString()
-                                               << ":\n" << unnamed.join('\n').toStdString();
+                const QStringList faults = test::NamingFaults(dialog);
+                EXPECT_TRUE(faults.isEmpty())
+                    << dialogCase.Title << ", " << page.toStdString() << ":\n"
+                    << faults.join('\n').toStdString();
             });
             for (const auto& [control, name] : dialogCase.Named(dialog))
                 EXPECT_EQ(Name(control).toStdString(), name.toStdString()) << dialogCase.Title;

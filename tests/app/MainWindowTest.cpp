@@ -241,7 +241,10 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     EXPECT_EQ(fromBottom(w.chkMergeAll), fromBottom(s.chkMergeAll) + 5);
     EXPECT_EQ(fromBottom(w.cbxMergeAll), fromBottom(s.cbxMergeAll) + 5);
     EXPECT_FALSE(w.Image1->pixmap().isNull());
-    EXPECT_NE(w.Image1->pixmap().toImage(), s.Image1->pixmap().toImage());
+    EXPECT_EQ(s.lblDropHint->text(), "Click Add or drop files here");
+    EXPECT_EQ(w.lblDropHint->text(), s.lblDropHint->text());
+    EXPECT_EQ(s.lblDropHintMore->text(), "Pick a profile below, then press Start");
+    EXPECT_EQ(w.lblDropHintMore->text(), "Each file you add opens its output settings");
     // The picture stands in for the empty list and leaves when rows arrive.
     EXPECT_TRUE(s.pnlImage1->isVisible());
     EXPECT_EQ(s.pnlImage1->geometry(), s.lvFiles->geometry());

@@ -36,12 +36,12 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
         EXPECT_TRUE(names.insert({e.Section, e.Key}).second) << e.Section << "/" << e.Key;
         EXPECT_EQ(e.Text, e.Default) << e.Section << "/" << e.Key;
     }
-    EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 69},
+    EXPECT_EQ(perSection, (std::map<std::string_view, int>{{"Main", 79},
                                                            {"Dialog", 31},
                                                            {"Hint", 21},
                                                            {"Settings", 16},
                                                            {"Options", 26},
-                                                           {"OutputSettings", 74},
+                                                           {"OutputSettings", 76},
                                                            {"AddFile", 4},
                                                            {"RunningMode", 4},
                                                            {"Saveas", 10},
