@@ -2,6 +2,8 @@
 
 #include "app/MainControls.h"
 
+#include <QStyle>
+
 #include <algorithm>
 
 namespace lumavid {
@@ -16,6 +18,19 @@ const QSize kDesignWindowSize(960, 600);
 // Room kept for a window manager's frame, which is not known before the window is shown: a title
 // bar above and a border round the other sides.
 const QMargins kFrameAllowance(8, 40, 8, 8);
+
+// What a push button's caption needs: its text, its icon, a menu's arrow, and the margin and
+// frame the style draws round them (the button's size hint asks for at least 80 pixels, however
+// short its caption).
+int CaptionWidth(const QPushButton& button) {
+    const QStyle& style = *button.style();
+    int width = button.fontMetrics().horizontalAdvance(QString(button.text()).remove('&')) +
+                style.pixelMetric(QStyle::PM_ButtonMargin) +
+                2 * style.pixelMetric(QStyle::PM_DefaultFrameWidth);
+    if (!button.icon().isNull()) width += button.iconSize().width() + 4;
+    if (button.menu()) width += style.pixelMetric(QStyle::PM_MenuButtonIndicator);
+    return width;
+}
 
 } // namespace
 
@@ -78,8 +93,8 @@ void TMainLayout::ArrangeListPanel(TMainControls& c, int runMode) {
 int TMainLayout::RightColumn(const TMainControls& c) {
     int actions = 2 * kButtonGap;
     for (const QPushButton* button : {c.btnStop, c.btnPause, c.btnResume})
-        actions += button->sizeHint().width();
-    return std::max({RightColumnWidth, actions, c.btnStart->sizeHint().width()});
+        actions += CaptionWidth(*button);
+    return std::max({RightColumnWidth, actions, CaptionWidth(*c.btnStart)});
 }
 
 void TMainLayout::ArrangeRightColumn(TMainControls& c, QSize client) {
@@ -97,12 +112,12 @@ void TMainLayout::ArrangeRightColumn(TMainControls& c, QSize client) {
     const QList<QPushButton*> actions = {c.btnStop, c.btnPause, c.btnResume};
     int rest = width - 2 * kButtonGap;
     for (const QPushButton* button : actions)
-        rest -= button->sizeHint().width();
+        rest -= CaptionWidth(*button);
     const int row = actionsTop + kStartHeight + kButtonGap;
     int x = left;
     for (int i = 0; i < actions.size(); ++i) {
         const int share = rest / int(actions.size() - i);
-        const int buttonWidth = actions[i]->sizeHint().width() + share;
+        const int buttonWidth = CaptionWidth(*actions[i]) + share;
         actions[i]->setGeometry(x, row, buttonWidth, kActionHeight);
         x += buttonWidth + kButtonGap;
         rest -= share;

@@ -25,7 +25,7 @@ TEST_F(ListAndPlayerLabelsTest, ListCaptionsDifferShowWholeAndTheNamesTakeTheRes
     ASSERT_TRUE(list->isVisible());
     const QHeaderView* header = list->horizontalHeader();
     const int margins = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const QSize usual = FWindow->size();
+    const QSize usual(960, 600); // the designed size, which a larger screen opens at
     std::vector<int> nameWidths;
     for (const QSize size : {usual, usual + QSize(200, 0), FWindow->minimumSize()}) {
         SCOPED_TRACE(std::to_string(size.width()) + "x" + std::to_string(size.height()));

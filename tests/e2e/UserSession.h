@@ -103,8 +103,6 @@ protected:
     // A file in the session's inputs folder (created), made with spec.
     std::string MakeInput(const std::string& name, const test::TMediaSpec& spec = {});
     std::string InputFolder() const { return FInputs; }
-    // The session's copy of the program folder (language file, catalogue), with its trailing "/".
-    QString ProgramFolder() const { return FProgramFolder; }
     // The names in a folder, sorted; hidden names included.
     static std::vector<std::string> Names(const std::string& folder);
     // The same without the working files ("~temp...").
