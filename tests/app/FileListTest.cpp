@@ -165,6 +165,31 @@ TEST_F(FileListTest, RowsAreDrawnInTheirColoursWithTheirBars) {
     EXPECT_EQ(pixel(1, 4, 2), RowColors::BarFrame);
 }
 
+// A selected row's frame runs through the font's descent: a name's underscores are drawn over it,
+// so the name shows no fewer dark pixels selected than not.
+TEST_F(FileListTest, UnderscoresShowInASelectedRow) {
+    List.SetOutputFolder(Folder.string());
+    for (const char* name : {"/in/a/sea_at_dawn.avi", "/in/b/sea_at_dawn.avi"}) {
+        std::string error;
+        ASSERT_EQ(List.AddFilesToList(name, 0, 0, error), TAddOutcome::Added);
+    }
+    Select({1});
+    Window.show();
+    const QImage image = Controls.lvFiles->viewport()->grab().toImage();
+    const auto darkPixels = [&](int row) {
+        const QRect cell = Controls.lvFiles->visualRect(Model().index(row, 0));
+        int count = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::max({pixel.red(), pixel.green(), pixel.blue()}) < 90;
+            }
+        return count;
+    };
+    EXPECT_GT(darkPixels(0), 0);
+    EXPECT_GE(darkPixels(1), darkPixels(0));
+}
+
 TEST_F(FileListTest, EnablingFollowsTheRowsAndTheSelection) {
     List.SetOutputFolder(Folder.string());
     const struct {

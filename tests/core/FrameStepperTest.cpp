@@ -38,6 +38,14 @@ TEST(FrameStepperMath, PositionsAndTimes) {
     EXPECT_EQ(PositionOfTime(20'000'000, 250, 10'000'000), 250); // limited to the maximum
     EXPECT_EQ(PositionOfTime(-5, 250, 10'000'000), 0);
     EXPECT_EQ(PositionOfTime(5, 250, 0), 0);
+    // A second away: 25 steps of a 10 s clip at 25 pictures a second; at least a step when a
+    // step is longer than a second; never past either end.
+    EXPECT_EQ(PositionASecondAway(50, 1, 250, 10'000'000), 75);
+    EXPECT_EQ(PositionASecondAway(50, -1, 250, 10'000'000), 25);
+    EXPECT_EQ(PositionASecondAway(240, 1, 250, 10'000'000), 250);
+    EXPECT_EQ(PositionASecondAway(10, -1, 250, 10'000'000), 0);
+    EXPECT_EQ(PositionASecondAway(2, 1, 4, 20'000'000), 3);
+    EXPECT_EQ(PositionASecondAway(0, -1, 4, 20'000'000), 0);
     EXPECT_TRUE(ClipRangeValid(0, 1));
     EXPECT_FALSE(ClipRangeValid(5'000'000, 2'000'000));
     EXPECT_FALSE(ClipRangeValid(-10, 0));

@@ -1,6 +1,7 @@
 // The main window worked with the keyboard alone: every key goes to the widget that has the focus,
 // as it does for a person who uses no pointer.
 
+#include "app/AccessibilityAudit.h"
 #include "app/ListCommands.h"
 #include "app/MainMenus.h"
 #include "app/OptionControls.h"
@@ -301,6 +302,29 @@ TEST_F(KeyboardTest, TheEditDialogsPagesAndPreviewAreWorkedWithKeys) {
     });
     Press(Qt::Key_Return);
     EXPECT_TRUE(WaitUntil([&] { return worked; }, 10000)) << "Enter did not open the edit dialog";
+}
+
+// F2 opens the rename field where a screen reader finds it, focused and named for the column;
+// the name typed and Enter become the output's name.
+TEST_F(KeyboardTest, ARenameByKeysIsReadOutAndNamesTheOutput) {
+    ListTwoClips();
+    SelectRow(0);
+    Press(Qt::Key_F2);
+    QLineEdit* editor = Window().ListCommands()->RenameEditor().Editor();
+    ASSERT_TRUE(WaitUntil([&] { return Focused() == editor; }, 3000));
+    QAccessibleInterface* field =
+        test::FindAccessible(Window(), QAccessible::EditableText, "Output File");
+    ASSERT_NE(field, nullptr) << "the tree has no field named \"Output File\"";
+    EXPECT_TRUE(field->state().focused);
+    EXPECT_EQ(field->text(QAccessible::Value), editor->text());
+
+    Press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, "sunrise");
+    Press(Qt::Key_Return);
+    ASSERT_TRUE(StartAndWait());
+    const auto names = FinalNames(OutputFolder());
+    EXPECT_EQ(std::count(names.begin(), names.end(), "sunrise.mp4"), 1)
+        << ::testing::PrintToString(names);
 }
 
 } // namespace
