@@ -6,9 +6,9 @@
 #include "cli/CliProgram.h"
 #include "cli/CommandSupport.h"
 #include "cli/HostDispatcher.h"
-#include "core/AppPaths.h"
 #include "core/jobs/EngineJob.h"
 #include "core/jobs/JobBuilder.h"
+#include "core/settings/AppPaths.h"
 #include "engine/component/FFmpegVCL.h"
 
 #include <clocale>

@@ -13,17 +13,17 @@
 //
 //   lumavid-drivebench PROGRAM_FOLDER "Category/Item" OUTPUT_FOLDER JOBS MODE FILE...
 
-#include "app/ConversionDriver.h"
-#include "app/MainFrm.h"
-#include "app/Messages.h"
-#include "app/ProfileSelectors.h"
-#include "app/QtMainThread.h"
+#include "app/profiles/ProfileSelectors.h"
+#include "app/run/ConversionDriver.h"
+#include "app/ui/Messages.h"
+#include "app/ui/QtMainThread.h"
+#include "app/window/MainFrm.h"
 #include "cli/CliArgs.h"
 #include "cli/CliProgram.h"
 #include "cli/Commands.h"
 #include "cli/ProfileLookup.h"
-#include "core/AppPaths.h"
 #include "core/list/JobList.h"
+#include "core/settings/AppPaths.h"
 #include "preview/realtime/RealtimePreview.h"
 
 #include <QApplication>

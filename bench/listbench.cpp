@@ -12,18 +12,18 @@
 //
 //   lumavid-listbench PROGRAM_FOLDER MEDIA_FOLDER OUTPUT_FOLDER
 
-#include "app/FilesModel.h"
-#include "app/JobListSaving.h"
-#include "app/ListCommands.h"
-#include "app/ListEnabling.h"
-#include "app/MainControls.h"
-#include "app/MainMenus.h"
-#include "app/ProfileSelectors.h"
-#include "core/AppPaths.h"
-#include "core/Platform.h"
+#include "app/list/FilesModel.h"
+#include "app/list/ListCommands.h"
+#include "app/list/SavedListSession.h"
+#include "app/profiles/ProfileSelectors.h"
+#include "app/window/ListEnabling.h"
+#include "app/window/MainControls.h"
+#include "app/window/MainMenus.h"
 #include "core/list/EngineJobs.h"
 #include "core/list/FindFiles.h"
 #include "core/list/JobList.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Platform.h"
 #include "engine/runtime/FFmpegLoader.h"
 
 #include <QApplication>
@@ -135,7 +135,7 @@ int main(int argc, char** argv) {
     TOutFileSetList records;
     TJobList list(records, source, engineJobs);
     controls.FilesModel->SetJobList(&list);
-    TJobListSaving saving(&window, std::string(argv[3]) + "/JobList.dat");
+    TSavedListSession saving(&window, std::string(argv[3]) + "/JobList.dat");
     saving.Attach(list);
     TListEnabling enabling(controls, menus);
     TListCommands commands(&window, controls, menus, enabling, list, &profiles, nullptr,

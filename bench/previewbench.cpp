@@ -9,7 +9,7 @@
 // in milliseconds of: the next picture (against the frame interval, 33.3 ms), the previous
 // picture, and a slider jump to SEEKS (default 40) scattered positions (target < 150 ms).
 
-#include "core/FrameStepper.h"
+#include "core/edit/FrameStepper.h"
 #include "engine/probe/AVProbe.h"
 #include "engine/runtime/FFmpegException.h"
 #include "support/MediaFixtures.h"

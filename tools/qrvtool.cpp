@@ -4,9 +4,9 @@
 //   qrvtool encode SRC DST   readable SRC to enciphered DST (every item is checked first)
 //   qrvtool decode SRC DST   enciphered SRC to readable DST
 
-#include "core/IniFile.h"
-#include "core/ProfileCatalogue.h"
-#include "core/ProfileScrambler.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileScrambler.h"
+#include "core/settings/IniFile.h"
 
 #include <cstring>
 #include <iostream>

@@ -1,16 +1,16 @@
 // The desktop program: splash, main window, message loop.
 
-#include "app/Application.h"
-#include "app/Artwork.h"
-#include "app/ConversionDriver.h"
-#include "app/HelpCommands.h"
-#include "app/ListCommands.h"
-#include "app/MainFrm.h"
-#include "app/ProgramStart.h"
-#include "app/QtMainThread.h"
-#include "app/SingleInstance.h"
-#include "app/Welcome.h"
-#include "core/Platform.h"
+#include "app/list/ListCommands.h"
+#include "app/run/ConversionDriver.h"
+#include "app/settings/HelpCommands.h"
+#include "app/settings/SingleInstance.h"
+#include "app/settings/Welcome.h"
+#include "app/ui/Artwork.h"
+#include "app/ui/QtMainThread.h"
+#include "app/window/Application.h"
+#include "app/window/MainFrm.h"
+#include "app/window/ProgramStart.h"
+#include "core/settings/Platform.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
 #include "cli/CliProgram.h"
 
-#include "core/AppPaths.h"
-#include "core/FinalNames.h"
-#include "core/LanguageChoice.h"
-#include "core/OptionsFile.h"
+#include "core/jobs/FinalNames.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/LanguageChoice.h"
+#include "core/settings/OptionsFile.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFmpegLogger.h"
 

@@ -5,11 +5,11 @@
 #include "cli/HostDispatcher.h"
 #include "cli/Interrupt.h"
 #include "cli/RecordText.h"
-#include "core/OutputNaming.h"
 #include "core/jobs/EngineJob.h"
 #include "core/jobs/FailureText.h"
 #include "core/jobs/JobBuilder.h"
 #include "core/jobs/JobOutcome.h"
+#include "core/jobs/OutputNaming.h"
 
 #include <cmath>
 #include <cstdio>

@@ -3,11 +3,11 @@
 #include "cli/Commands.h"
 #include "cli/EngineRun.h"
 #include "cli/HostDispatcher.h"
-#include "core/AppPaths.h"
-#include "core/OutputNaming.h"
 #include "core/jobs/FailureText.h"
 #include "core/jobs/JobOutcome.h"
 #include "core/jobs/MergeJob.h"
+#include "core/jobs/OutputNaming.h"
+#include "core/settings/AppPaths.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/ProfileLookup.h"
-#include "core/ProfileOptions.h"
+#include "core/profiles/ProfileOptions.h"
 
 #include <cstdio>
 

@@ -1,7 +1,7 @@
 #include "cli/ProfileLookup.h"
 
-#include "core/AppPaths.h"
 #include "base/TextParse.h"
+#include "core/settings/AppPaths.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ProfileCatalogue.h"
+#include "core/profiles/ProfileCatalogue.h"
 
 #include <string>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "cli/ProgressView.h"
 
-#include "core/ProgressText.h"
+#include "core/list/ProgressText.h"
 
 #include <algorithm>
 #include <sys/ioctl.h>

@@ -6,7 +6,7 @@
 #include "cli/CliProgram.h"
 #include "cli/Commands.h"
 #include "cli/Interrupt.h"
-#include "core/Platform.h"
+#include "core/settings/Platform.h"
 
 #include <clocale>
 #include <cstdio>

@@ -3,16 +3,16 @@
 
 #include "AccessibilityAudit.h"
 #include "ShownMainWindow.h"
-#include "app/MainMenus.h"
-#include "app/MainSet.h"
-#include "app/MergeMode.h"
-#include "app/OptionControls.h"
-#include "app/OptionFrm.h"
-#include "app/RenameEditor.h"
-#include "app/Settings.h"
-#include "core/JobRecord.h"
-#include "core/Language.h"
-#include "core/ProfileCatalogue.h"
+#include "app/edit/OptionControls.h"
+#include "app/edit/OptionFrm.h"
+#include "app/list/RenameEditor.h"
+#include "app/profiles/Settings.h"
+#include "app/run/MergeMode.h"
+#include "app/settings/MainSet.h"
+#include "app/window/MainMenus.h"
+#include "core/jobs/JobRecord.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/settings/Language.h"
 #include "engine/probe/AVProbe.h"
 
 #include <QAbstractButton>
@@ -70,7 +70,7 @@ TEST_F(AccessibilityTest, EveryControlOfTheWindowHasANameOfItsOwn) {
     const std::pair<QWidget*, const char*> named[] = {
         {c.btnAdd, "Add file(s)"},         {c.btnEdit, "Edit"},
         {c.btnOptions, "Options"},         {c.btnPlay, "Play preview"},
-        {c.btnPuasePlay, "Pause preview"}, {c.btnStopPlay, "Stop preview"},
+        {c.btnPausePlay, "Pause preview"}, {c.btnStopPlay, "Stop preview"},
         {c.btnSnapShot, "Snapshot"},       {c.btnSnapshotFolder, "Snapshot folder"},
         {c.chkMergeAll, "Merge"}};
     for (const auto& [widget, name] : named)

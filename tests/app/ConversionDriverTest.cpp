@@ -1,17 +1,17 @@
 // The conversion driver against a fake engine: rows, controls, stops, the report, the reload and
 // the after-done action, with the events raised by the test in the engine's order.
 
-#include "app/ConversionDriver.h"
+#include "app/run/ConversionDriver.h"
 
-#include "app/AfterDone.h"
-#include "app/ConversionEngine.h"
-#include "app/FilesModel.h"
-#include "app/FinishedFrm.h"
-#include "app/ListEnabling.h"
-#include "app/MainControls.h"
-#include "app/MainMenus.h"
-#include "app/Messages.h"
-#include "app/SessionServices.h"
+#include "app/list/FilesModel.h"
+#include "app/run/AfterDone.h"
+#include "app/run/ConversionEngine.h"
+#include "app/run/FinishedFrm.h"
+#include "app/run/SessionServices.h"
+#include "app/ui/Messages.h"
+#include "app/window/ListEnabling.h"
+#include "app/window/MainControls.h"
+#include "app/window/MainMenus.h"
 #include "core/list/JobList.h"
 #include "support/FakeJobs.h"
 #include "support/MediaFixtures.h"
@@ -337,7 +337,7 @@ TEST_F(ConversionDriverTest, PauseThenStopAllEndsWithoutReportOrAction) {
     Engine.End(-1, true);
     FinishTimers();
 
-    EXPECT_TRUE(Driver.UserStopedAll());
+    EXPECT_TRUE(Driver.UserStoppedAll());
     EXPECT_TRUE(Messages.Messages().empty());
     EXPECT_TRUE(Reported.isEmpty());
     EXPECT_TRUE(Actions.Calls.empty());

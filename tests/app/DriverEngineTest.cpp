@@ -3,20 +3,20 @@
 // while the user stops, removes or closes.
 
 #include "ProgramFolder.h"
-#include "app/ConversionDriver.h"
-#include "app/FilesModel.h"
-#include "app/FinishedFrm.h"
-#include "app/ListCommands.h"
-#include "app/MainFrm.h"
-#include "app/MainLayout.h"
-#include "app/Messages.h"
-#include "app/ProfileSelectors.h"
-#include "app/QtMainThread.h"
-#include "core/AppPaths.h"
-#include "core/OptionsFile.h"
-#include "core/ProfileCatalogue.h"
-#include "core/ProfileSelection.h"
+#include "app/list/FilesModel.h"
+#include "app/list/ListCommands.h"
+#include "app/profiles/ProfileSelectors.h"
+#include "app/run/ConversionDriver.h"
+#include "app/run/FinishedFrm.h"
+#include "app/ui/Messages.h"
+#include "app/ui/QtMainThread.h"
+#include "app/window/MainFrm.h"
+#include "app/window/MainLayout.h"
 #include "core/list/JobList.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileSelection.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/OptionsFile.h"
 #include "engine/component/FFmpegVCL.h"
 #include "engine/probe/AVProbe.h"
 #include "support/FileBytes.h"
@@ -328,7 +328,7 @@ TEST_F(DriverEngineTest, StopAllDuringTheStartKeepsInputsAndLeavesNoWorkingFile)
     Driver().StopAll(); // the first tasks are still opening their codecs
     ASSERT_TRUE(WaitIdle());
 
-    EXPECT_TRUE(Driver().UserStopedAll());
+    EXPECT_TRUE(Driver().UserStoppedAll());
     EXPECT_EQ(Driver().Results()[2].Outcome, TTaskOutcome::NotStarted);
     EXPECT_EQ(test::ReadBytes(a), before);
     for (const std::string& name : OutputNames())

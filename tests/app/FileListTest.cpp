@@ -1,14 +1,14 @@
 // The file list's table, row drawing, enabling rules, rename editor and commands, over a job list
 // with a fake source and engine.
 
-#include "app/FilesDelegate.h"
-#include "app/FilesModel.h"
-#include "app/ListCommands.h"
-#include "app/ListEnabling.h"
-#include "app/MainControls.h"
-#include "app/MainMenus.h"
-#include "app/Messages.h"
-#include "app/RenameEditor.h"
+#include "app/list/FilesDelegate.h"
+#include "app/list/FilesModel.h"
+#include "app/list/ListCommands.h"
+#include "app/list/RenameEditor.h"
+#include "app/ui/Messages.h"
+#include "app/window/ListEnabling.h"
+#include "app/window/MainControls.h"
+#include "app/window/MainMenus.h"
 #include "core/list/JobList.h"
 #include "support/FakeJobs.h"
 

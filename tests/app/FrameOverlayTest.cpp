@@ -1,7 +1,7 @@
 // The overlays drawn on output frames: the text on its box over the image, the box contrasting
 // with the text. (The blending rules are the core's BlendImage, tested there.)
 
-#include "app/FrameOverlay.h"
+#include "app/run/FrameOverlay.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,16 +1,16 @@
 // The Help menu's commands and the update check, against an HTTP server of the test's own on
 // 127.0.0.1. No test reaches any other address.
 
-#include "app/HelpCommands.h"
+#include "app/settings/HelpCommands.h"
 
-#include "app/MainMenus.h"
-#include "app/Messages.h"
-#include "app/Welcome.h"
-#include "core/AppPaths.h"
-#include "core/Language.h"
 #include "ProgramFolder.h"
-#include "core/OptionsFile.h"
-#include "core/UpdateInfo.h"
+#include "app/settings/Welcome.h"
+#include "app/ui/Messages.h"
+#include "app/window/MainMenus.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Language.h"
+#include "core/settings/OptionsFile.h"
+#include "core/settings/UpdateInfo.h"
 
 #include <QFile>
 #include <QMenuBar>

@@ -2,7 +2,7 @@
 // whole, names that get the room the other columns leave, one time format in the player.
 
 #include "ShownMainWindow.h"
-#include "app/PreviewControl.h"
+#include "app/preview/PreviewControl.h"
 
 #include <QHeaderView>
 #include <QRegularExpression>

@@ -1,15 +1,15 @@
 // The edit dialog on generated clips, offscreen: preview stepping, the clip range, the checks
 // before Finish, the overlay preview, defaults, wizard steps, and EditJob's answers.
 
-#include "app/OptionFrm.h"
+#include "app/edit/OptionFrm.h"
 
-#include "app/EditJob.h"
-#include "app/Messages.h"
-#include "app/OptionControls.h"
-#include "app/OverlayPainter.h"
-#include "app/ProfileEditing.h"
-#include "core/ProfileCatalogue.h"
-#include "core/ProfileScrambler.h"
+#include "app/edit/EditJob.h"
+#include "app/edit/OptionControls.h"
+#include "app/profiles/ProfileEditing.h"
+#include "app/run/OverlayPainter.h"
+#include "app/ui/Messages.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileScrambler.h"
 #include "engine/probe/AVProbe.h"
 #include "support/MediaFixtures.h"
 

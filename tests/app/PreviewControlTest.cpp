@@ -2,11 +2,11 @@
 // its first picture, the buttons, slider and time text follow the player, the end rewinds, and
 // list changes stop the player. SDL plays into its dummy audio driver.
 
-#include "app/PreviewControl.h"
+#include "app/preview/PreviewControl.h"
 
 #include "SliderDrag.h"
-#include "app/MainControls.h"
-#include "app/QtMainThread.h"
+#include "app/ui/QtMainThread.h"
+#include "app/window/MainControls.h"
 #include "preview/widget/PlayerPanel.h"
 #include "preview/widget/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
@@ -77,7 +77,7 @@ TEST_F(PreviewControlTest, SelectedJobOpensPausedPlaysToTheEndAndRewinds) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return Preview.Panel().HasPicture(); }, 3000));
     EXPECT_FALSE(Controls.PanelFGPreview->isVisible());
     EXPECT_TRUE(Controls.btnPlay->isEnabled());
-    EXPECT_FALSE(Controls.btnPuasePlay->isEnabled());
+    EXPECT_FALSE(Controls.btnPausePlay->isEnabled());
     EXPECT_TRUE(Controls.btnStopPlay->isEnabled());
     EXPECT_TRUE(Controls.spSkinSlider1->isEnabled());
     EXPECT_EQ(Controls.spSkinSlider1->maximum(), 1);
@@ -85,7 +85,7 @@ TEST_F(PreviewControlTest, SelectedJobOpensPausedPlaysToTheEndAndRewinds) {
     QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
     ASSERT_TRUE(WaitForState(psResume));
     EXPECT_FALSE(Controls.btnPlay->isEnabled());
-    EXPECT_TRUE(Controls.btnPuasePlay->isEnabled());
+    EXPECT_TRUE(Controls.btnPausePlay->isEnabled());
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return Controls.Label1->text().startsWith("00:00:01."); }, 5000))
         << Controls.Label1->text().toStdString();
@@ -103,12 +103,12 @@ TEST_F(PreviewControlTest, StopThenPlayReopensTheFile) {
     QTest::mouseClick(Controls.btnStopPlay, Qt::LeftButton);
     ASSERT_TRUE(WaitForState(psStop));
     EXPECT_FALSE(Controls.btnStopPlay->isEnabled());
-    EXPECT_FALSE(Controls.btnPuasePlay->isEnabled());
+    EXPECT_FALSE(Controls.btnPausePlay->isEnabled());
     EXPECT_TRUE(Controls.btnPlay->isEnabled());
     QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
     ASSERT_TRUE(WaitForState(psPlay));
     EXPECT_FALSE(Controls.btnPlay->isEnabled());
-    EXPECT_TRUE(Controls.btnPuasePlay->isEnabled());
+    EXPECT_TRUE(Controls.btnPausePlay->isEnabled());
 }
 
 TEST_F(PreviewControlTest, SliderSeeksAndPausedPictureFollows) {
@@ -160,7 +160,7 @@ TEST_F(PreviewControlTest, ImageSequenceRowKeepsThePlayButtonsDisabled) {
     EXPECT_FALSE(Controls.PanelFGPreview->isVisible());
     EXPECT_FALSE(Controls.btnStopPlay->isEnabled());
     EXPECT_FALSE(Controls.btnPlay->isEnabled());
-    EXPECT_FALSE(Controls.btnPuasePlay->isEnabled());
+    EXPECT_FALSE(Controls.btnPausePlay->isEnabled());
 }
 
 // The merged row, no row, and removing or clearing rows: the player stops and the placeholder

@@ -1,6 +1,6 @@
-#include "app/ProfileSelectors.h"
+#include "app/profiles/ProfileSelectors.h"
 
-#include "core/ProfileScrambler.h"
+#include "core/profiles/ProfileScrambler.h"
 
 #include <QComboBox>
 #include <QImage>

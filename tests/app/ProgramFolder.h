@@ -4,8 +4,8 @@
 // library folder), made the application's folder, and a home of the test's own, for tests that
 // open the main window.
 
-#include "core/AppPaths.h"
-#include "core/ProfileCatalogue.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/settings/AppPaths.h"
 #include "support/PrivateHome.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // The application object of the GUI tests, created once before the first test in a private
 // home folder, so that no test touches the user's own files.
 
-#include "app/Application.h"
-#include "app/Artwork.h"
+#include "app/ui/Artwork.h"
+#include "app/window/Application.h"
 
 #include <QDir>
 #include <QFile>

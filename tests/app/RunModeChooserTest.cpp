@@ -1,7 +1,7 @@
 // The run-mode chooser: what it shows, how a choice is made and what it hands back.
 
-#include "app/SeleteFrm.h"
-#include "core/Language.h"
+#include "app/settings/RunModeChooser.h"
+#include "core/settings/Language.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace {
 
 TEST(RunModeChooserTest, ShowsTheCurrentModeAndTheLanguageTexts) {
     LoadLanguageFile(LUMAVID_SOURCE_DIR "/data/Languages/En.lang");
-    TfrmSelete standard(1);
+    TRunModeChooser standard(1);
     EXPECT_EQ(standard.windowTitle(), "Lumavid - Running Mode");
     EXPECT_EQ(standard.size(), QSize(450, 217));
     EXPECT_TRUE(standard.RadioButton1->isChecked());
@@ -20,13 +20,13 @@ TEST(RunModeChooserTest, ShowsTheCurrentModeAndTheLanguageTexts) {
     EXPECT_FALSE(standard.Image1->pixmap().isNull());
     EXPECT_FALSE(standard.Image2->pixmap().isNull());
 
-    TfrmSelete wizard(2);
+    TRunModeChooser wizard(2);
     EXPECT_TRUE(wizard.RadioButton2->isChecked());
     EXPECT_FALSE(wizard.RadioButton1->isChecked());
 }
 
 TEST(RunModeChooserTest, APressOnAPictureChoosesItsModeAndEveryCloseHandsItBack) {
-    TfrmSelete chooser(1);
+    TRunModeChooser chooser(1);
     chooser.show();
     QTest::mousePress(chooser.Image2, Qt::LeftButton);
     EXPECT_TRUE(chooser.RadioButton2->isChecked());

@@ -1,16 +1,16 @@
 // The program settings dialog: what it shows, what it hands back, its folder rules and folder
 // choosers, and the main window taking over, storing and applying its values.
 
-#include "app/Application.h"
-#include "app/FolderChooser.h"
-#include "app/MainFrm.h"
-#include "app/MainSet.h"
-#include "app/Messages.h"
-#include "core/AppPaths.h"
-#include "core/Language.h"
-#include "core/OptionsFile.h"
-#include "core/ProfileCatalogue.h"
 #include "ProgramFolder.h"
+#include "app/settings/MainSet.h"
+#include "app/ui/FolderChooser.h"
+#include "app/ui/Messages.h"
+#include "app/window/Application.h"
+#include "app/window/MainFrm.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Language.h"
+#include "core/settings/OptionsFile.h"
 
 #include <QAbstractButton>
 #include <QApplication>

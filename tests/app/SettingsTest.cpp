@@ -1,10 +1,10 @@
-#include "app/Settings.h"
+#include "app/profiles/Settings.h"
 
-#include "app/Messages.h"
-#include "app/ProfileEditing.h"
-#include "app/ProfileSelectors.h"
-#include "core/IniFile.h"
-#include "core/ProfileScrambler.h"
+#include "app/profiles/ProfileEditing.h"
+#include "app/profiles/ProfileSelectors.h"
+#include "app/ui/Messages.h"
+#include "core/profiles/ProfileScrambler.h"
+#include "core/settings/IniFile.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, SaveAsModifyAndDeleteKeepEveryListInStep) {
     EXPECT_TRUE(editor->pupmenuModify->isEnabled());
     EXPECT_TRUE(editor->cmbResolution->isEditable());
     EXPECT_EQ(editor->cmbResolution->currentText(), "640*480");
-    EXPECT_EQ(editor->CurUserDifinedCaption(), "Mine");
+    EXPECT_EQ(editor->CurrentUserDefinedCaption(), "Mine");
 
     editor->AskName = [](TUserDefinedMode mode, const TProfileName& name, TProfileNameCheckFn) {
         EXPECT_EQ(mode, TUserDefinedMode::Rename);

@@ -1,11 +1,11 @@
 // The application-wide pieces of the desktop program: exception handling, message boxes, the
 // main-thread dispatcher and the power actions.
 
-#include "app/Application.h"
-#include "app/Messages.h"
-#include "app/PowerActions.h"
-#include "app/QtMainThread.h"
-#include "app/Welcome.h"
+#include "app/run/PowerActions.h"
+#include "app/settings/Welcome.h"
+#include "app/ui/Messages.h"
+#include "app/ui/QtMainThread.h"
+#include "app/window/Application.h"
 #include "engine/runtime/FFmpegException.h"
 
 #include <QCoreApplication>

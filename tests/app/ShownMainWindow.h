@@ -4,13 +4,13 @@
 // own, with generated clips added the way the Add command adds them.
 
 #include "ProgramFolder.h"
-#include "app/FilesModel.h"
-#include "app/ListCommands.h"
-#include "app/MainControls.h"
-#include "app/MainFrm.h"
-#include "app/MainLayout.h"
-#include "app/Messages.h"
-#include "core/OptionsFile.h"
+#include "app/list/FilesModel.h"
+#include "app/list/ListCommands.h"
+#include "app/ui/Messages.h"
+#include "app/window/MainControls.h"
+#include "app/window/MainFrm.h"
+#include "app/window/MainLayout.h"
+#include "core/settings/OptionsFile.h"
 #include "support/MediaFixtures.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 // The command-line paths and their hand-over to the running program over the user's socket.
 
-#include "app/SingleInstance.h"
+#include "app/settings/SingleInstance.h"
 
 #include <QCoreApplication>
 #include <QDir>

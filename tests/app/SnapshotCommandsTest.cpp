@@ -1,13 +1,13 @@
 // The snapshot button and the snapshot folder menu of the main window.
 
-#include "app/SnapshotCommands.h"
 #include "ProgramFolder.h"
+#include "app/preview/SnapshotCommands.h"
 
-#include "app/MainFrm.h"
-#include "app/Messages.h"
-#include "core/AppPaths.h"
-#include "core/OptionsFile.h"
-#include "core/ProfileCatalogue.h"
+#include "app/ui/Messages.h"
+#include "app/window/MainFrm.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/OptionsFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,10 +78,10 @@ TEST_F(SnapshotCommandsTest, ChosenFolderIsStoredAtOnceAndADiscFolderIsRefused) 
         TFolderChooser([&](QWidget*, const QString&, const QString&) { return chosen; },
                        [&](const QString&) { return onDisc; }));
     const std::string before = Window->SnapshotFolder;
-    Commands->pupmenuSeletimgfolderClick();
+    Commands->pupmenuSelectImageFolderClick();
     EXPECT_EQ(Window->SnapshotFolder, before);
     onDisc = false;
-    Commands->pupmenuSeletimgfolderClick();
+    Commands->pupmenuSelectImageFolderClick();
     EXPECT_EQ(Window->SnapshotFolder, chosen.toStdString());
     EXPECT_EQ(ReadImgOPP(), chosen.toStdString());
 

@@ -1,6 +1,6 @@
 // The edit dialog's value mapping and the checks a form passes before it is saved.
 
-#include "core/EditForm.h"
+#include "core/edit/EditForm.h"
 
 #include <gtest/gtest.h>
 

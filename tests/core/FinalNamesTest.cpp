@@ -1,9 +1,9 @@
 // Giving outputs their final names: a file of the name is never replaced, names that are too long
 // for the folder are shortened without cutting a character or the ending.
 
-#include "core/FinalNames.h"
+#include "core/jobs/FinalNames.h"
 
-#include "core/OutputNaming.h"
+#include "core/jobs/OutputNaming.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 

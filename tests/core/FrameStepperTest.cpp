@@ -1,6 +1,6 @@
 // The edit dialog's preview stepping: slider arithmetic, and moves through generated clips.
 
-#include "core/FrameStepper.h"
+#include "core/edit/FrameStepper.h"
 
 #include "engine/probe/AVProbe.h"
 #include "support/MediaFixtures.h"

@@ -1,8 +1,8 @@
 #include "core/list/JobList.h"
 
 #include "core/list/FindFiles.h"
-#include "core/list/JobListJournal.h"
 #include "core/list/RenameRules.h"
+#include "core/list/SavedListJournal.h"
 #include "support/FakeJobs.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "core/JobRecord.h"
+#include "core/jobs/JobRecord.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Which language file the program offers and loads: the user's choice, else the language of the
 // user's locale, else English.
 
-#include "core/LanguageChoice.h"
+#include "core/settings/LanguageChoice.h"
 
-#include "core/AppPaths.h"
-#include "core/Language.h"
-#include "core/OptionsFile.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Language.h"
+#include "core/settings/OptionsFile.h"
 #include "support/Environment.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"

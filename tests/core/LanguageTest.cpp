@@ -1,7 +1,7 @@
-#include "core/Language.h"
+#include "core/settings/Language.h"
 
-#include "core/IniFile.h"
 #include "base/TextEncoding.h"
+#include "core/settings/IniFile.h"
 #include "support/MediaFixtures.h"
 
 #include <cctype>

@@ -1,6 +1,6 @@
 #include "core/list/MergedRow.h"
 
-#include "core/TimeText.h"
+#include "core/list/TimeText.h"
 
 #include <gtest/gtest.h>
 

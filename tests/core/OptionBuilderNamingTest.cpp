@@ -1,4 +1,4 @@
-#include "core/OptionBuilder.h"
+#include "core/jobs/OptionBuilder.h"
 
 #include <gtest/gtest.h>
 #include <set>

@@ -1,8 +1,8 @@
-#include "core/ProfileCatalogue.h"
+#include "core/profiles/ProfileCatalogue.h"
 
-#include "core/IniFile.h"
-#include "core/ProfileScrambler.h"
-#include "core/ProfileSelection.h"
+#include "core/profiles/ProfileScrambler.h"
+#include "core/profiles/ProfileSelection.h"
+#include "core/settings/IniFile.h"
 
 #include <filesystem>
 #include <fstream>

@@ -1,4 +1,4 @@
-#include "core/ProfileOptions.h"
+#include "core/profiles/ProfileOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ProfileScrambler.h"
+#include "core/profiles/ProfileScrambler.h"
 
 #include <gtest/gtest.h>
 #include <random>

@@ -1,4 +1,4 @@
-#include "core/ProfileSelection.h"
+#include "core/profiles/ProfileSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The shipped catalogue: its readable source enciphers, loads back, follows the profile grammar,
 // and every item names an output format and encoders that the installed libraries provide.
 
-#include "core/EncoderTables.h"
-#include "core/ProfileCatalogue.h"
-#include "core/ProfileOptions.h"
-#include "core/ProfileValues.h"
-#include "engine/runtime/AVResources.h"
+#include "core/profiles/EncoderTables.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileOptions.h"
+#include "core/profiles/ProfileValues.h"
 #include "engine/options/CodecNames.h"
+#include "engine/runtime/AVResources.h"
 #include "engine/runtime/FFmpegLoader.h"
 
 #include <algorithm>

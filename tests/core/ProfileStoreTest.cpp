@@ -1,7 +1,7 @@
-#include "core/ProfileStore.h"
+#include "core/profiles/ProfileStore.h"
 
-#include "core/IniFile.h"
-#include "core/ProfileScrambler.h"
+#include "core/profiles/ProfileScrambler.h"
+#include "core/settings/IniFile.h"
 
 #include <chrono>
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "core/ProfileValues.h"
+#include "core/profiles/ProfileValues.h"
 
-#include "core/ProfileOptions.h"
+#include "core/profiles/ProfileOptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/ProgressText.h"
+#include "core/list/ProgressText.h"
 
 #include <gtest/gtest.h>
 

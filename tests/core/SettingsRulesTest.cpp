@@ -1,13 +1,13 @@
 // The program settings dialog's rules without a display: leaving, what is handed back and what is
 // stored; the folder test for optical discs; the update check's reading of the server's answer.
 
-#include "core/AppPaths.h"
-#include "core/IniFile.h"
-#include "core/LanguageChoice.h"
-#include "core/MainSetValues.h"
-#include "core/OptionsFile.h"
-#include "core/Platform.h"
-#include "core/UpdateInfo.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/LanguageChoice.h"
+#include "core/settings/MainSetValues.h"
+#include "core/settings/OptionsFile.h"
+#include "core/settings/Platform.h"
+#include "core/settings/UpdateInfo.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 #include "support/PrivateHome.h"

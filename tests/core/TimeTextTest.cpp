@@ -1,4 +1,4 @@
-#include "core/TimeText.h"
+#include "core/list/TimeText.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 
 #include "base/WriterLock.h"
 
-#include "core/OptionsFile.h"
 #include "core/jobs/JobOutcome.h"
-#include "core/list/JobListStore.h"
+#include "core/list/SavedListFile.h"
+#include "core/settings/OptionsFile.h"
 #include "support/FileBytes.h"
 #include "support/MediaFixtures.h"
 

@@ -1,8 +1,8 @@
 // Merging as a person with an assistive tool does: the Merge box is ticked through its toggle
 // action (as a screen reader ticks it), not clicked.
 
-#include "app/FilesModel.h"
-#include "app/MergeMode.h"
+#include "app/list/FilesModel.h"
+#include "app/run/MergeMode.h"
 #include "e2e/UserSession.h"
 
 #include <QAccessible>

@@ -4,7 +4,7 @@
 // controls, and the list reads each file's state in words.
 
 #include "app/AccessibilityAudit.h"
-#include "app/FilesModel.h"
+#include "app/list/FilesModel.h"
 #include "e2e/UserSession.h"
 
 #include <QAccessible>

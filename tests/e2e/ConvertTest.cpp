@@ -1,6 +1,6 @@
 // Converting files as a person does: add them through the file dialog, pick a profile, Start.
 
-#include "app/FilesModel.h"
+#include "app/list/FilesModel.h"
 #include "e2e/UserSession.h"
 
 

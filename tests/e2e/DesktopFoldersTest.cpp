@@ -2,7 +2,7 @@
 // videos folder, the settings in the configuration folder even when the program folder could
 // take them, and the settings an earlier version kept beside the program carried over.
 
-#include "core/IniFile.h"
+#include "core/settings/IniFile.h"
 #include "e2e/UserSession.h"
 #include "support/CliTestSupport.h"
 #include "support/FileBytes.h"

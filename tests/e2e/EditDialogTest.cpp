@@ -1,8 +1,8 @@
 // "Output settings" as a person uses it: opened with the Edit button of the list, or by adding a
 // file in wizard mode, and worked through its own buttons.
 
-#include "app/OptionControls.h"
-#include "app/OptionFrm.h"
+#include "app/edit/OptionControls.h"
+#include "app/edit/OptionFrm.h"
 #include "e2e/UserSession.h"
 
 #include <QTest>

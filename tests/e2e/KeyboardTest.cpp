@@ -2,14 +2,14 @@
 // as it does for a person who uses no pointer.
 
 #include "app/AccessibilityAudit.h"
-#include "app/ListCommands.h"
-#include "app/MainMenus.h"
-#include "app/OptionControls.h"
-#include "app/MainSet.h"
-#include "app/OptionFrm.h"
-#include "app/RenameEditor.h"
-#include "app/Welcome.h"
-#include "core/AppPaths.h"
+#include "app/edit/OptionControls.h"
+#include "app/edit/OptionFrm.h"
+#include "app/list/ListCommands.h"
+#include "app/list/RenameEditor.h"
+#include "app/settings/MainSet.h"
+#include "app/settings/Welcome.h"
+#include "app/window/MainMenus.h"
+#include "core/settings/AppPaths.h"
 #include "e2e/UserSession.h"
 
 #include <QAccessible>

@@ -1,8 +1,8 @@
 // The realtime preview of a merge as a person watches it: two wide clips joined into one file,
 // the merge's picture drawn in its own shape in the preview box, whatever the box's shape.
 
-#include "app/MainControls.h"
-#include "app/MergeMode.h"
+#include "app/run/MergeMode.h"
+#include "app/window/MainControls.h"
 #include "e2e/UserSession.h"
 #include "preview/widget/PictureView.h"
 

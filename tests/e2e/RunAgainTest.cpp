@@ -1,6 +1,6 @@
 // Running a finished list again as a person does: the outputs of the first run are never replaced.
 
-#include "app/ConversionDriver.h"
+#include "app/run/ConversionDriver.h"
 #include "e2e/UserSession.h"
 #include "support/FileBytes.h"
 

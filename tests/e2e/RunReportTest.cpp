@@ -2,8 +2,8 @@
 // files that failed and why, the warning before a run that will not fit, and the desktop that
 // cannot open what the person asked for.
 
-#include "app/FilesModel.h"
-#include "core/AppPaths.h"
+#include "app/list/FilesModel.h"
+#include "core/settings/AppPaths.h"
 #include "e2e/UserSession.h"
 #include "support/TinyFileSystem.h"
 

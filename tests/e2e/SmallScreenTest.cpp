@@ -3,9 +3,9 @@
 // These tests run on a screen of that size of their own, with a window manager (see
 // tests/CMakeLists.txt).
 
-#include "app/MainSet.h"
-#include "app/OptionFrm.h"
-#include "app/Settings.h"
+#include "app/edit/OptionFrm.h"
+#include "app/profiles/Settings.h"
+#include "app/settings/MainSet.h"
 #include "e2e/UserSession.h"
 
 #include <QAbstractButton>

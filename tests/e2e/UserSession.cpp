@@ -1,14 +1,14 @@
 #include "e2e/UserSession.h"
 
-#include "app/ConversionDriver.h"
-#include "app/FilesModel.h"
-#include "app/ListCommands.h"
 #include "app/ProgramFolder.h"
-#include "app/ProgramStart.h"
-#include "core/AppPaths.h"
-#include "app/MainLayout.h"
-#include "core/IniFile.h"
-#include "core/OptionsFile.h"
+#include "app/list/FilesModel.h"
+#include "app/list/ListCommands.h"
+#include "app/run/ConversionDriver.h"
+#include "app/window/MainLayout.h"
+#include "app/window/ProgramStart.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/IniFile.h"
+#include "core/settings/OptionsFile.h"
 
 #include <QAbstractButton>
 #include <QComboBox>

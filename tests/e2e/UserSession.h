@@ -6,7 +6,7 @@
 // the file dialog) and reads what the window shows; every modal box or dialog that comes up is
 // answered as a person would and what it said is kept.
 
-#include "app/MainFrm.h"
+#include "app/window/MainFrm.h"
 #include "support/MediaFixtures.h"
 #include "support/PrivateHome.h"
 

@@ -2,8 +2,8 @@
 // offered in Options, the one chosen changes the main window at once and stays for the next
 // start, and until one is chosen the language the desktop runs in picks its file.
 
-#include "app/MainMenus.h"
-#include "core/LanguageChoice.h"
+#include "app/window/MainMenus.h"
+#include "core/settings/LanguageChoice.h"
 #include "e2e/UserSession.h"
 #include "support/Environment.h"
 

@@ -2,9 +2,9 @@
 // a converter and creates its output with streams: older encoder names, the built-in presets the
 // builder names, the disc targets and the extra options all reach this generation's libraries.
 
-#include "core/OptionBuilder.h"
-#include "core/ProfileCatalogue.h"
-#include "core/ProfileOptions.h"
+#include "core/jobs/OptionBuilder.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileOptions.h"
 #include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "integration/ShippedCatalogueFixture.h"

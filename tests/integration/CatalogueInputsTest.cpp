@@ -1,9 +1,9 @@
 // Catalogue items given inputs from the wild that the plain walk does not cover: audio only into
 // the disc targets, and a picture of odd height into the items that keep the input's size.
 
-#include "core/OptionBuilder.h"
-#include "core/ProfileCatalogue.h"
-#include "core/ProfileOptions.h"
+#include "core/jobs/OptionBuilder.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileOptions.h"
 #include "engine/TranscodeTestDriver.h"
 #include "engine/converter/FFmpeg.h"
 #include "engine/runtime/FFmpegLogger.h"

@@ -3,14 +3,14 @@
 // and the output reads back with the container, codecs, picture size, sample rate, channels and
 // duration that the item asks for.
 
-#include "core/OptionBuilder.h"
-#include "core/ProfileCatalogue.h"
-#include "core/ProfileOptions.h"
-#include "engine/options/CodecNames.h"
+#include "core/jobs/OptionBuilder.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileOptions.h"
+#include "engine/TranscodeTestDriver.h"
 #include "engine/converter/FFmpeg.h"
+#include "engine/options/CodecNames.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFmpegLogger.h"
-#include "engine/TranscodeTestDriver.h"
 #include "integration/ShippedCatalogueFixture.h"
 #include "support/MediaFixtures.h"
 

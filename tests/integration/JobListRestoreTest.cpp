@@ -2,7 +2,7 @@
 // the job that had not finished, the finished output keeps its final name, and no working file of
 // the cut-off run is left behind.
 
-#include "core/list/SavedJobList.h"
+#include "core/list/SavedListFormat.h"
 #include "support/CliTestSupport.h"
 
 #include <chrono>
@@ -100,7 +100,7 @@ protected:
         if (!in) return std::nullopt;
         const std::string text(std::istreambuf_iterator<char>(in), {});
         std::vector<TSavedJob> jobs;
-        if (ParseSavedJobList(text, jobs) != TJobListParse::Read) return std::nullopt;
+        if (ParseSavedList(text, jobs) != TSavedListParse::Read) return std::nullopt;
         return jobs;
     }
 

@@ -4,7 +4,7 @@
 // temporary folder and the catalogue enciphered from its readable source into that folder.
 // A test suite adds its own input clips in SetUpTestSuite after calling Prepare().
 
-#include "core/ProfileCatalogue.h"
+#include "core/profiles/ProfileCatalogue.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/MediaFixtures.h"
 

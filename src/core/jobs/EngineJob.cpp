@@ -1,7 +1,7 @@
 #include "core/jobs/EngineJob.h"
 
-#include "core/InputFacts.h"
-#include "core/OutputNaming.h"
+#include "core/jobs/InputFacts.h"
+#include "core/jobs/OutputNaming.h"
 
 namespace lumavid {
 

@@ -1,7 +1,7 @@
 #include "core/jobs/JobBuilder.h"
 
-#include "core/FinalNames.h"
-#include "core/InputFacts.h"
+#include "core/jobs/FinalNames.h"
+#include "core/jobs/InputFacts.h"
 #include "engine/picture/ImageReader.h"
 
 namespace lumavid {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/JobRecord.h"
-#include "core/OptionBuilder.h"
-#include "core/OutputNaming.h"
+#include "core/jobs/JobRecord.h"
+#include "core/jobs/OptionBuilder.h"
+#include "core/jobs/OutputNaming.h"
 #include "engine/probe/AVProbe.h"
 
 #include <cstdint>

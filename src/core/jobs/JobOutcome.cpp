@@ -1,7 +1,7 @@
 #include "core/jobs/JobOutcome.h"
 
 #include "base/WriterLock.h"
-#include "core/FinalNames.h"
+#include "core/jobs/FinalNames.h"
 
 namespace lumavid {
 

@@ -1,7 +1,7 @@
 #include "core/jobs/MergeJob.h"
 
-#include "core/EncoderTables.h"
-#include "core/FinalNames.h"
+#include "core/jobs/FinalNames.h"
+#include "core/profiles/EncoderTables.h"
 #include "engine/probe/AVProbe.h"
 
 namespace lumavid {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/OutputNaming.h"
-#include "core/ProfileOptions.h"
+#include "core/jobs/OutputNaming.h"
+#include "core/profiles/ProfileOptions.h"
 #include "engine/component/FFmpegVCL.h"
 #include "engine/options/OptionRecords.h"
 

@@ -3,8 +3,8 @@
 // The job list's sources in the program: jobs made by the option builder over the record's profile,
 // and tasks of the conversion engine component, which open the inputs.
 
-#include "core/ProfileCatalogue.h"
 #include "core/list/JobSource.h"
+#include "core/profiles/ProfileCatalogue.h"
 #include "engine/component/FFmpegVCL.h"
 
 namespace lumavid {

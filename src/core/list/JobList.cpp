@@ -1,6 +1,6 @@
 #include "core/list/JobList.h"
 
-#include "core/FinalNames.h"
+#include "core/jobs/FinalNames.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -1,8 +1,8 @@
 #include "core/list/JobRows.h"
 
-#include "core/Language.h"
-#include "core/ProgressText.h"
-#include "core/TimeText.h"
+#include "core/list/ProgressText.h"
+#include "core/list/TimeText.h"
+#include "core/settings/Language.h"
 
 #include <algorithm>
 

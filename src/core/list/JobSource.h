@@ -5,8 +5,8 @@
 // which opens each input once. Both are interfaces so that the list can be exercised without
 // media files and without the engine.
 
-#include "core/OutputNaming.h"
 #include "core/jobs/JobBuilder.h"
+#include "core/jobs/OutputNaming.h"
 
 #include <optional>
 #include <string>

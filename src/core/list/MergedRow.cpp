@@ -1,7 +1,7 @@
 #include "core/list/MergedRow.h"
 
-#include "core/ProgressText.h"
-#include "core/TimeText.h"
+#include "core/list/ProgressText.h"
+#include "core/list/TimeText.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // The merged row: the list's last row while merge mode is on. It stands for the one file the
 // merge writes and belongs to no job; its texts are the totals of the files it joins.
 
-#include "core/ProfileOptions.h"
 #include "core/list/JobRows.h"
+#include "core/profiles/ProfileOptions.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "core/list/OutputFolder.h"
 
-#include "core/Platform.h"
+#include "core/settings/Platform.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,436 @@
+// TfrmOption: creation, the settings pages and the buttons. The preview and the clip range are in
+// OptionFrmPreview.cpp, the texts in OptionFrmLanguage.cpp.
+
+#include "app/edit/OptionFrm.h"
+
+#include "app/edit/OptionControls.h"
+#include "app/profiles/ProfileEditing.h"
+#include "app/profiles/ProfileSelectors.h"
+#include "app/profiles/Settings.h"
+#include "app/ui/Messages.h"
+#include "app/ui/PageKeys.h"
+#include "core/settings/Language.h"
+#include "engine/picture/ImageReader.h"
+#include "engine/probe/AVProbe.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QShowEvent>
+#include <QLayout>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabBar>
+
+namespace lumavid {
+
+namespace {
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string S(const QString& text) {
+    return text.toStdString();
+}
+
+TColor ColorOf(const QColor& c) {
+    return MakeColor(std::uint8_t(c.red()), std::uint8_t(c.green()), std::uint8_t(c.blue()));
+}
+
+TFontStyles StyleOf(const QFont& font) {
+    return TFontStyles((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
+                       (font.underline() ? fsUnderline : 0) | (font.strikeOut() ? fsStrikeOut : 0));
+}
+
+// The image filter of the file chooser, in the chooser's own notation.
+const QString kImageFilter = QStringLiteral(
+    "All Images (*.bmp *.jpeg *.jpg *.jpe *.gif *.png *.tif *.tiff *.xpm);;Bitmaps (*.bmp);;"
+    "JPEG (*.jpg *.jpeg *.jpe);;GIF (*.gif);;PNG (*.png);;TIFF (*.tif *.tiff);;XPM (*.xpm);;"
+    "All Files (*)");
+
+} // namespace
+
+TfrmOption::TfrmOption(TProfileCatalogue& catalogue, bool wizardMode, QWidget* parent)
+    : QDialog(parent), FControls(std::make_unique<TOptionControls>(this)),
+      FDefaults(&EditDefaults()), FWizardMode(wizardMode) {
+    setModal(true);
+    FProfileSelectors = std::make_unique<TProfileSelectors>(FControls->cbxProfile1,
+                                                            FControls->cbxProfile2, catalogue);
+    UpdateLanguage();
+    Connect();
+    ConnectPreview();
+    ConnectOverlay();
+    FControls->PageControl->setCurrentIndex(opTrim);
+    AddPageKeys(*this, *FControls->PageControl);
+    FControls->btnSaveAsDefault->setVisible(false);
+    ResetPreview();
+    ApplyLayout();
+}
+
+TfrmOption::~TfrmOption() = default;
+
+void TfrmOption::Connect() {
+    TOptionControls& c = *FControls;
+    connect(c.btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
+    connect(c.btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(c.btnNext, &QPushButton::clicked, this, &TfrmOption::btnNextClick);
+    connect(c.btnBack, &QPushButton::clicked, this, &TfrmOption::btnBackClick);
+    connect(c.btnSaveAsDefault, &QPushButton::clicked, this, &TfrmOption::btnSaveAsDefaultClick);
+    connect(c.PageControl, &QTabWidget::currentChanged, this, [this](int page) {
+        FControls->btnSaveAsDefault->setVisible(page >= opNorm && page <= opOthers);
+    });
+    connect(c.edOutPathButton, &QAction::triggered, this, &TfrmOption::edOutPathButtonClick);
+    for (QCheckBox* box :
+         {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate, c.chkSetPTS})
+        connect(box, &QCheckBox::toggled, this, &TfrmOption::UpdateCheckedEdits);
+}
+
+// Standard mode shows the input, the profile and the pages at once. Wizard mode shows the input,
+// the profile and the output folder first, and the pages after Next.
+void TfrmOption::ApplyLayout() {
+    TOptionControls& c = *FControls;
+    const bool firstStep = FWizardMode && !FOnOptionPages;
+    c.lblOutput->setVisible(FWizardMode);
+    c.edOutPath->setVisible(FWizardMode);
+    c.pnlFirstStep->setVisible(!FWizardMode || firstStep);
+    c.PageControl->setVisible(!firstStep);
+    c.btnBack->setVisible(FWizardMode && FOnOptionPages);
+    c.btnNext->setVisible(firstStep);
+    const int page = c.PageControl->currentIndex();
+    c.btnSaveAsDefault->setVisible(!firstStep && page >= opNorm && page <= opOthers);
+    // The designed width, or wider where a language's page captions need it.
+    const QMargins margins = layout()->contentsMargins();
+    const int pagesWidth = c.PageControl->tabBar()->sizeHint().width() + margins.left() +
+                           margins.right() + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    resize(std::max(680, pagesWidth), firstStep ? 210 : FWizardMode ? 480 : 530);
+}
+
+void TfrmOption::btnNextClick() {
+    if (!FWizardMode || FOnOptionPages) return;
+    FOnOptionPages = true;
+    ApplyLayout();
+}
+
+void TfrmOption::btnBackClick() {
+    if (!FWizardMode || !FOnOptionPages) return;
+    FOnOptionPages = false;
+    ApplyLayout();
+}
+
+void TfrmOption::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        if (FWizardMode && FOnOptionPages) btnBackClick();
+        if (parentWidget() != nullptr) {
+            const QRect main = parentWidget()->window()->frameGeometry();
+            move(main.left() + (main.width() - width()) / 2,
+                 main.top() + (main.height() - height()) / 2);
+        }
+        UpdateOverlayControls();
+        FControls->edtInputfile->setText(Q(FileName));
+    }
+    QDialog::showEvent(event);
+}
+
+void TfrmOption::SetOutputFolder(const std::string& folder) {
+    FControls->edOutPath->setText(Q(folder));
+}
+
+void TfrmOption::SetOutputFolderChooser(TOutputFolderChooser chooser) {
+    FChooseFolder = std::move(chooser);
+    FControls->edOutPathButton->setVisible(static_cast<bool>(FChooseFolder));
+}
+
+void TfrmOption::SetProfileEditing(TProfileEditing& editing) {
+    FControls->btnSettings->show();
+    connect(&editing, &TProfileEditing::ProfileChanged, this,
+            [this](const TProfileChange& change) { FProfileSelectors->Follow(change, true); });
+    connect(FControls->btnSettings, &QPushButton::clicked, this, [this, &editing] {
+        int category = FProfileSelectors->CategoryIndex(), item = FProfileSelectors->ItemIndex();
+        if (!ExecProfileEditor(this, editing, category, item)) return;
+        if (category != FProfileSelectors->CategoryIndex())
+            FProfileSelectors->SelectCategory(category);
+        FProfileSelectors->SelectItem(item);
+    });
+}
+
+std::string TfrmOption::OutputFolder() const {
+    return S(FControls->edOutPath->text());
+}
+
+void TfrmOption::edOutPathButtonClick() {
+    if (!FChooseFolder) return;
+    if (const auto folder = FChooseFolder(this, OutputFolder())) SetOutputFolder(*folder);
+}
+
+// ---- Settings ----------------------------------------------------------------------------------
+
+void TfrmOption::SetSettings(const TEditSettings& s) {
+    TOptionControls& c = *FControls;
+    if (QAbstractButton* norm = c.NormButtons->button(s.grpNormItemIndex)) norm->setChecked(true);
+    if (QAbstractButton* aspect = c.AspectButtons->button(s.grpAspectRatioItemIndex))
+        aspect->setChecked(true);
+    c.chkAudioVolume->setChecked(s.chkAudioVolumeChecked);
+    c.edtAudioVolume->setText(Q(s.edtAudioVolumeText));
+    c.chkCrop->setChecked(s.chkCropChecked);
+    c.chkPad->setChecked(s.chkPadChecked);
+    const std::pair<QLineEdit*, const std::string*> sizes[] = {
+        {c.edtCropTop, &s.edtCropTopText},   {c.edtCropBottom, &s.edtCropBottomText},
+        {c.edtCropLeft, &s.edtCropLeftText}, {c.edtCropRight, &s.edtCropRightText},
+        {c.edtPadTop, &s.edtPadTopText},     {c.edtPadBottom, &s.edtPadBottomText},
+        {c.edtPadLeft, &s.edtPadLeftText},   {c.edtPadRight, &s.edtPadRightText}};
+    for (auto [edit, text] : sizes)
+        edit->setText(Q(DigitsOnly(*text)));
+    c.chkVertFlip->setChecked(s.chkVertFlipChecked);
+    c.chkHoriFlip->setChecked(s.chkHoriFlipChecked);
+    c.chkNegate->setChecked(s.chkNegateChecked);
+    c.chkScale->setChecked(s.chkScaleChecked);
+    c.chkRotate->setChecked(s.chkRotateChecked);
+    c.chkSetPTS->setChecked(s.chkSetPTSChecked);
+    c.edtScale->setText(Q(s.edtScaleText));
+    c.edtRotate->setText(Q(s.edtRotateText));
+    c.edtSetPTS->setText(Q(s.edtSetPTSText));
+    // Loading is no change by the user: the boxes' handlers stay quiet.
+    const QSignalBlocker imageBlocker(c.chkAddImage), textBlocker(c.chkAddTxt);
+    c.chkAddImage->setChecked(s.chkAddImageChecked);
+    c.edtImageFile->setText(Q(s.edtImageFileText));
+    c.sEdAddImageLeft->setValue(s.sEdAddImageLeftValue);
+    c.sEdAddImageTop->setValue(s.sEdAddImageTopValue);
+    FTransparentColor = s.btnTransparentColorColorValue;
+    c.edtAlphaBlendValue->setValue(s.edtAlphaBlendValue);
+    c.chkAddTxt->setChecked(s.chkDelphiHookTxtChecked);
+    c.edtDelphiHookTxt->setText(Q(s.edtDelphiHookTxtText));
+    c.sEdAddTextLeft->setValue(s.sEdAddTextLeftValue);
+    c.sEdAddTextTop->setValue(s.sEdAddTextTopValue);
+    FTextFont = s.TextFontDalog;
+    c.chkCopyTimestamp->setChecked(s.chkCopyTimestampChecked);
+    ShowTransparentColor();
+    ShowTextFont();
+    UpdateCheckedEdits();
+    UpdateOverlayControls();
+}
+
+TEditSettings TfrmOption::Settings() const {
+    const TOptionControls& c = *FControls;
+    TEditSettings s;
+    s.grpNormItemIndex = std::max(c.NormButtons->checkedId(), 0);
+    s.grpAspectRatioItemIndex = std::max(c.AspectButtons->checkedId(), 0);
+    s.chkAudioVolumeChecked = c.chkAudioVolume->isChecked();
+    s.edtAudioVolumeText = S(c.edtAudioVolume->text());
+    s.chkCropChecked = c.chkCrop->isChecked();
+    s.edtCropTopText = S(c.edtCropTop->text());
+    s.edtCropBottomText = S(c.edtCropBottom->text());
+    s.edtCropLeftText = S(c.edtCropLeft->text());
+    s.edtCropRightText = S(c.edtCropRight->text());
+    s.chkPadChecked = c.chkPad->isChecked();
+    s.edtPadTopText = S(c.edtPadTop->text());
+    s.edtPadBottomText = S(c.edtPadBottom->text());
+    s.edtPadLeftText = S(c.edtPadLeft->text());
+    s.edtPadRightText = S(c.edtPadRight->text());
+    s.chkVertFlipChecked = c.chkVertFlip->isChecked();
+    s.chkHoriFlipChecked = c.chkHoriFlip->isChecked();
+    s.chkNegateChecked = c.chkNegate->isChecked();
+    s.chkScaleChecked = c.chkScale->isChecked();
+    s.chkRotateChecked = c.chkRotate->isChecked();
+    s.chkSetPTSChecked = c.chkSetPTS->isChecked();
+    s.edtScaleText = S(c.edtScale->text());
+    s.edtRotateText = S(c.edtRotate->text());
+    s.edtSetPTSText = S(c.edtSetPTS->text());
+    s.chkAddImageChecked = c.chkAddImage->isChecked();
+    s.edtImageFileText = S(c.edtImageFile->text());
+    s.sEdAddImageLeftValue = c.sEdAddImageLeft->value();
+    s.sEdAddImageTopValue = c.sEdAddImageTop->value();
+    s.btnTransparentColorColorValue = FTransparentColor;
+    s.edtAlphaBlendValue = c.edtAlphaBlendValue->value();
+    s.chkDelphiHookTxtChecked = c.chkAddTxt->isChecked();
+    s.edtDelphiHookTxtText = S(c.edtDelphiHookTxt->text());
+    s.sEdAddTextLeftValue = c.sEdAddTextLeft->value();
+    s.sEdAddTextTopValue = c.sEdAddTextTop->value();
+    s.TextFontDalog = FTextFont;
+    s.chkCopyTimestampChecked = c.chkCopyTimestamp->isChecked();
+    return s;
+}
+
+void TfrmOption::UpdateCheckedEdits() {
+    TOptionControls& c = *FControls;
+    c.edtAudioVolume->setEnabled(c.chkAudioVolume->isChecked());
+    for (QLineEdit* e : {c.edtCropTop, c.edtCropBottom, c.edtCropLeft, c.edtCropRight})
+        e->setEnabled(c.chkCrop->isChecked());
+    for (QLineEdit* e : {c.edtPadTop, c.edtPadBottom, c.edtPadLeft, c.edtPadRight})
+        e->setEnabled(c.chkPad->isChecked());
+    c.edtScale->setEnabled(c.chkScale->isChecked());
+    c.edtRotate->setEnabled(c.chkRotate->isChecked());
+    c.edtSetPTS->setEnabled(c.chkSetPTS->isChecked());
+}
+
+void TfrmOption::UpdateOverlayControls() {
+    TOptionControls& c = *FControls;
+    const bool image = c.chkAddImage->isChecked();
+    for (QWidget* w : std::initializer_list<QWidget*>{c.edtImageFile, c.btnAddImageBrowse,
+                                                      c.sEdAddImageLeft, c.sEdAddImageTop,
+                                                      c.btnTransparentColor, c.edtAlphaBlendValue})
+        w->setEnabled(image);
+    const bool text = c.chkAddTxt->isChecked();
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.edtDelphiHookTxt, c.btnAddTextFont, c.btnTextColor,
+                                         c.sEdAddTextLeft, c.sEdAddTextTop})
+        w->setEnabled(text);
+}
+
+void TfrmOption::InitOptions(const TOutFileSet& record) {
+    FRecord = record;
+    const TEditForm form = FormOfRecord(record);
+    FileName = form.FileName;
+    FControls->edtInputfile->setText(Q(FileName));
+    FProfileSelectors->Reset(form.Profile1, form.Profile2);
+    SetSettings(form.Settings);
+    FStartTime = form.StartTime;
+    FEndTime = form.EndTime;
+    StartPositionFrames = form.StartPositionFrames;
+    ShowClip(form);
+    RefreshOverlay();
+}
+
+TEditForm TfrmOption::Form() const {
+    TEditForm form;
+    form.FileName = FileName;
+    form.Profile1 = FProfileSelectors->CategoryIndex();
+    form.Profile2 = FProfileSelectors->ItemIndex();
+    form.StartTime = FStartTime;
+    form.EndTime = FEndTime;
+    form.StartPositionFrames = StartPositionFrames;
+    form.CutClipEnabled = FControls->chkCutClip->isEnabled();
+    form.CutClipChecked = form.CutClipEnabled && FControls->chkCutClip->isChecked();
+    form.Settings = Settings();
+    return form;
+}
+
+TOutFileSet TfrmOption::SaveOptions() const {
+    return RecordOfForm(Form(), FRecord);
+}
+
+void TfrmOption::btnSaveAsDefaultClick() {
+    *FDefaults = static_cast<const TEditSettings&>(SaveOptions());
+}
+
+// ---- Finish ------------------------------------------------------------------------------------
+
+TEditProblem TfrmOption::Check(const TEditSettings& settings) const {
+    TEditCheckFacts facts;
+    if (FStepper) {
+        facts.PictureWidth = FStepper->Facts().Width;
+        facts.PictureHeight = FStepper->Facts().Height;
+    }
+    if (settings.chkAddImageChecked) {
+        if (const auto image = ReadOverlayImage(settings.edtImageFileText);
+            image && !image->Empty()) {
+            facts.ImageWidth = image->Width();
+            facts.ImageHeight = image->Height();
+        }
+    }
+    return CheckEditSettings(settings, facts);
+}
+
+bool TfrmOption::btnOkClick() {
+    const TEditSettings settings = Settings();
+    const TEditProblem problem = Check(settings);
+    if (problem != TEditProblem::None) {
+        if (FWizardMode) btnNextClick();
+        const TOptionPage page =
+            problem == TEditProblem::Volume ? opNorm
+            : problem == TEditProblem::CropTooLarge || problem == TEditProblem::PadTooLarge
+                ? opCropPad
+                : opAddTextImage;
+        FControls->PageControl->setCurrentIndex(page);
+        TMessages::Warning(ProblemText(problem, settings), "Lumavid", this);
+        return false;
+    }
+    accept();
+    return true;
+}
+
+// ---- Overlay choosers --------------------------------------------------------------------------
+
+void TfrmOption::ConnectOverlay() {
+    TOptionControls& c = *FControls;
+    for (QCheckBox* box : {c.chkAddImage, c.chkAddTxt})
+        connect(box, &QCheckBox::toggled, this, [this] {
+            UpdateOverlayControls();
+            RefreshOverlay();
+        });
+    connect(c.btnAddImageBrowse, &QPushButton::clicked, this, &TfrmOption::btnAddImageBrowseClick);
+    connect(c.btnTransparentColor, &QPushButton::clicked, this,
+            &TfrmOption::btnTransparentColorClick);
+    connect(c.btnAddTextFont, &QPushButton::clicked, this, &TfrmOption::btnAddTextFontClick);
+    connect(c.btnTextColor, &QPushButton::clicked, this, [this] {
+        const QColor color =
+            QColorDialog::getColor(QColor(ColorRed(FTextFont.Color), ColorGreen(FTextFont.Color),
+                                          ColorBlue(FTextFont.Color)),
+                                   this);
+        if (!color.isValid()) return;
+        FTextFont.Color = ColorOf(color);
+        ShowTextFont();
+        RefreshOverlay();
+    });
+    for (QSpinBox* box : {c.sEdAddImageLeft, c.sEdAddImageTop, c.edtAlphaBlendValue,
+                          c.sEdAddTextLeft, c.sEdAddTextTop})
+        connect(box, &QSpinBox::valueChanged, this, &TfrmOption::RefreshOverlay);
+    connect(c.edtDelphiHookTxt, &QLineEdit::textChanged, this, &TfrmOption::RefreshOverlay);
+    // The overlays keep their place on the cropped picture: a crop moves them with it.
+    connect(c.chkCrop, &QCheckBox::toggled, this, &TfrmOption::RefreshOverlay);
+    for (QLineEdit* e : {c.edtCropTop, c.edtCropBottom, c.edtCropLeft, c.edtCropRight})
+        connect(e, &QLineEdit::textChanged, this, &TfrmOption::RefreshOverlay);
+}
+
+void TfrmOption::btnAddImageBrowseClick() {
+    const QString name = QFileDialog::getOpenFileName(
+        this, QString::fromStdString(Lang("Main", "OpenDialogTitle")),
+        QFileInfo(FControls->edtImageFile->text()).path(), kImageFilter);
+    if (!name.isEmpty()) SetImageFile(S(name));
+}
+
+bool TfrmOption::SetImageFile(const std::string& fileName) {
+    TEditSettings settings = Settings();
+    settings.chkAddImageChecked = true;
+    settings.edtImageFileText = fileName;
+    if (const TEditProblem problem = Check(settings);
+        problem == TEditProblem::ImageUnreadable || problem == TEditProblem::ImageTooLarge) {
+        TMessages::Warning(ProblemText(problem, settings), "Lumavid", this);
+        return false;
+    }
+    FControls->edtImageFile->setText(Q(fileName));
+    RefreshOverlay();
+    return true;
+}
+
+void TfrmOption::btnTransparentColorClick() {
+    const QColor color =
+        QColorDialog::getColor(QColor(ColorRed(FTransparentColor), ColorGreen(FTransparentColor),
+                                      ColorBlue(FTransparentColor)),
+                               this);
+    if (!color.isValid()) return;
+    FTransparentColor = ColorOf(color);
+    ShowTransparentColor();
+    RefreshOverlay();
+}
+
+void TfrmOption::btnAddTextFontClick() {
+    QFont initial(Q(FTextFont.Name), FTextFont.Size);
+    initial.setBold(FTextFont.Style & fsBold);
+    initial.setItalic(FTextFont.Style & fsItalic);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, this);
+    if (ok) SetTextFont(font, FTextFont.Color);
+}
+
+void TfrmOption::SetTextFont(const QFont& font, TColor color) {
+    FTextFont = {color, S(font.family()), std::max(font.pointSize(), 1), StyleOf(font)};
+    ShowTextFont();
+    RefreshOverlay();
+}
+
+void TfrmOption::ShowTransparentColor() {
+    SetColorSwatch(FControls->btnTransparentColor, FTransparentColor);
+}
+
+} // namespace lumavid

@@ -1,0 +1,124 @@
+#pragma once
+
+// app/list: the file list as the window shows it (model, view, drawing, columns), the commands
+// on it (add, remove, move, rename, edit), the add window and the saving of the job list.
+
+#include <QObject>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMimeData;
+class QWidget;
+
+namespace lumavid {
+
+struct TMainControls;
+class TMainMenus;
+class TJobList;
+class TListEnabling;
+class TProfileSelectors;
+class TRenameEditor;
+class TAVProbe;
+class TfrmAddFile;
+class TProfileEditing;
+struct TOutFileSet;
+enum class TAddOutcome;
+
+// The commands of the file list: adding files, folders and dropped paths, Remove, Clear, Up, Down,
+// Edit, Rename, the output folder, the profile change of the selected rows, and the enabling of
+// these commands as the selection changes. Every change of the jobs goes through the job list.
+// UI thread only.
+class TListCommands : public QObject {
+    Q_OBJECT
+public:
+    // Everything passed in must outlive the commands; profiles and profileEditing may be null (no
+    // catalogue: nothing can be edited). converting answers whether a conversion or a merge runs.
+    TListCommands(QWidget* window, TMainControls& controls, TMainMenus& menus,
+                  TListEnabling& enabling, TJobList& list, TProfileSelectors* profiles,
+                  TProfileEditing* profileEditing, std::function<bool()> converting);
+    ~TListCommands() override;
+
+    // The adding commands. paths are the file system's bytes. Dropped paths are files or folders;
+    // anything else is reported as not added. In wizard mode every file opens the edit dialog
+    // first, and only a file whose dialog is finished is added.
+    void AddFiles();
+    void AddFolder(bool recurse);
+    void AddPaths(const std::vector<std::string>& paths, bool dropped);
+    // Adds the jobs of whole records (restored jobs keep their profile, settings and final name)
+    // the same way; an input that cannot be opened goes to the failure list.
+    void AddRecords(const std::vector<TOutFileSet>& records);
+    // Whether an add can start now: no add and no conversion in progress.
+    bool CanAdd() const { return !FAdding && !FConverting(); }
+    // A drop on the window (ignored while converting).
+    void Drop(const QMimeData& data);
+
+    void Remove();
+    void Clear();
+    void Up();
+    void Down();
+    void Edit();
+    void Rename();
+    void ChooseOutputFolder();
+    void OpenOutputFolder();
+
+    // True when the output folder can take converted files; otherwise the user is told, the
+    // settings are offered (SettingsRequested) and false is returned.
+    bool PathExists();
+
+    TRenameEditor& RenameEditor() { return *FEditor; }
+
+signals:
+    // The program settings dialog should open on page (1: the folders).
+    void SettingsRequested(int page);
+    // The selected job changed (-1: none), for the preview.
+    void SelectedJobChanged(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Connect();
+    void ConnectMenus();
+    void Adding(int count, const std::function<void(TfrmAddFile&)>& addAll);
+    bool AddOne(const std::string& path, TfrmAddFile& window);
+    bool OpenInput(const std::string& path, std::string& error);
+    bool EditRecord(TOutFileSet& record);
+    std::optional<std::string> AskOutputFolder(QWidget* parent);
+    bool Added(TAddOutcome outcome, const std::string& path, const std::string& error,
+               TfrmAddFile& window);
+    void FolderToList(const std::string& folder, TfrmAddFile& window);
+    void KeepResponsive(TfrmAddFile& window);
+    void AfterRowsChanged();
+    void SelectOnly(int row);
+    void Exchange(int row, int target);
+    void SelectionChanged();
+    void ContextMenuShown();
+    void ProfileChanged();
+    void ShowRecordProfile(int row);
+    void ShowError(const QString& text, QWidget* parent = nullptr) const;
+    std::string OutputFolder() const;
+
+    QWidget* FWindow;
+    TMainControls& FControls;
+    TMainMenus& FMenus;
+    TListEnabling& FEnabling;
+    TJobList& FList;
+    TProfileSelectors* FProfiles;
+    TProfileEditing* FProfileEditing;
+    std::function<bool()> FConverting;
+    std::unique_ptr<TRenameEditor> FEditor;
+    std::unique_ptr<TAVProbe> FProbe; // the input of the job being edited
+    QString FAddFolder;               // folder of the last file chosen to add, in this run
+    bool FShowingProfile = false;     // the selectors are being set to show a record's profile
+    bool FAdding = false;
+};
+
+// The paths of a drop: the local files of a "text/uri-list" as the file system's bytes, in drop
+// order. Entries that are not local files are returned as they stand (they are not added).
+std::vector<std::string> DroppedPaths(const QMimeData& data);
+
+} // namespace lumavid

@@ -1,0 +1,411 @@
+#include "app/run/ConversionDriver.h"
+
+#include "app/list/FilesModel.h"
+#include "app/run/AfterDone.h"
+#include "app/run/ConversionEngine.h"
+#include "app/run/FinishedFrm.h"
+#include "app/run/SessionServices.h"
+#include "app/ui/Messages.h"
+#include "app/window/Application.h"
+#include "app/window/ListEnabling.h"
+#include "app/window/MainControls.h"
+#include "app/window/MainMenus.h"
+#include "core/jobs/FailureText.h"
+#include "core/list/JobList.h"
+#include "core/list/OutputFolder.h"
+#include "core/list/ProgressText.h"
+#include "core/settings/Language.h"
+
+#include <QItemSelectionModel>
+#include <algorithm>
+#include <cmath>
+#include <sys/stat.h>
+
+namespace lumavid {
+
+namespace {
+
+TJobState StateAfter(TTaskOutcome outcome) {
+    switch (outcome) {
+    case TTaskOutcome::Finished:
+        return TJobState::Finished;
+    case TTaskOutcome::Failed:
+        return TJobState::Failed;
+    case TTaskOutcome::Stopped:
+    case TTaskOutcome::NotStarted:
+        break;
+    }
+    return TJobState::Stopped;
+}
+
+// The bytes written so far into path; 0 when there is no such file.
+double WrittenBytes(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? double(info.st_size) : 0.0;
+}
+
+} // namespace
+
+TConversionDriver::TConversionDriver(QWidget* window, TMainControls& controls, TMainMenus& menus,
+                                     TListEnabling& enabling, TJobList& list,
+                                     TConversionEngine& engine, TAfterDoneActions& actions,
+                                     TSessionServices& session,
+                                     std::function<TDriverSettings()> settings)
+    : FWindow(window), FControls(controls), FMenus(menus), FEnabling(enabling), FList(list),
+      FEngine(engine), FActions(actions), FSession(session), FSettings(std::move(settings)),
+      FShowReport([](TfrmFinished& report) { report.exec(); }) {
+    for (auto [timer, interval] :
+         {std::pair{&FTimerReLoadList, 500}, {&FTimerFinished, 100}, {&FTimerAfterDone, 1000}}) {
+        timer->setSingleShot(true);
+        timer->setInterval(interval);
+    }
+    FEngine.SetHandlers({[this](const TProgressInfo& info) { Progress(info); },
+                         [this](const TTerminateInfo& info) { Terminate(info); }});
+    Connect();
+}
+
+TConversionDriver::~TConversionDriver() {
+    FEngine.SetHandlers({});
+    if (FState == TDriverState::Converting || FState == TDriverState::Paused ||
+        FState == TDriverState::Stopping)
+        FEngine.StopAll();
+    FSession.ReleaseSleep();
+    delete FReport;
+}
+
+void TConversionDriver::Connect() {
+    TMainControls& c = FControls;
+    TMainMenus& m = FMenus;
+    connect(c.btnStart, &QPushButton::clicked, this, &TConversionDriver::Start);
+    connect(m.menuStart, &QAction::triggered, this, &TConversionDriver::Start);
+    connect(c.btnPause, &QPushButton::clicked, this, &TConversionDriver::Pause);
+    connect(m.menuPause, &QAction::triggered, this, &TConversionDriver::Pause);
+    connect(c.btnResume, &QPushButton::clicked, this, &TConversionDriver::Resume);
+    connect(m.menuResume, &QAction::triggered, this, &TConversionDriver::Resume);
+    for (QAction* entry : {m.menuStopAll, m.menuMainStopAll})
+        connect(entry, &QAction::triggered, this, &TConversionDriver::StopAll);
+    for (QAction* entry : {m.menuStopSelected, m.menuMainStopSelected})
+        connect(entry, &QAction::triggered, this, &TConversionDriver::StopSelected);
+    connect(m.popupMenuStop, &QMenu::aboutToShow, this, &TConversionDriver::UpdateStopSelected);
+    connect(c.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &TConversionDriver::UpdateStopSelected);
+    connect(&FTimerReLoadList, &QTimer::timeout, this, &TConversionDriver::TimerReLoadListTimer);
+    connect(&FTimerFinished, &QTimer::timeout, this, &TConversionDriver::TimerFinishedTimer);
+    connect(&FTimerAfterDone, &QTimer::timeout, this, &TConversionDriver::TimerAfterDoneTimer);
+}
+
+void TConversionDriver::SetState(TDriverState state) {
+    if (FState == state) return;
+    FState = state;
+    emit StateChanged(state);
+}
+
+// ---- Start ------------------------------------------------------------------------------------
+
+void TConversionDriver::ResetRun(int jobs) {
+    const std::size_t n = std::size_t(jobs);
+    FResults.assign(n, TTaskResult{});
+    FEnded.assign(n, false);
+    FSeen.assign(n, false);
+    FStartedAtStop.assign(n, true);
+    FDone.assign(n, 0.0);
+    delete FReport;
+}
+
+// A run that is expected to fill an output folder is started only when the user wants it anyway.
+bool TConversionDriver::SpaceConfirmed() {
+    std::vector<TPlannedOutput> outputs;
+    for (int i = 0; i < FList.Count(); ++i)
+        outputs.push_back({FList.FFolderList()[std::size_t(i)], FList.Row(i).EstimatedBytes});
+    const std::optional<TSpaceShortage> shortage = FindSpaceShortage(outputs);
+    if (!shortage) return true;
+    const QString text = Text("Dialog", "LowDiskSpace")
+                             .arg(DisplayName(shortage->Folder),
+                                  QString::fromStdString(MegabytesText(double(shortage->Free))),
+                                  QString::fromStdString(MegabytesText(double(shortage->Needed))));
+    return TMessages::Confirm(text, ApplicationTitle(), FWindow);
+}
+
+void TConversionDriver::Start() {
+    if (FState != TDriverState::Idle || FList.Count() == 0) return;
+    if (!SpaceConfirmed()) return;
+    if (FStartOverride && FStartOverride()) return;
+    FUserStoppedAll = false;
+    emit StartRequested();
+    // StartConvertList
+    const TDriverSettings settings = FSettings();
+    const int threads = std::clamp(settings.ThreadCount, 1, 20);
+    ResetRun(FList.Count());
+    FList.StartRun();
+    SetState(TDriverState::Converting);
+    EnableRunControls();
+    FControls.chbRealtimePreview->setVisible(threads == 1);
+    if (!FControls.chbRealtimePreview->isEnabled()) FControls.chbRealtimePreview->setChecked(true);
+    FTitle = FWindow->windowTitle();
+    UpdateTitle();
+    FSession.HoldSleep();
+    emit RunStarted();
+    FEngine.Start(threads, settings.ThreadPriority);
+}
+
+void TConversionDriver::EnableRunControls() {
+    for (auto enable :
+         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
+          &TListEnabling::RenameEnable, &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
+          &TListEnabling::StartEnable, &TListEnabling::MergeEnable, &TListEnabling::ResumeEnable})
+        (FEnabling.*enable)(false);
+    FEnabling.StopEnable(true);
+    FEnabling.PauseEnable(true);
+    UpdateStopSelected();
+}
+
+void TConversionDriver::UpdateStopSelected() {
+    const bool running = FState == TDriverState::Converting || FState == TDriverState::Paused;
+    FEnabling.StopSelectedEnable(running && FControls.btnStop->isEnabled());
+}
+
+// ---- Progress and ends ------------------------------------------------------------------------
+
+void TConversionDriver::WriteProgress(int index, const std::string& percent,
+                                      const std::string& time, const std::string& size,
+                                      const std::string& counter) {
+    FList.SetProgress(index, {percent, time, size, counter});
+}
+
+void TConversionDriver::Progress(const TProgressInfo& info) {
+    const int index = info.TaskIndex;
+    if (FState == TDriverState::Idle || FState == TDriverState::Reloading || index < 0 ||
+        index >= int(FEnded.size()) || index >= FList.Count())
+        return;
+    if (!FSeen[std::size_t(index)]) {
+        FSeen[std::size_t(index)] = true;
+        // A task that began after Pause (another one ended meanwhile) waits like the others.
+        if (FState == TDriverState::Paused) FEngine.Pause();
+        FList.SetState(index, TJobState::Running);
+        emit TaskStarted(index);
+    }
+    const int counter = CounterOf(FList.Row(index)) + 1;
+    WriteProgress(index, ProgressPercentText(info.CurrentDuration, info.TotalDuration),
+                  ElapsedRemainingStr(info.TotalDuration, info.CurrentDuration, counter),
+                  SizeText(index, info.CurrentSize), std::to_string(counter));
+    if (info.TotalDuration > 0)
+        FDone[std::size_t(index)] =
+            std::clamp(double(info.CurrentDuration) / double(info.TotalDuration), 0.0, 1.0);
+    UpdateTitle();
+}
+
+void TConversionDriver::Terminate(const TTerminateInfo& info) {
+    if (FState == TDriverState::Idle || FState == TDriverState::Reloading) return;
+    if (info.TaskIndex < 0) {
+        EndOfRun();
+        return;
+    }
+    const std::size_t index = std::size_t(info.TaskIndex);
+    if (index >= FEnded.size() || FEnded[index] || info.TaskIndex >= FList.Count()) return;
+    FEnded[index] = true;
+    FDone[index] = 1.0;
+    // Measured while the output still has its working name.
+    const std::string size = SizeText(info.TaskIndex, 0);
+    // The output takes its final name now: a later crash or kill cannot leave it unnamed.
+    const TTaskResult result =
+        FList.SettleOutput(info.TaskIndex, ResultOf(info, FStartedAtStop[index]));
+    FResults[index] = result;
+    const std::string note = NoteOf(info.TaskIndex, result);
+    const TJobRow& row = FList.Row(info.TaskIndex);
+    if (result.Outcome == TTaskOutcome::Finished)
+        WriteProgress(info.TaskIndex, "100", row.SubItems[siTime], size, "0");
+    else if (FSeen[index])
+        WriteProgress(info.TaskIndex, row.SubItems[siProgress], row.SubItems[siTime], size,
+                      row.SubItems[siCounter]);
+    FList.SetState(info.TaskIndex, StateAfter(result.Outcome), note);
+    // Failures and damaged outputs are listed in the report at the end of the run, one entry per
+    // file, instead of a message each while the other jobs go on.
+    if (!note.empty()) AddReportEntry(info.TaskIndex, note);
+    UpdateTitle();
+    emit TaskEnded(info.TaskIndex, int(result.Outcome));
+}
+
+// What the row and the report say about the job beyond its outcome: the plain reason of a failure,
+// the warning of a converted job.
+std::string TConversionDriver::NoteOf(int index, const TTaskResult& result) const {
+    const std::string& input = FList.FInFileList()[std::size_t(index)];
+    if (result.Outcome == TTaskOutcome::Failed) {
+        const bool audioOnly = FList.FOutFileAorV()[std::size_t(index)] == "0";
+        const std::string reason = WithoutSubject(input, PlainReason(result.Message, audioOnly));
+        return reason.empty() ? "the conversion ended with an error" : reason;
+    }
+    return WithoutSubject(input, result.Warning);
+}
+
+// The size the row shows for a job: what the engine reported, or what its working file holds when
+// that is more (the engine counts the bytes its muxer has handed on).
+std::string TConversionDriver::SizeText(int index, std::int64_t reported) const {
+    const std::string& working = FList.FOutFileList()[std::size_t(index)];
+    return MegabytesText(std::max(double(reported), WrittenBytes(working)));
+}
+
+void TConversionDriver::AddReportEntry(int index, const std::string& text) {
+    if (!FReport) FReport = new TfrmFinished(FWindow);
+    FReport->AddEntry(DisplayName(FList.FInFileList()[std::size_t(index)]) + " -- " +
+                      QString::fromStdString(text));
+}
+
+void TConversionDriver::EndOfRun() {
+    SetState(TDriverState::Reloading);
+    FSession.ReleaseSleep();
+    FEnabling.StopEnable(false);
+    FEnabling.PauseEnable(false);
+    FEnabling.ResumeEnable(false);
+    ResetTickCounters();
+    FWindow->setWindowTitle(FTitle);
+    NotifyIfInactive();
+    FReloadHeld = false;
+    emit RunEnded(FUserStoppedAll);
+    if (!FReloadHeld) FTimerReLoadList.start();
+}
+
+void TConversionDriver::ReleaseReload(bool stoppedAll) {
+    if (!FReloadHeld || FState != TDriverState::Reloading) return;
+    FReloadHeld = false;
+    FUserStoppedAll = FUserStoppedAll || stoppedAll;
+    FTimerReLoadList.start();
+}
+
+void TConversionDriver::ResetTickCounters() {
+    for (int i = 0; i < FList.Count(); ++i) {
+        const TJobRow& row = FList.Row(i);
+        if (row.SubItems[siCounter] != "0")
+            WriteProgress(i, row.SubItems[siProgress], row.SubItems[siTime],
+                          row.SubItems[siOutSize], "0");
+    }
+}
+
+int TConversionDriver::OverallPercent() const {
+    if (FDone.empty()) return 0;
+    double sum = 0;
+    for (double done : FDone)
+        sum += done;
+    return int(std::floor(sum * 100 / double(FDone.size())));
+}
+
+void TConversionDriver::UpdateTitle() {
+    FWindow->setWindowTitle(QString::number(OverallPercent()) + "% - " + FTitle);
+}
+
+// A user who went to another window hears how the run went.
+void TConversionDriver::NotifyIfInactive() {
+    if (FWindow->isActiveWindow()) return;
+    int converted = 0, failed = 0, stopped = 0;
+    for (const TTaskResult& result : FResults) {
+        if (result.Outcome == TTaskOutcome::Finished)
+            ++converted;
+        else if (result.Outcome == TTaskOutcome::Failed)
+            ++failed;
+        else
+            ++stopped;
+    }
+    FSession.Notify(
+        Text("Finished", "Caption"),
+        QString("%1 converted, %2 failed, %3 stopped").arg(converted).arg(failed).arg(stopped));
+}
+
+// ---- After the run ----------------------------------------------------------------------------
+
+void TConversionDriver::TimerReLoadListTimer() {
+    FTimerReLoadList.stop();
+    if (FState != TDriverState::Reloading) return;
+    const std::vector<std::string> failures = FList.ReLoadList(FResults);
+    const bool rows = FList.Count() > 0;
+    for (auto enable :
+         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
+          &TListEnabling::RenameEnable, &TListEnabling::UpDownEnable, &TListEnabling::MergeEnable})
+        (FEnabling.*enable)(true);
+    FEnabling.StartEnable(rows);
+    FEnabling.ClearEnable(rows);
+    FEnabling.PauseEnable(false);
+    FEnabling.ResumeEnable(false);
+    FEnabling.StopEnable(false);
+    SetState(TDriverState::Idle);
+    emit ListReloaded();
+    if (!FUserStoppedAll) {
+        FTimerAfterDone.start();
+        FTimerFinished.start();
+    }
+    if (!failures.empty()) {
+        QStringList lines;
+        for (const std::string& failure : failures)
+            lines << DisplayName(failure);
+        TMessages::Warning(lines.join('\n'), ApplicationTitle(), FWindow);
+    }
+}
+
+void TConversionDriver::TimerFinishedTimer() {
+    FTimerFinished.stop();
+    if (FReport) {
+        // The report goes once shown, even if the window is closed meanwhile.
+        QPointer<TfrmFinished> report = FReport;
+        FReport = nullptr;
+        FShowReport(*report);
+        delete report;
+        return;
+    }
+    TMessages::Information(Text("Dialog", "Finished"), "Lumavid", FWindow);
+}
+
+void TConversionDriver::TimerAfterDoneTimer() {
+    FTimerAfterDone.stop();
+    RunAfterDoneAction(FSettings().AfterConversionDoneMode, FControls.edOutPath->text(), FActions);
+}
+
+// ---- Pause, resume, stop ----------------------------------------------------------------------
+
+void TConversionDriver::Pause() {
+    if (FState != TDriverState::Converting) return;
+    FEnabling.PauseEnable(false);
+    FEnabling.ResumeEnable(true);
+    SetState(TDriverState::Paused);
+    FEngine.Pause();
+}
+
+void TConversionDriver::Resume() {
+    if (FState != TDriverState::Paused) return;
+    FEnabling.PauseEnable(true);
+    FEnabling.ResumeEnable(false);
+    SetState(TDriverState::Converting);
+    FEngine.Resume();
+}
+
+void TConversionDriver::StopAll() {
+    if (FState != TDriverState::Converting && FState != TDriverState::Paused) return;
+    FEnabling.StopEnable(false);
+    FEnabling.PauseEnable(false);
+    FEnabling.ResumeEnable(false);
+    FUserStoppedAll = true;
+    for (int i = 0; i < int(FEnded.size()); ++i)
+        if (!FEnded[std::size_t(i)]) FStartedAtStop[std::size_t(i)] = FEngine.TaskStarted(i);
+    delete FReport;
+    SetState(TDriverState::Stopping);
+    // The ends of the tasks, the run's end included, may be handled while this waits.
+    FEngine.StopAll();
+}
+
+void TConversionDriver::StopSelected() {
+    if ((FState != TDriverState::Converting && FState != TDriverState::Paused) ||
+        !FControls.btnStop->isEnabled())
+        return;
+    std::vector<int> rows;
+    for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows())
+        if (index.row() < int(FEnded.size()) && !FEnded[std::size_t(index.row())])
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    for (int row : rows) {
+        // An earlier stop's wait may have let this run end.
+        if (FState != TDriverState::Converting && FState != TDriverState::Paused) return;
+        if (FEnded[std::size_t(row)]) continue;
+        FStartedAtStop[std::size_t(row)] = FEngine.TaskStarted(row);
+        AddReportEntry(row, Lang("Finished", "UserStop"));
+        FEngine.StopTask(row);
+    }
+}
+
+} // namespace lumavid

@@ -1,0 +1,390 @@
+#include "app/window/MainFrm.h"
+
+#include "app/list/FilesModel.h"
+#include "app/list/ListCommands.h"
+#include "app/list/SavedListSession.h"
+#include "app/preview/PreviewControl.h"
+#include "app/profiles/ProfileEditing.h"
+#include "app/profiles/ProfileSelectors.h"
+#include "app/profiles/Settings.h"
+#include "app/run/AfterDone.h"
+#include "app/run/ConversionDriver.h"
+#include "app/run/ConversionEngine.h"
+#include "app/run/FrameOverlay.h"
+#include "app/run/MergeMode.h"
+#include "app/run/SessionServices.h"
+#include "app/settings/MainSet.h"
+#include "app/ui/Artwork.h"
+#include "app/ui/Messages.h"
+#include "app/window/Application.h"
+#include "app/window/ListEnabling.h"
+#include "app/window/MainLayout.h"
+#include "core/jobs/JobRecord.h"
+#include "core/list/EngineJobs.h"
+#include "core/list/JobList.h"
+#include "core/settings/AppPaths.h"
+#include "core/settings/Language.h"
+#include "core/settings/LanguageChoice.h"
+#include "core/settings/OptionsFile.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "preview/realtime/MergePreview.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QScreen>
+
+namespace lumavid {
+
+TfrmMain::TfrmMain(const QString& programFolder) {
+    setCentralWidget(new QWidget(this));
+    centralWidget()->installEventFilter(this);
+    FControls = std::make_unique<TMainControls>(centralWidget());
+    FMenus = std::make_unique<TMainMenus>(menuBar(), this);
+    AttachPopupMenus();
+    FPreview = std::make_unique<TPreviewControl>(*FControls,
+                                                 [this](int row) { return PreviewSource(row); });
+    connect(this, &TfrmMain::Closing, FPreview.get(), &TPreviewControl::StopPreview);
+    setMinimumSize(MinWidth, MinHeight);
+    setGeometry(TMainLayout::OpeningGeometry(minimumSize(), screen()->availableGeometry()));
+    FormCreate(programFolder);
+}
+
+// A run still going is stopped first; the model stops viewing the jobs before they go.
+TfrmMain::~TfrmMain() {
+    if (FListCommands) FListCommands->RenameEditor().SetMergedOutput(nullptr);
+    FMergeMode.reset();
+    FDriver.reset();
+    FControls->FilesModel->SetJobList(nullptr);
+}
+
+bool TfrmMain::Converting() const {
+    return FDriver && FDriver->Busy();
+}
+
+// Steps of the window's creation, in order. A catalogue that cannot be loaded ends the set-up.
+void TfrmMain::FormCreate(const QString& programFolder) {
+    SetAppPath((programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
+                   .toStdString());
+    InitInterface();
+    LanguageChoice = ReadLanguageChoice();
+    LoadProgramLanguage(LanguageChoice);
+    Initialize();
+    if (!LoadProfileCatalogue()) {
+        TMessages::Error(Text("Dialog", "OpenDefaultFileErr"), "Lumavid", this);
+        Terminate();
+        return;
+    }
+    // The saved list names finished outputs that are still working files: they are named first.
+    FListSaving = std::make_unique<TSavedListSession>(this, TSavedListFile::DefaultFileName());
+    DeleteTempFile(FControls->edOutPath->text().toStdString());
+    CreateFileList();
+    CreateDriver();
+    CreateMergeMode();
+    SetApplicationTitle("Lumavid");
+    setWindowTitle("Lumavid");
+    if (TLumavidApplication* app = TLumavidApplication::Instance())
+        app->SetOnException(ApplicationException);
+    setAcceptDrops(true);
+
+    connect(FControls->FilesModel, &QAbstractItemModel::rowsInserted, this,
+            &TfrmMain::UpdateEmptyListPicture);
+    connect(FControls->FilesModel, &QAbstractItemModel::rowsRemoved, this,
+            &TfrmMain::UpdateEmptyListPicture);
+    connect(FControls->FilesModel, &QAbstractItemModel::modelReset, this,
+            &TfrmMain::UpdateEmptyListPicture);
+    connect(FMenus->MainMenuExit, &QAction::triggered, this, &QWidget::close);
+    connect(FMenus->AfterDoneGroup, &QActionGroup::triggered, this, &TfrmMain::menuAfterDoneClick);
+    InitShellCommands();
+    InitPreviews();
+    UpdateEmptyListPicture();
+}
+
+// The window icon, the header buttons and the edit start values.
+void TfrmMain::InitInterface() {
+    setWindowIcon(ProgramIcon());
+    FControls->PlaceHeaderButtons();
+    EditDefaults() = TEditSettings{};
+}
+
+// Built-in values, the engine libraries, the stored settings and the folders.
+void TfrmMain::Initialize() {
+    EnsureOptionsFile();
+    ThreadCount = 1;
+    ThreadPriority = 2;
+    AfterConversionDoneMode = 0;
+    ImageFormats = 0;
+    ShowRTPreview = true;
+    LoadEngineLibraries();
+
+    const TProgramSettings settings = ReadProgramSettings();
+    ThreadCount = settings.ThreadCount;
+    ThreadPriority = settings.ThreadPriority;
+    ShowRTPreview = settings.ShowRTPreview;
+    AfterConversionDoneMode = settings.AfterDone;
+    ImageFormats = settings.ImageFormats;
+    AutoCheckNewVer = settings.AutoCheckNewVer;
+
+    CreateDefaultFolders();
+    if (QAction* entry = FMenus->AfterDoneEntry(AfterConversionDoneMode)) entry->setChecked(true);
+    FControls->edOutPath->setText(QString::fromStdString(ReadVideoOPP()));
+    SnapshotFolder = ReadImgOPP();
+    const TStartProfiles profiles = ReadStartProfiles();
+    StartProfile1 = profiles.StartProfile1;
+    StartProfile2 = profiles.StartProfile2;
+}
+
+// A program without its engine libraries cannot convert anything: the user is told and the
+// application is asked to terminate, while the rest of the set-up still runs.
+void TfrmMain::LoadEngineLibraries() {
+    TFFmpegLoader& loader = GlobalLoader();
+    loader.SetLibraryPath(AppPath() + "bin/Qorvdll");
+    if (!loader.Load(ConverterLibraries)) {
+        TMessages::Error(Text("Dialog", "LoadLibErr"), Text("Dialog", "CaptionError"), this);
+        Terminate();
+    }
+}
+
+bool TfrmMain::LoadProfileCatalogue() {
+    try {
+        const std::string fileName = WritableDataFile("Lumavid.qrv");
+        FProfileSelectors = std::make_unique<TProfileSelectors>(
+            FControls->cbxProfile1, FControls->cbxProfile2, fileName, StartProfile1, StartProfile2);
+        FProfileEditing =
+            std::make_unique<TProfileEditing>(FProfileSelectors->Catalogue(), fileName);
+        // The lists show the editor's changes without taking them for a choice of the user.
+        connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, FProfileSelectors.get(),
+                [this](const TProfileChange& change) { FProfileSelectors->Follow(change, false); });
+        FControls->btnSettings->setEnabled(true);
+        connect(FControls->btnSettings, &QPushButton::clicked, this, &TfrmMain::btnSettingsClick);
+        return true;
+    } catch (...) {
+        FProfileSelectors.reset();
+        return false;
+    }
+}
+
+// The jobs (records, rows, lists and engine tasks in one owner), the table that shows them and the
+// commands that change them.
+void TfrmMain::CreateFileList() {
+    FQorvFFmpeg = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpeg->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FJobSource = std::make_unique<TCatalogueJobSource>(FProfileSelectors->Catalogue());
+    FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
+    FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
+    FControls->FilesModel->SetJobList(FJobList.get());
+    FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
+    FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
+                                                    *FJobList, FProfileSelectors.get(),
+                                                    FProfileEditing.get(),
+                                                    [this] { return Converting() || Merging; });
+    FListSaving->Attach(*FJobList);
+    connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
+            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
+    connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, this,
+            &TfrmMain::JobsFollowProfile);
+}
+
+// The driver runs the list through the engine; the overlay draws on the frames of its tasks.
+void TfrmMain::CreateDriver() {
+    FOverlay = std::make_unique<TFrameOverlay>(screen()->logicalDotsPerInchY());
+    FConversion = std::make_unique<TEngineConversion>(*FQorvFFmpeg, *FOverlay);
+    FAfterDone = std::make_unique<TWindowAfterDone>(this);
+    FSession = std::make_unique<TDBusSessionServices>();
+    FDriver = std::make_unique<TConversionDriver>(
+        this, *FControls, *FMenus, *FListEnabling, *FJobList, *FConversion, *FAfterDone, *FSession,
+        [this] {
+            return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
+        });
+}
+
+// Merge mode has its own engine (one task whose inputs are all the files), beside the driver's.
+void TfrmMain::CreateMergeMode() {
+    FQorvFFmpegMerge = std::make_unique<TFFmpegVCL>();
+    FQorvFFmpegMerge->LoadAVLib(AppPath() + "bin/Qorvdll");
+    FMergeRun = std::make_unique<TEngineConversion>(*FQorvFFmpegMerge, *FOverlay);
+    TMergeSettings settings;
+    settings.ProfileCell = [this](int category, int item) {
+        return FProfileSelectors->Catalogue().Cell(category, item);
+    };
+    settings.CurrentProfile = [this] {
+        return std::pair{FProfileSelectors->CategoryIndex(), FProfileSelectors->ItemIndex()};
+    };
+    settings.OutputFolder = [this] { return FJobList->OutputFolder(); };
+    settings.ShowProfile = [this](int category, int item) {
+        if (FProfileSelectors->CategoryIndex() != category)
+            FProfileSelectors->SelectCategory(category);
+        FProfileSelectors->SelectItem(item);
+    };
+    FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FListEnabling, *FJobList,
+                                              *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
+                                              *FMergeRun, std::move(settings));
+    connect(FMergeMode.get(), &TMergeMode::MergingChanged, this,
+            [this](bool merging) { Merging = merging; });
+    connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
+            &TMergeMode::ProfileChosen);
+    FListCommands->RenameEditor().SetMergedOutput(FMergeMode.get());
+}
+
+// Closed with OK, the editor's selection becomes the window's, and its profile is applied to the
+// selected jobs as a choice of the user would be.
+void TfrmMain::btnSettingsClick() {
+    int category = FProfileSelectors->CategoryIndex(), item = FProfileSelectors->ItemIndex();
+    if (!ExecProfileEditor(this, *FProfileEditing, category, item)) return;
+    if (category != FProfileSelectors->CategoryIndex()) FProfileSelectors->SelectCategory(category);
+    FProfileSelectors->SelectItem(item);
+}
+
+// The jobs keep naming the profile they were made with: a changed profile makes its jobs again,
+// moved indices are stored, and a deleted one leaves its jobs as they are. A running conversion
+// or merge holds its jobs, which are left alone.
+void TfrmMain::JobsFollowProfile(const TProfileChange& change) {
+    if (Converting() || Merging) return;
+    QStringList failures;
+    for (int i = 0; i < FJobList->Count(); ++i) {
+        TOutFileSet record = FJobList->Record(i);
+        const int category = record.cbxProfile1ItemIndex, item = record.cbxProfile2ItemIndex;
+        const TProfileUse use =
+            FollowProfileChange(change, record.cbxProfile1ItemIndex, record.cbxProfile2ItemIndex);
+        const bool moved =
+            category != record.cbxProfile1ItemIndex || item != record.cbxProfile2ItemIndex;
+        if (use == TProfileUse::Deleted || (use == TProfileUse::Unaffected && !moved)) continue;
+        std::string error;
+        if (!FJobList->RebuildJob(i, record, error))
+            failures << DisplayName(record.FileName) + ": " + QString::fromStdString(error);
+    }
+    if (!failures.isEmpty())
+        TMessages::Error(failures.join('\n'), Text("Dialog", "CaptionError"), this);
+}
+
+void TfrmMain::OfferRestore() {
+    if (FListSaving && FListCommands) FListSaving->OfferRestore(*FListCommands);
+}
+
+void TfrmMain::Terminate() {
+    FTerminated = true;
+    QCoreApplication::quit();
+}
+
+// The input of a list row, kept in the first column's user data.
+std::optional<TPreviewControl::TRowSource> TfrmMain::PreviewSource(int row) const {
+    if (!FJobList || row < 0 || row >= FJobList->Count()) return std::nullopt;
+    return TPreviewControl::TRowSource{DisplayName(FJobList->Record(row).FileName),
+                                       FJobList->FOutFileAorV()[std::size_t(row)] == "2"};
+}
+
+void TfrmMain::UpdateEmptyListPicture() {
+    FControls->pnlImage1->setVisible(FControls->lvFiles->model()->rowCount() == 0);
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!FShown) {
+        FShown = true;
+        FormShow();
+    }
+}
+
+void TfrmMain::FormShow() {
+    UpdateLanguage();
+    ApplyRunModeLayout();
+    raise();
+    activateWindow();
+}
+
+void TfrmMain::ApplyRunModeLayout() {
+    const bool wizard = RunMode == WizardRunMode;
+    FControls->lblDropHint->setText(Text("Main", "DropHint"));
+    FControls->lblDropHintMore->setText(
+        Text("Main", wizard ? "DropHintWizard" : "DropHintStandard"));
+    TMainLayout::Arrange(*FControls, centralWidget()->size(), RunMode);
+}
+
+void TfrmMain::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FActivated) {
+        FActivated = true;
+        FormActivate();
+    }
+}
+
+void TfrmMain::FormActivate() {
+    activateWindow();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+    event->setAccepted(FormCloseQuery());
+}
+
+// Every attempt to close stores the shown profile; closing is refused while a run is going on.
+bool TfrmMain::FormCloseQuery() {
+    try {
+        WriteStartProfiles(FControls->cbxProfile1->currentIndex(),
+                           FControls->cbxProfile2->currentIndex());
+    } catch (...) {
+        // The profile is a convenience: a failed write is reported but does not keep the program
+        // open.
+        ApplicationException(std::current_exception());
+    }
+    if (Converting() || Merging) {
+        TMessages::Warning(Text("Dialog", "BeforeExit"), Text("Dialog", "Exit"), this);
+        return false;
+    }
+    emit Closing();
+    return true;
+}
+
+void TfrmMain::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    FormResize();
+}
+
+void TfrmMain::FormResize() {
+    if (width() < MinWidth || height() < MinHeight)
+        resize(std::max(width(), MinWidth), std::max(height(), MinHeight));
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize)
+        TMainLayout::Arrange(*FControls, centralWidget()->size(), RunMode);
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls() && FListCommands && !Converting() && !Merging)
+        event->acceptProposedAction();
+}
+
+void TfrmMain::dropEvent(QDropEvent* event) {
+    if (!FListCommands) return;
+    event->acceptProposedAction();
+    FListCommands->Drop(*event->mimeData());
+}
+
+// The drop-down menus of the Add, Stop and snapshot-folder buttons, and the list's context menu
+// (also over the empty-list picture).
+void TfrmMain::AttachPopupMenus() {
+    TMainControls& c = *FControls;
+    c.btnAdd->setMenu(FMenus->popupMenuAdd);
+    c.btnAdd->setPopupMode(QToolButton::InstantPopup);
+    c.btnStop->setMenu(FMenus->popupMenuStop);
+    c.btnSnapshotFolder->setMenu(FMenus->pupmenuSnapshop);
+    c.btnSnapshotFolder->setPopupMode(QToolButton::InstantPopup);
+    for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
+        area->setContextMenuPolicy(Qt::CustomContextMenu);
+        // While a run goes on the stop menu takes the place of the list's own.
+        connect(area, &QWidget::customContextMenuRequested, this,
+                [this, area](QPoint pos) { ListContextMenu()->popup(area->mapToGlobal(pos)); });
+    }
+}
+
+QMenu* TfrmMain::ListContextMenu() const {
+    return Converting() || Merging ? FMenus->popupMenuStop : FMenus->popupMenuList;
+}
+
+void TfrmMain::menuAfterDoneClick(QAction* entry) {
+    AfterConversionDoneMode = entry->data().toInt();
+}
+
+} // namespace lumavid

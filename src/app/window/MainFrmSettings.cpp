@@ -1,0 +1,84 @@
+// The main window's program settings, Help menu and update check.
+
+#include "app/settings/HelpCommands.h"
+#include "app/settings/MainSet.h"
+#include "app/settings/OptionsWrite.h"
+#include "app/window/MainFrm.h"
+#include "core/settings/LanguageChoice.h"
+#include "core/settings/MainSetValues.h"
+#include "core/settings/OptionsFile.h"
+
+namespace lumavid {
+
+void TfrmMain::InitShellCommands() {
+    FHelpCommands = new THelpCommands(*FMenus, this);
+    connect(FHelpCommands, &THelpCommands::TerminateRequested, this, &QWidget::close);
+    connect(FControls->btnOptions, &QToolButton::clicked, this, &TfrmMain::btnOptionsClick);
+    FControls->btnOptions->setEnabled(true);
+    connect(FMenus->menuOptions, &QAction::triggered, this, &TfrmMain::btnOptionsClick);
+    FMenus->menuOptions->setEnabled(true);
+}
+
+void TfrmMain::btnOptionsClick() {
+    OpenProgramOptions(TMainSetPage::Cpu);
+}
+
+// What the dialog hands back applies to this run even when the options file cannot take it.
+void TfrmMain::OpenProgramOptions(TMainSetPage page) {
+    TfrmMainSet dialog(ProgramOptionValues(), page, this);
+    dialog.exec();
+    const TMainSetValues values = dialog.Values();
+    ApplyProgramOptionValues(values);
+    WriteOptionsOrWarn([&] { StoreMainSetValues(values, dialog.WasAccepted()); }, this);
+    ApplyPreviewSettings();
+    emit ProgramSettingsChanged();
+}
+
+TMainSetValues TfrmMain::ProgramOptionValues() const {
+    TMainSetValues v;
+    v.Settings.ThreadCount = ThreadCount;
+    v.Settings.ThreadPriority = ThreadPriority;
+    v.Settings.AfterDone = AfterConversionDoneMode;
+    v.Settings.ImageFormats = ImageFormats;
+    v.Settings.ShowRTPreview = ShowRTPreview;
+    v.Settings.AutoCheckNewVer = AutoCheckNewVer;
+    v.ShowRunMode = ShowRunMode;
+    v.OutputFolder = FControls->edOutPath->text().toStdString();
+    v.SnapshotFolder = SnapshotFolder;
+    v.Language = LanguageChoice;
+    v.LanguageFiles = FindLanguageFiles(LanguageFolder());
+    return v;
+}
+
+void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
+    ThreadCount = v.Settings.ThreadCount;
+    ThreadPriority = v.Settings.ThreadPriority;
+    AfterConversionDoneMode = v.Settings.AfterDone;
+    if (QAction* entry = FMenus->AfterDoneEntry(AfterConversionDoneMode)) entry->setChecked(true);
+    ImageFormats = v.Settings.ImageFormats;
+    ShowRTPreview = v.Settings.ShowRTPreview;
+    AutoCheckNewVer = v.Settings.AutoCheckNewVer;
+    ShowRunMode = v.ShowRunMode;
+    FControls->edOutPath->setText(QString::fromStdString(v.OutputFolder));
+    SnapshotFolder = v.SnapshotFolder;
+    ApplyLanguageChoice(v.Language);
+}
+
+// Another language shows at once in this window; the other windows take it when they are next
+// opened.
+void TfrmMain::ApplyLanguageChoice(const std::string& choice) {
+    if (choice == LanguageChoice) return;
+    LanguageChoice = choice;
+    LoadProgramLanguage(LanguageChoice);
+    if (FShown) UpdateLanguage();
+}
+
+// The realtime previews are switched on again; their groups show only during a run.
+void TfrmMain::ApplyPreviewSettings() {
+    FControls->chbRealtimePreview->setChecked(true);
+    FControls->chbRealtimePreview1->setChecked(true);
+    FControls->gbFramePreview->setVisible(Converting() && ShowRTPreview);
+    FControls->gbFramePreview1->setVisible(Merging && ShowRTPreview);
+}
+
+} // namespace lumavid

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "engine/options/OptionRecords.h"
+#include "engine/picture/Bitmap.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace lumavid {
+
+// The maker's web address: the start value of the overlay text.
+inline constexpr const char* kMakerWebAddress = "www.lumavid.example";
+
+// A font as the job keeps it, independent of any GUI toolkit.
+struct TFontDesc {
+    TColor Color = MakeColor(255, 255, 255);
+    std::string Name = "Tahoma";
+    int Size = 14; // points
+    TFontStyles Style = fsBold;
+
+    bool operator==(const TFontDesc&) const = default;
+};
+
+// The per-file settings the edit dialog can change and save as the defaults of new jobs. The
+// member initialisers are the start values of EditDefaults.
+struct TEditSettings {
+    int grpNormItemIndex = 0;        // 0 original, 1 PAL, 2 NTSC
+    int grpAspectRatioItemIndex = 0; // 0 original, 1 4:3, 2 16:9, 3 37:20, 4 47:20
+    bool chkAudioVolumeChecked = false;
+    std::string edtAudioVolumeText = "256";
+    bool chkCropChecked = false;
+    std::string edtCropTopText = "0", edtCropBottomText = "0";
+    std::string edtCropLeftText = "0", edtCropRightText = "0";
+    bool chkPadChecked = false;
+    std::string edtPadTopText = "0", edtPadBottomText = "0";
+    std::string edtPadLeftText = "0", edtPadRightText = "0";
+    bool chkVertFlipChecked = false;
+    bool chkHoriFlipChecked = false;
+    bool chkNegateChecked = false;
+    bool chkScaleChecked = false;
+    bool chkRotateChecked = false;
+    bool chkSetPTSChecked = false;
+    std::string edtScaleText = "320:240";
+    std::string edtRotateText = "45";
+    std::string edtSetPTSText = "0.5*PTS";
+    bool chkAddImageChecked = false;
+    std::string edtImageFileText;
+    int sEdAddImageLeftValue = 10;
+    int sEdAddImageTopValue = 10;
+    TColor btnTransparentColorColorValue = MakeColor(255, 255, 255);
+    int edtAlphaBlendValue = 100; // 0 .. 255
+    bool chkDelphiHookTxtChecked = false;
+    std::string edtDelphiHookTxtText = kMakerWebAddress;
+    int sEdAddTextLeftValue = 10;
+    int sEdAddTextTopValue = 10;
+    TFontDesc TextFontDalog;
+    bool chkCopyTimestampChecked = false;
+
+    bool operator==(const TEditSettings&) const = default;
+};
+
+// The start values of new jobs; replaced by the edit dialog's save-as-default command, never
+// written to disk. UI thread only.
+TEditSettings& EditDefaults();
+
+// One job's settings. The record is a plain value: copies are deep, the font included.
+struct TOutFileSet : TEditSettings {
+    // A new record takes its settings from EditDefaults(), or from the given defaults.
+    TOutFileSet() : TEditSettings(EditDefaults()) {}
+    explicit TOutFileSet(const TEditSettings& defaults) : TEditSettings(defaults) {}
+
+    std::string FileName;       // full path of the input file
+    std::string OutputFileName; // final output name without folder; empty until first named
+    int cbxProfile1ItemIndex = -1;
+    int cbxProfile2ItemIndex = -1;
+    std::int64_t trcPreviewSelStart = 0; // clip start, µs
+    std::int64_t trcPreviewSelEnd = 0;   // clip end, µs
+    std::int64_t StartPositionFrames = 0;
+    bool chkCutClipChecked = false;
+
+    bool operator==(const TOutFileSet&) const = default;
+};
+
+// Copies every field of source into target; the font is copied by value.
+void CopyOutFileSet(const TOutFileSet& source, TOutFileSet& target);
+
+// The job records in list order; the list owns them. References stay valid until the record is
+// deleted. Indices out of range throw std::out_of_range.
+class TOutFileSetList {
+public:
+    int Add(std::unique_ptr<TOutFileSet> record);
+    // Inserts before index (index == Count appends); returns the index.
+    int Insert(int index, std::unique_ptr<TOutFileSet> record);
+    // Frees the record; later records move one index down.
+    void Delete(int index);
+    void Clear();
+    int Count() const { return static_cast<int>(FItems.size()); }
+    TOutFileSet& operator[](int index);
+    const TOutFileSet& operator[](int index) const;
+
+private:
+    void CheckIndex(int index) const;
+
+    std::vector<std::unique_ptr<TOutFileSet>> FItems;
+};
+
+// The program-wide job list, index-aligned with the rows of the file list. UI thread only.
+TOutFileSetList& OutFileSets();
+
+} // namespace lumavid
