@@ -297,13 +297,20 @@ const TDialogCase DialogCases[] = {
     {"Output Settings", [](TMainControls& c) -> QAbstractButton* { return c.btnEdit; },
      [](QDialog& dialog) -> std::vector<std::pair<QWidget*, QString>> {
          const TOptionControls& c = static_cast<TfrmOption&>(dialog).Controls();
-         return {{c.edtCropTop, "Crop top"},          {c.edtCropBottom, "Crop bottom"},
-                 {c.edtCropLeft, "Crop left"},        {c.edtCropRight, "Crop right"},
-                 {c.edtPadTop, "Pad top"},            {c.edtPadBottom, "Pad bottom"},
-                 {c.edtPadLeft, "Pad left"},          {c.edtPadRight, "Pad right"},
-                 {c.sEdAddTextLeft, "Text left"},     {c.sEdAddTextTop, "Text top"},
-                 {c.edtScale, "Scale"},               {c.edtRotate, "Rotate"},
-                 {c.trcPreview, "Preview position"},  {c.edtStartTime, "Start time"},
+         return {{c.edtCropTop, "Crop top"},
+                 {c.edtCropBottom, "Crop bottom"},
+                 {c.edtCropLeft, "Crop left"},
+                 {c.edtCropRight, "Crop right"},
+                 {c.edtPadTop, "Pad top"},
+                 {c.edtPadBottom, "Pad bottom"},
+                 {c.edtPadLeft, "Pad left"},
+                 {c.edtPadRight, "Pad right"},
+                 {c.sEdAddTextLeft, "Text left"},
+                 {c.sEdAddTextTop, "Text top"},
+                 {c.edtScale, "Scale"},
+                 {c.edtRotate, "Rotate"},
+                 {c.trcPreview, "Preview position"},
+                 {c.edtStartTime, "Start time"},
                  {c.edtEndTime, "End time"}};
      }},
     {"Options", [](TMainControls& c) -> QAbstractButton* { return c.btnOptions; },
@@ -378,9 +385,9 @@ TEST_F(DialogAccessibilityTest, EachDialogIsWorkedFromTheKeyboard) {
                     if (control->isEnabled() && (control->focusPolicy() & Qt::TabFocus) &&
                         !reached.contains(control))
                         missed << Describe(control, Name(control));
-                EXPECT_TRUE(missed.isEmpty()) << dialogCase.Title << ", " << page.toStdString()
-                                              << ": Tab never reaches\n"
-                                              << missed.join('\n').toStdString();
+                EXPECT_TRUE(missed.isEmpty())
+                    << dialogCase.Title << ", " << page.toStdString() << ": Tab never reaches\n"
+                    << missed.join('\n').toStdString();
             });
             QTest::keyClick(dialog.focusWidget(), Qt::Key_Escape);
             EXPECT_FALSE(dialog.isVisible()) << dialogCase.Title;

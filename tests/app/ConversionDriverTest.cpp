@@ -306,10 +306,10 @@ TEST_F(ConversionDriverTest, StoppedJobsAreReportedAndOnlyRunOnesKeepTheirOutput
     Engine.End(-1, true);
     FinishTimers();
 
-    EXPECT_EQ(Reported, (QStringList{"1. " + QString::fromStdString(In.File("c.avi")) +
-                                         " -- Stopped by the user.",
-                                     "2. " + QString::fromStdString(In.File("b.avi")) +
-                                         " -- Stopped by the user."}));
+    EXPECT_EQ(Reported,
+              (QStringList{
+                  "1. " + QString::fromStdString(In.File("c.avi")) + " -- Stopped by the user.",
+                  "2. " + QString::fromStdString(In.File("b.avi")) + " -- Stopped by the user."}));
     EXPECT_TRUE(Messages.Messages().empty()); // the report takes the completion message's place
     EXPECT_TRUE(fs::exists(Out.File("a.mp4")));
     EXPECT_TRUE(fs::exists(Out.File("b.mp4"))); // stopped while converting: shorter, kept

@@ -25,15 +25,15 @@
 #include "preview/widget/PreviewPlayer.h"
 #include "support/MediaFixtures.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
-#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace lumavid {

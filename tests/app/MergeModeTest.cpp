@@ -2,13 +2,14 @@
 // merge of the input files and of the output files, pause, resume and stop, a part that cannot be
 // read, and parts that differ in size, rate, channels and streams.
 
+#include "app/run/MergeMode.h"
+
 #include "ProgramFolder.h"
 #include "app/list/FilesModel.h"
 #include "app/list/ListCommands.h"
 #include "app/list/RenameEditor.h"
 #include "app/profiles/ProfileSelectors.h"
 #include "app/run/ConversionDriver.h"
-#include "app/run/MergeMode.h"
 #include "app/ui/Messages.h"
 #include "app/ui/QtMainThread.h"
 #include "app/window/ListEnabling.h"
@@ -97,8 +98,8 @@ protected:
         return QTest::qWaitFor([this] { return !Merge().Merging(); }, milliseconds);
     }
     bool WaitIdle(int milliseconds = 120000) {
-        return QTest::qWaitFor(
-            [this] { return !Merge().Merging() && !Window->Driver()->Busy(); }, milliseconds);
+        return QTest::qWaitFor([this] { return !Merge().Merging() && !Window->Driver()->Busy(); },
+                               milliseconds);
     }
 
     double SecondsOf(const std::string& path) const {

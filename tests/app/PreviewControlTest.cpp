@@ -141,7 +141,8 @@ TEST_F(PreviewControlTest, DraggedSliderKeepsItsPlace) {
         test::DragSlider(Controls.spSkinSlider1, 4);
         QTest::qWait(playing ? 600 : 300);
         EXPECT_GE(Controls.spSkinSlider1->value(), 4);
-        EXPECT_TRUE(Controls.Label1->text().startsWith(playing ? "00:00:04." : "00:00:04.0 / 00:00:06.0"))
+        EXPECT_TRUE(
+            Controls.Label1->text().startsWith(playing ? "00:00:04." : "00:00:04.0 / 00:00:06.0"))
             << Controls.Label1->text().toStdString();
         EXPECT_EQ(Preview.Player().Paused(), !playing);
         EXPECT_EQ(LastState, playing ? psResume : psPause);

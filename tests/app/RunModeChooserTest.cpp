@@ -1,6 +1,7 @@
 // The run-mode chooser: what it shows, how a choice is made and what it hands back.
 
 #include "app/settings/RunModeChooser.h"
+
 #include "core/settings/Language.h"
 
 #include <QTest>

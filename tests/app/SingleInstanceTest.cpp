@@ -26,7 +26,8 @@ using ::testing::ElementsAre;
 
 std::vector<std::string> Arguments(std::vector<std::string> args) {
     std::vector<const char*> argv{"lumavid"};
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    for (const std::string& arg : args)
+        argv.push_back(arg.c_str());
     return ArgumentPaths(int(argv.size()), argv.data());
 }
 
@@ -50,7 +51,8 @@ protected:
         std::vector<std::vector<std::string>> got;
         QObject::connect(&server, &TInstanceServer::PathsReceived,
                          [&got](const std::vector<std::string>& paths) { got.push_back(paths); });
-        for (int i = 0; i < 200 && int(got.size()) < count; ++i) QTest::qWait(10);
+        for (int i = 0; i < 200 && int(got.size()) < count; ++i)
+            QTest::qWait(10);
         return got;
     }
 
@@ -106,9 +108,10 @@ TEST(OpenQueue, HoldsRequestsUntilTheListCanTakeThemAndKeepsTheirOrder) {
     QTest::qWait(300);
     EXPECT_TRUE(added.empty());
     ready = true;
-    for (int i = 0; i < 100 && added.size() < 2; ++i) QTest::qWait(10);
-    EXPECT_THAT(added, ElementsAre(std::vector<std::string>{"/a"},
-                                   std::vector<std::string>{"/b", "/c"}));
+    for (int i = 0; i < 100 && added.size() < 2; ++i)
+        QTest::qWait(10);
+    EXPECT_THAT(added,
+                ElementsAre(std::vector<std::string>{"/a"}, std::vector<std::string>{"/b", "/c"}));
 }
 
 // The real program: a second start with a file hands it over and ends at once, leaving the first
@@ -121,7 +124,8 @@ TEST(InstanceProgram, SecondProgramHandsOverAndEnds) {
     QProcess first;
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted());
-    for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i) QTest::qWait(20);
+    for (int i = 0; i < 500 && !QFileInfo::exists(socket); ++i)
+        QTest::qWait(20);
     ASSERT_TRUE(QFileInfo::exists(socket));
 
     QProcess second;

@@ -1,8 +1,8 @@
 // The snapshot button and the snapshot folder menu of the main window.
 
-#include "ProgramFolder.h"
 #include "app/preview/SnapshotCommands.h"
 
+#include "ProgramFolder.h"
 #include "app/ui/Messages.h"
 #include "app/window/MainFrm.h"
 #include "core/profiles/ProfileCatalogue.h"

@@ -3,7 +3,6 @@
 #include "app/list/FilesModel.h"
 #include "e2e/UserSession.h"
 
-
 namespace lumavid::e2e {
 namespace {
 
@@ -31,7 +30,8 @@ TEST_F(ConvertTest, TwoPhoneClipsConvertIntoTwoPlayableFilesAndTheWindowSaysSo) 
         const double expected = name.find("holiday") != std::string::npos ? 1.5 : 1.0;
         EXPECT_NEAR(double(facts.Duration) / 1e6, expected, 0.15) << name;
     }
-    EXPECT_TRUE(Said("All file conversions are completed.")) << BoxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(Said("All file conversions are completed."))
+        << BoxTexts().join(" | ").toStdString();
 }
 
 // A name of 248 bytes (two-byte letters) with "_ipod.mp4" after it is longer than a file name can
@@ -60,7 +60,8 @@ TEST_F(ConvertTest, AnInputNameTooLongForItsOutputConvertsIntoAShortenedName) {
     ASSERT_EQ(Names(folder), std::vector<std::string>{expected});
     EXPECT_NEAR(double(test::ReadMediaFacts(folder + "/" + expected).Duration) / 1e6, 1.0, 0.15);
     EXPECT_EQ(Cell(0, TFilesModel::OutputColumn).toStdString(), expected);
-    EXPECT_TRUE(Said("All file conversions are completed.")) << BoxTexts().join(" | ").toStdString();
+    EXPECT_TRUE(Said("All file conversions are completed."))
+        << BoxTexts().join(" | ").toStdString();
 }
 
 // A video stream without a container whose header claims a bit rate far above its own, so that

@@ -227,16 +227,16 @@ TEST_F(KeyboardTest, TheFocusComesBackToTheButtonPressedOnceItsWorkIsDone) {
     Press(Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return RowCount() == 1 && c.btnAdd->isEnabled(); }));
     ActivateWindow();
-    EXPECT_EQ(Focused(), c.btnAdd) << "the focus went on to "
-                                   << (Focused() ? Focused()->accessibleName().toStdString() : "");
+    EXPECT_EQ(Focused(), c.btnAdd)
+        << "the focus went on to " << (Focused() ? Focused()->accessibleName().toStdString() : "");
 
     ASSERT_TRUE(TabTo(c.btnStart));
     Press(Qt::Key_Space);
     ASSERT_TRUE(WaitForRunEnd());
     ASSERT_TRUE(Said("completed")) << BoxTexts().join('\n').toStdString();
     ActivateWindow();
-    EXPECT_EQ(Focused(), c.btnStart) << "the focus went on to "
-                                     << (Focused() ? Focused()->accessibleName().toStdString() : "");
+    EXPECT_EQ(Focused(), c.btnStart)
+        << "the focus went on to " << (Focused() ? Focused()->accessibleName().toStdString() : "");
 }
 
 // The output folder is chosen with the keys alone: Tab to the field, Space opens the folder
@@ -249,8 +249,8 @@ TEST_F(KeyboardTest, TheOutputFolderIsChosenWithTheKeysAndTheRunWritesThere) {
     ASSERT_TRUE(TabTo(c.edOutPath));
     AnswerNextFileDialog({QString::fromStdString(chosen)});
     Press(Qt::Key_Space);
-    ASSERT_TRUE(WaitUntil([&] { return c.edOutPath->text() == QString::fromStdString(chosen); },
-                          5000))
+    ASSERT_TRUE(
+        WaitUntil([&] { return c.edOutPath->text() == QString::fromStdString(chosen); }, 5000))
         << "the field shows " << c.edOutPath->text().toStdString();
     ListTwoClips();
     ASSERT_TRUE(TabTo(c.btnStart));

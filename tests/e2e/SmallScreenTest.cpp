@@ -6,6 +6,7 @@
 #include "app/edit/OptionFrm.h"
 #include "app/profiles/Settings.h"
 #include "app/settings/MainSet.h"
+#include "app/ui/CaptionWidth.h"
 #include "e2e/UserSession.h"
 
 #include <QAbstractButton>
@@ -47,19 +48,6 @@ QString Lengthened(const QString& languageFile) {
     return lines.join('\n');
 }
 
-// What a push button's caption needs: its text and icon, a menu's arrow, the frame and the
-// margins the style draws (a push button's size hint asks for at least 80 pixels however short
-// its text).
-int NeededWidth(const QPushButton& button) {
-    QStyle& style = *button.style();
-    int width = button.fontMetrics().horizontalAdvance(QString(button.text()).remove('&')) +
-                style.pixelMetric(QStyle::PM_ButtonMargin) +
-                2 * style.pixelMetric(QStyle::PM_DefaultFrameWidth);
-    if (!button.icon().isNull()) width += button.iconSize().width() + 4;
-    if (button.menu()) width += style.pixelMetric(QStyle::PM_MenuButtonIndicator);
-    return width;
-}
-
 // The shown controls under root whose caption does not fit them: buttons, boxes and labels
 // narrower than their text needs, page tabs and list headers shortened.
 QStringList CutTexts(QWidget& root) {
@@ -70,9 +58,10 @@ QStringList CutTexts(QWidget& root) {
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         if (!widget->isVisible()) continue;
         if (auto* button = qobject_cast<QPushButton*>(widget)) {
-            if (!button->text().isEmpty() && button->width() < NeededWidth(*button))
+            const int needed = CaptionWidth(*button);
+            if (!button->text().isEmpty() && button->width() < needed)
                 cut << describe(button, button->text()) +
-                           QStringLiteral(" %1 < %2").arg(button->width()).arg(NeededWidth(*button));
+                           QStringLiteral(" %1 < %2").arg(button->width()).arg(needed);
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             auto* tool = qobject_cast<QToolButton*>(widget);
             const bool textShown = !tool || tool->toolButtonStyle() != Qt::ToolButtonIconOnly;
@@ -85,16 +74,16 @@ QStringList CutTexts(QWidget& root) {
                 cut << describe(label, label->text());
         } else if (auto* tabs = qobject_cast<QTabBar*>(widget)) {
             for (int i = 0; i < tabs->count(); ++i)
-                if (tabs->tabRect(i).width() <=
-                        tabs->fontMetrics().horizontalAdvance(QString(tabs->tabText(i)).remove('&')) ||
+                if (tabs->tabRect(i).width() <= tabs->fontMetrics().horizontalAdvance(
+                                                    QString(tabs->tabText(i)).remove('&')) ||
                     tabs->tabRect(i).right() >= tabs->width())
                     cut << describe(tabs, tabs->tabText(i));
         } else if (auto* header = qobject_cast<QHeaderView*>(widget)) {
             for (int i = 0; i < header->count(); ++i)
                 if (!header->isSectionHidden(i) &&
                     header->sectionSize(i) < header->sectionSizeHint(i))
-                    cut << describe(header, header->model()->headerData(i, header->orientation())
-                                                .toString());
+                    cut << describe(
+                        header, header->model()->headerData(i, header->orientation()).toString());
         }
     }
     return cut;
@@ -110,8 +99,9 @@ protected:
 
     // Two clips added with Ctrl+O (the menus' captions differ from language to language).
     void ListClips() {
-        AnswerNextFileDialog({QString::fromStdString(MakeInput("beach_at_dawn.mp4", PhoneClip(0.5))),
-                              QString::fromStdString(MakeInput("harbour.mkv", PhoneClip(0.5)))});
+        AnswerNextFileDialog(
+            {QString::fromStdString(MakeInput("beach_at_dawn.mp4", PhoneClip(0.5))),
+             QString::fromStdString(MakeInput("harbour.mkv", PhoneClip(0.5)))});
         QTest::keySequence(&Window(), QKeySequence(Qt::CTRL | Qt::Key_O));
         ASSERT_TRUE(WaitUntil([&] { return RowCount() == 2; }));
         SelectRow(0);
@@ -173,9 +163,9 @@ TEST_F(SmallScreenTest, LongerTextsAreShownWholeInTheWindowAndItsDialogs) {
     TMainControls& c = Window().Controls();
     ASSERT_EQ(c.btnPause->text(), "&Pauseuse") << "the longer texts were not read";
     QStringList cut = CutTexts(Window());
-    for (QAbstractButton* opener : {static_cast<QAbstractButton*>(c.btnSettings),
-                                    static_cast<QAbstractButton*>(c.btnEdit),
-                                    static_cast<QAbstractButton*>(c.btnOptions)})
+    for (QAbstractButton* opener :
+         {static_cast<QAbstractButton*>(c.btnSettings), static_cast<QAbstractButton*>(c.btnEdit),
+          static_cast<QAbstractButton*>(c.btnOptions)})
         cut << CutTextsOfDialog(opener);
     EXPECT_TRUE(cut.isEmpty()) << "cut:\n" << cut.join('\n').toStdString();
 }

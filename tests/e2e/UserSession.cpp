@@ -11,15 +11,13 @@
 #include "core/settings/OptionsFile.h"
 
 #include <QAbstractButton>
-#include <QComboBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateTime>
-#include <QFileInfo>
-#include <QPointer>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QPushButton>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -27,6 +25,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
@@ -66,7 +66,8 @@ QString KindOf(const QMessageBox& box) {
 QString TextsOf(const QWidget& dialog) {
     QStringList texts;
     for (const QObject* child : dialog.findChildren<QObject*>()) {
-        if (const auto* label = qobject_cast<const QLabel*>(child); label && !label->text().isEmpty())
+        if (const auto* label = qobject_cast<const QLabel*>(child);
+            label && !label->text().isEmpty())
             texts << label->text();
         if (const auto* list = qobject_cast<const QListWidget*>(child))
             for (int i = 0; i < list->count(); ++i)
@@ -188,8 +189,8 @@ void TUserSession::AnswerFileDialog(QFileDialog& dialog) {
     for (const QString& path : paths)
         quoted << '"' + QFileInfo(path).fileName() + '"';
     auto* name = dialog.findChild<QLineEdit*>("fileNameEdit");
-    if (name) name->setText(paths.size() == 1 ? QFileInfo(paths.front()).fileName()
-                                              : quoted.join(' '));
+    if (name)
+        name->setText(paths.size() == 1 ? QFileInfo(paths.front()).fileName() : quoted.join(' '));
     else
         dialog.selectFile(paths.front());
     // The dialog's Open button, as a person presses it.

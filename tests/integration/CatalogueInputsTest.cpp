@@ -119,8 +119,8 @@ TEST_F(CatalogueInputs, OddSizeIntoEveryOriginalSizeItem) {
             const AVStream* st = ctx->streams[index];
             EXPECT_EQ(st->codecpar->width, 720);
             EXPECT_EQ(st->codecpar->height, 404);
-            const AVRational sar = FF.av_guess_sample_aspect_ratio(ctx.get(), ctx->streams[index],
-                                                                   nullptr);
+            const AVRational sar =
+                FF.av_guess_sample_aspect_ratio(ctx.get(), ctx->streams[index], nullptr);
             const double dar = (sar.num > 0 ? double(sar.num) / sar.den : 1.0) * 720 / 404;
             EXPECT_NEAR(dar, 720.0 / 405, 0.01);
         });

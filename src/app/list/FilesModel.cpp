@@ -55,11 +55,15 @@ void TFilesModel::ShowMergedRow(const TJobRow* row) {
     }
     if (!FMerged && !row) return;
     const int at = JobCount();
-    if (row) beginInsertRows({}, at, at);
-    else beginRemoveRows({}, at, at);
+    if (row)
+        beginInsertRows({}, at, at);
+    else
+        beginRemoveRows({}, at, at);
     FMerged = row;
-    if (row) endInsertRows();
-    else endRemoveRows();
+    if (row)
+        endInsertRows();
+    else
+        endRemoveRows();
 }
 
 void TFilesModel::MergedRowChanged() {
@@ -105,7 +109,8 @@ QVariant TFilesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     if (IsMergedRow(index.row())) {
         if (role == Qt::DisplayRole) return CellText(*FMerged, index.column());
-        if (role == Qt::TextAlignmentRole) return QVariant::fromValue(ColumnAlignment(index.column()));
+        if (role == Qt::TextAlignmentRole)
+            return QVariant::fromValue(ColumnAlignment(index.column()));
         if (role == Qt::ForegroundRole) return QColor(Qt::blue);
         if (role == Qt::FontRole) {
             QFont font;

@@ -68,7 +68,7 @@ void TSavedListSession::SavePending() {
 void TSavedListSession::ShowSetAside() const {
     const char* key = FLoaded == TSavedListLoad::TKind::Newer   ? "JobListNewer"
                       : FLoaded == TSavedListLoad::TKind::Older ? "JobListOlder"
-                                                              : "JobListUnreadable";
+                                                                : "JobListUnreadable";
     QString text = Text("Dialog", key);
     if (!FSetAsideAs.empty()) text += "\n" + DisplayName(FSetAsideAs);
     TMessages::Warning(text, "Lumavid", FWindow);

@@ -2,8 +2,8 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
-#include <QScrollBar>
 #include <QDir>
+#include <QScrollBar>
 #include <optional>
 
 // Resources of a static library must be registered explicitly; Q_INIT_RESOURCE only works from the
@@ -37,7 +37,8 @@ void FillBox(QComboBox* box, const std::vector<TProfileListEntry>& entries) {
     box->setCurrentIndex(-1);
     // The open list shows whole captions, however narrow the box.
     QAbstractItemView* list = box->view();
-    list->setMinimumWidth(list->sizeHintForColumn(0) + list->verticalScrollBar()->sizeHint().width());
+    list->setMinimumWidth(list->sizeHintForColumn(0) +
+                          list->verticalScrollBar()->sizeHint().width());
 }
 
 } // namespace

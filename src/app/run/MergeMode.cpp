@@ -170,8 +170,10 @@ void TMergeMode::UpdateMergeItem() {
 
 void TMergeMode::JobRowsChanged() {
     if (FShowing || !FOn || FMerging) return;
-    if (FList.Count() < 2) SetOn(false);
-    else UpdateMergeItem();
+    if (FList.Count() < 2)
+        SetOn(false);
+    else
+        UpdateMergeItem();
 }
 
 // ---- The merge run --------------------------------------------------------------------------
@@ -282,11 +284,12 @@ void TMergeMode::EndOfMerge() {
     emit MergeEnded(int(FResult.Outcome));
     if (FResult.Outcome == TTaskOutcome::Failed)
         TMessages::Warning(
-            DisplayName(
-                FailureLine(FOutput.FinalFileName, PlainReason(FResult.Message, FOutput.DisableVideo))),
+            DisplayName(FailureLine(FOutput.FinalFileName,
+                                    PlainReason(FResult.Message, FOutput.DisableVideo))),
             ApplicationTitle(), FWindow);
     // The reload names the jobs' outputs and reports the run.
-    if (afterConversion) FDriver.ReleaseReload(FUserStopped || !finished);
+    if (afterConversion)
+        FDriver.ReleaseReload(FUserStopped || !finished);
     else if (finished)
         TMessages::Information(QString::fromStdString(Lang("Dialog", "Finished")), "Lumavid",
                                FWindow);

@@ -37,7 +37,7 @@ class TFFmpegVCL;
 // What merge mode reads from the window when it needs it.
 struct TMergeSettings {
     std::function<std::string(int category, int item)> ProfileCell; // the catalogue's cell
-    std::function<std::pair<int, int>()> CurrentProfile;           // the selectors' choice
+    std::function<std::pair<int, int>()> CurrentProfile;            // the selectors' choice
     std::function<std::string()> OutputFolder;
     // Shows a profile in the selectors (the merge profile, when the merged row is selected).
     std::function<void(int category, int item)> ShowProfile;
@@ -48,10 +48,9 @@ class TMergeMode : public QObject, public TMergedOutputName {
 public:
     // Everything passed in must outlive this object. engine is the merge engine, run its events
     // as the window receives them; this object sets run's handlers and the driver's merge hooks.
-    TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus,
-               TListEnabling& enabling, TJobList& list, TFilesModel& model,
-               TConversionDriver& driver, TFFmpegVCL& engine, TConversionEngine& run,
-               TMergeSettings settings);
+    TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus, TListEnabling& enabling,
+               TJobList& list, TFilesModel& model, TConversionDriver& driver, TFFmpegVCL& engine,
+               TConversionEngine& run, TMergeSettings settings);
     ~TMergeMode() override;
 
     bool On() const { return FOn; }

@@ -44,7 +44,7 @@ TRunModeChooser::TRunModeChooser(int runMode, QWidget* parent)
 }
 
 QWidget* TRunModeChooser::ModeColumn(QLabel*& image, QRadioButton*& button, const char* resource,
-                                const QString& caption, QWidget* parent) {
+                                     const QString& caption, QWidget* parent) {
     auto* column = new QWidget(parent);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);

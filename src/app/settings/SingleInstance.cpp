@@ -24,9 +24,8 @@ std::vector<std::string> ArgumentPaths(int argc, const char* const* argv) {
     for (int i = 1; i < argc; ++i) {
         const std::filesystem::path path(argv[i]);
         if (path.empty()) continue;
-        paths.push_back((path.is_absolute() || error ? path : current / path)
-                            .lexically_normal()
-                            .string());
+        paths.push_back(
+            (path.is_absolute() || error ? path : current / path).lexically_normal().string());
     }
     return paths;
 }

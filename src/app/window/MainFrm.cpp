@@ -175,10 +175,9 @@ void TfrmMain::CreateFileList() {
     FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
     FControls->FilesModel->SetJobList(FJobList.get());
     FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
-    FListCommands = std::make_unique<TListCommands>(this, *FControls, *FMenus, *FListEnabling,
-                                                    *FJobList, FProfileSelectors.get(),
-                                                    FProfileEditing.get(),
-                                                    [this] { return Converting() || Merging; });
+    FListCommands = std::make_unique<TListCommands>(
+        this, *FControls, *FMenus, *FListEnabling, *FJobList, FProfileSelectors.get(),
+        FProfileEditing.get(), [this] { return Converting() || Merging; });
     FListSaving->Attach(*FJobList);
     connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
             [this](int page) { OpenProgramOptions(TMainSetPage(page)); });

@@ -180,11 +180,11 @@ private:
     std::unique_ptr<TFFmpegVCL> FQorvFFmpegMerge;
     std::unique_ptr<TConversionEngine> FMergeRun;
     std::unique_ptr<TMergeMode> FMergeMode; // after the driver, which it uses
-    bool FShown = false;     // FormShow has run
-    bool FActivated = false; // FormActivate has run
+    bool FShown = false;                    // FormShow has run
+    bool FActivated = false;                // FormActivate has run
     bool FTerminated = false;
 
-    THelpCommands* FHelpCommands = nullptr; // owned by the window
+    THelpCommands* FHelpCommands = nullptr;         // owned by the window
     TRealtimePreview* FRealtimePreview = nullptr;   // owned by the window
     TSnapshotCommands* FSnapshotCommands = nullptr; // owned by the window
     std::unique_ptr<TMergePreview> FMergePreview;

@@ -61,8 +61,9 @@ void TfrmMain::InitPreviews() {
             [this] { FControls->gbFramePreview->hide(); });
     connect(this, &TfrmMain::Closing, FRealtimePreview, &TRealtimePreview::DetachAll);
 
-    FQorvFFmpegMerge->SetOnPreviewBitmap(
-        [this](TCustomFFmpegVCL*, const TPreviewInfo& info) { FMergePreview->PreviewBitmap(info); });
+    FQorvFFmpegMerge->SetOnPreviewBitmap([this](TCustomFFmpegVCL*, const TPreviewInfo& info) {
+        FMergePreview->PreviewBitmap(info);
+    });
     connect(this, &TfrmMain::Closing, this,
             [this] { FQorvFFmpegMerge->SetOnPreviewBitmap(nullptr); });
     connect(c.chbRealtimePreview1, &QCheckBox::toggled, this,

@@ -1,8 +1,7 @@
 #include "app/window/MainLayout.h"
 
+#include "app/ui/CaptionWidth.h"
 #include "app/window/MainControls.h"
-
-#include <QStyle>
 
 #include <algorithm>
 
@@ -18,19 +17,6 @@ const QSize kDesignWindowSize(960, 600);
 // Room kept for a window manager's frame, which is not known before the window is shown: a title
 // bar above and a border round the other sides.
 const QMargins kFrameAllowance(8, 40, 8, 8);
-
-// What a push button's caption needs: its text, its icon, a menu's arrow, and the margin and
-// frame the style draws round them (the button's size hint asks for at least 80 pixels, however
-// short its caption).
-int CaptionWidth(const QPushButton& button) {
-    const QStyle& style = *button.style();
-    int width = button.fontMetrics().horizontalAdvance(QString(button.text()).remove('&')) +
-                style.pixelMetric(QStyle::PM_ButtonMargin) +
-                2 * style.pixelMetric(QStyle::PM_DefaultFrameWidth);
-    if (!button.icon().isNull()) width += button.iconSize().width() + 4;
-    if (button.menu()) width += style.pixelMetric(QStyle::PM_MenuButtonIndicator);
-    return width;
-}
 
 } // namespace
 

@@ -70,8 +70,7 @@ bool SetUpMergeOutput(TFFmpegVCL& engine, const std::string& profileCell, const 
                       const std::string& chosenName, TOutputOptions& output, std::string& error) {
     output = GetMergeOutputOptions(ParseProfileOptions(profileCell));
     const std::string stem = chosenName.empty() ? "All" : WithoutLastExtension(chosenName);
-    const std::string ending =
-        chosenName.empty() ? output.FileExt : chosenName.substr(stem.size());
+    const std::string ending = chosenName.empty() ? output.FileExt : chosenName.substr(stem.size());
     output.FinalFileName = MergeOutputFileName(folder, ending, FileExists, stem);
     output.FileName = WorkingFileName(folder, ending, FileExists);
     if (engine.SetOutputFile(0, output.FileName, &output)) return true;

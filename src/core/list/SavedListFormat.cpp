@@ -226,8 +226,7 @@ std::string SavedListText(const std::vector<TSavedJob>& jobs) {
         // Fields at the start values of a new record are left out, which keeps a long list short.
         for (std::size_t i = 0; i < Fields().size(); ++i) {
             const std::string value = Fields()[i].Write(job.Record);
-            if (value != StartTexts()[i])
-                text += std::string(Fields()[i].Key) + "=" + value + "\n";
+            if (value != StartTexts()[i]) text += std::string(Fields()[i].Key) + "=" + value + "\n";
         }
     }
     return text + std::string(kEndLine) + std::to_string(jobs.size()) + "\n";

@@ -18,7 +18,7 @@ std::vector<TSavedJob> SavedJobsOf(const TJobList& list) {
 }
 
 TSavedListJournal::TSavedListJournal(const TJobList& list, const TSavedListFile& store,
-                                 std::function<void()> requestSave)
+                                     std::function<void()> requestSave)
     : FList(list), FStore(store), FRequestSave(std::move(requestSave)) {}
 
 void TSavedListJournal::Changed(TListChange change) {
@@ -41,15 +41,15 @@ void TSavedListJournal::SavePending() {
     Wait();
     if (!FList.InStep()) return;
     // The text is made here, from the list as it is now; only the disk is left to the thread.
-    FWriting = std::async(std::launch::async,
-                          [store = FStore, text = SavedListText(SavedJobsOf(FList))] {
-                              try {
-                                  store.SaveText(text);
-                                  return std::string();
-                              } catch (const std::exception& error) {
-                                  return std::string(error.what());
-                              }
-                          });
+    FWriting =
+        std::async(std::launch::async, [store = FStore, text = SavedListText(SavedJobsOf(FList))] {
+            try {
+                store.SaveText(text);
+                return std::string();
+            } catch (const std::exception& error) {
+                return std::string(error.what());
+            }
+        });
 }
 
 void TSavedListJournal::Wait() {

@@ -29,7 +29,7 @@ public:
     // list and store must outlive the journal; requestSave may be empty (then every change is
     // saved at once).
     TSavedListJournal(const TJobList& list, const TSavedListFile& store,
-                    std::function<void()> requestSave);
+                      std::function<void()> requestSave);
     // Waits for a write in progress.
     ~TSavedListJournal();
     TSavedListJournal(const TSavedListJournal&) = delete;
