@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // been added, for scripted conversions.
     TfrmMain* shown = nullptr;
     const bool startAfterAdd = qEnvironmentVariable("LUMAVID_START") == "1";
-    TOpenQueue opens([&shown] { return shown && shown->ListCommands()->CanAdd(); },
+    TOpenQueue opens([&shown] { return shown && shown->ListCommands()->Idle(); },
                      [&shown, startAfterAdd](const std::vector<std::string>& request) {
                          if (!request.empty()) shown->ListCommands()->AddPaths(request, true);
                          shown->raise();

@@ -241,7 +241,7 @@ void TUserSession::AddFiles(const std::vector<std::string>& paths) {
     const int rowsBefore = RowCount();
     AnswerNextFileDialog(answer);
     Trigger("File", "Add file(s)...");
-    EXPECT_TRUE(WaitUntil([&] { return Window().ListCommands()->CanAdd(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Window().ListCommands()->Idle(); }));
     EXPECT_TRUE(FFileAnswers.empty()) << "the file dialog did not come up";
     (void)rowsBefore;
 }

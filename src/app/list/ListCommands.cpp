@@ -370,13 +370,13 @@ void TListCommands::Exchange(int row, int target) {
 
 void TListCommands::Up() {
     const int row = FEnabling.SelectedRow();
-    if (FControls.btnStart->isEnabled() && row > 0) Exchange(row, row - 1);
+    if (Idle() && row > 0) Exchange(row, row - 1);
 }
 
 void TListCommands::Down() {
     const int row = FEnabling.SelectedRow();
     const int last = FList.Count() - 1;
-    if (FControls.btnStart->isEnabled() && row >= 0 && row < last) Exchange(row, row + 1);
+    if (Idle() && row >= 0 && row < last) Exchange(row, row + 1);
 }
 
 // Opens path with the probe that the edit dialog reads; false with the reason in error.

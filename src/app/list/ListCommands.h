@@ -51,8 +51,8 @@ public:
     // Adds the jobs of whole records (restored jobs keep their profile, settings and final name)
     // the same way; an input that cannot be opened goes to the failure list.
     void AddRecords(const std::vector<TOutFileSet>& records);
-    // Whether an add can start now: no add and no conversion in progress.
-    bool CanAdd() const { return !FAdding && !FConverting(); }
+    // Nothing in progress: no add and no conversion (an add, and a move of a row, wait for it).
+    bool Idle() const { return !FAdding && !FConverting(); }
     // A drop on the window (ignored while converting).
     void Drop(const QMimeData& data);
 

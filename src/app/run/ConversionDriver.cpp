@@ -78,12 +78,6 @@ void TConversionDriver::Connect() {
     TMainMenus& m = FMenus;
     connect(c.btnStart, &QPushButton::clicked, this, &TConversionDriver::Start);
     connect(m.menuStart, &QAction::triggered, this, &TConversionDriver::Start);
-    connect(c.btnPause, &QPushButton::clicked, this, &TConversionDriver::Pause);
-    connect(m.menuPause, &QAction::triggered, this, &TConversionDriver::Pause);
-    connect(c.btnResume, &QPushButton::clicked, this, &TConversionDriver::Resume);
-    connect(m.menuResume, &QAction::triggered, this, &TConversionDriver::Resume);
-    for (QAction* entry : {m.menuStopAll, m.menuMainStopAll})
-        connect(entry, &QAction::triggered, this, &TConversionDriver::StopAll);
     for (QAction* entry : {m.menuStopSelected, m.menuMainStopSelected})
         connect(entry, &QAction::triggered, this, &TConversionDriver::StopSelected);
     connect(m.popupMenuStop, &QMenu::aboutToShow, this, &TConversionDriver::UpdateStopSelected);

@@ -57,12 +57,6 @@ void TMergeMode::Connect() {
                     FEnabling.SelectedRow() == FList.Count())
                     FSettings.ShowProfile(FProfile1, FProfile2);
             });
-    connect(FControls.btnPause, &QPushButton::clicked, this, &TMergeMode::Pause);
-    connect(FMenus.menuPause, &QAction::triggered, this, &TMergeMode::Pause);
-    connect(FControls.btnResume, &QPushButton::clicked, this, &TMergeMode::Resume);
-    connect(FMenus.menuResume, &QAction::triggered, this, &TMergeMode::Resume);
-    for (QAction* entry : {FMenus.menuStopAll, FMenus.menuMainStopAll})
-        connect(entry, &QAction::triggered, this, &TMergeMode::StopAll);
 
     // The jobs change under the merged row: new totals, and a fresh name for an added job.
     connect(&FModel, &QAbstractItemModel::rowsInserted, this, [this] {

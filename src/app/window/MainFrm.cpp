@@ -224,6 +224,31 @@ void TfrmMain::CreateMergeMode() {
     connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
             &TMergeMode::ProfileChosen);
     FListCommands->RenameEditor().SetMergedOutput(FMergeMode.get());
+    ConnectRunControls();
+}
+
+// Pause, Resume and Stop All act on the run that is going: the merge while merge mode merges,
+// else the conversion (each ignores them when it is not in a state to take them).
+void TfrmMain::ConnectRunControls() {
+    const auto connectBoth = [this](QAbstractButton* button, std::initializer_list<QAction*> entries,
+                                    void (TConversionDriver::*conversion)(),
+                                    void (TMergeMode::*merge)()) {
+        const auto act = [this, conversion, merge] {
+            if (FMergeMode->Merging())
+                (FMergeMode.get()->*merge)();
+            else
+                (FDriver.get()->*conversion)();
+        };
+        if (button) connect(button, &QAbstractButton::clicked, this, act);
+        for (QAction* entry : entries)
+            connect(entry, &QAction::triggered, this, act);
+    };
+    connectBoth(FControls->btnPause, {FMenus->menuPause}, &TConversionDriver::Pause,
+                &TMergeMode::Pause);
+    connectBoth(FControls->btnResume, {FMenus->menuResume}, &TConversionDriver::Resume,
+                &TMergeMode::Resume);
+    connectBoth(nullptr, {FMenus->menuStopAll, FMenus->menuMainStopAll},
+                &TConversionDriver::StopAll, &TMergeMode::StopAll);
 }
 
 // Closed with OK, the editor's selection becomes the window's, and its profile is applied to the

@@ -147,6 +147,7 @@ private:
     void FormResize();
     void UpdateLanguage();
     void ApplyRunModeLayout();
+    void ConnectRunControls();
     void menuAfterDoneClick(QAction* entry);
     std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;
     void btnSettingsClick();
