@@ -21,8 +21,8 @@
 #include "cli/CliArgs.h"
 #include "cli/CliProgram.h"
 #include "cli/Commands.h"
-#include "cli/ProfileLookup.h"
 #include "core/list/JobList.h"
+#include "core/profiles/ProfileLookup.h"
 #include "core/settings/AppPaths.h"
 #include "preview/realtime/RealtimePreview.h"
 

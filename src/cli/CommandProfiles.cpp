@@ -1,5 +1,5 @@
 #include "cli/Commands.h"
-#include "cli/ProfileLookup.h"
+#include "core/profiles/ProfileLookup.h"
 #include "core/profiles/ProfileOptions.h"
 
 #include <cstdio>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CliArgs.h"
-#include "cli/ProfileLookup.h"
+#include "core/profiles/ProfileLookup.h"
 
 #include <string>
 

@@ -14,6 +14,7 @@
 #include "app/window/MainLayout.h"
 #include "core/list/JobList.h"
 #include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileLookup.h"
 #include "core/profiles/ProfileSelection.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/OptionsFile.h"
@@ -61,18 +62,11 @@ protected:
     void TearDown() override { Window.reset(); }
 
     void FindProfile(const std::string& category, const std::string& item) {
-        const TProfileCatalogue& catalogue = Window->ProfileSelectors()->Catalogue();
-        for (int c = 0; c < catalogue.CategoryCount(); ++c) {
-            if (catalogue.Categories()[std::size_t(c)].Caption != category) continue;
-            const auto items = catalogue.Items(c);
-            for (std::size_t i = 0; i < items.size(); ++i)
-                if (items[i].Caption == item) {
-                    Category = c;
-                    Item = int(i);
-                    return;
-                }
-        }
-        FAIL() << "no profile " << category << "/" << item;
+        const TProfileIndex profiles(Window->ProfileSelectors()->Catalogue());
+        const TProfileRef* found = profiles.Find(category + "/" + item);
+        ASSERT_NE(found, nullptr) << "no profile " << category << "/" << item;
+        Category = found->Category;
+        Item = found->Item;
     }
 
     // A clip of seconds in the input folder, added as a job.

@@ -17,6 +17,7 @@
 #include "app/window/MainLayout.h"
 #include "core/list/JobList.h"
 #include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileLookup.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/OptionsFile.h"
 #include "engine/TranscodeTestDriver.h"
@@ -56,20 +57,13 @@ protected:
 
     void SelectProfile(const std::string& category, const std::string& item) {
         TProfileSelectors& selectors = *Window->ProfileSelectors();
-        const TProfileCatalogue& catalogue = selectors.Catalogue();
-        for (int c = 0; c < catalogue.CategoryCount(); ++c) {
-            if (catalogue.Categories()[std::size_t(c)].Caption != category) continue;
-            const auto items = catalogue.Items(c);
-            for (std::size_t i = 0; i < items.size(); ++i)
-                if (items[i].Caption == item) {
-                    Category = c;
-                    Item = int(i);
-                    selectors.SelectCategory(c);
-                    selectors.SelectItem(int(i));
-                    return;
-                }
-        }
-        FAIL() << "no profile " << category << "/" << item;
+        const TProfileIndex profiles(selectors.Catalogue());
+        const TProfileRef* found = profiles.Find(category + "/" + item);
+        ASSERT_NE(found, nullptr) << "no profile " << category << "/" << item;
+        Category = found->Category;
+        Item = found->Item;
+        selectors.SelectCategory(Category);
+        selectors.SelectItem(Item);
     }
 
     std::string AddClip(const std::string& name, TMediaSpec spec = {}) {

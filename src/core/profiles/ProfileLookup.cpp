@@ -1,4 +1,4 @@
-#include "cli/ProfileLookup.h"
+#include "core/profiles/ProfileLookup.h"
 
 #include "base/TextParse.h"
 #include "core/settings/AppPaths.h"
