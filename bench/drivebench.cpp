@@ -130,9 +130,11 @@ int RunWindow(QApplication& app, const TArguments& args) {
     const int category = profile->Category, item = profile->Item;
 
     const bool preview = args.Mode == TMode::Preview;
-    window.ThreadCount = args.Jobs;
-    window.AfterConversionDoneMode = 0;
-    window.ShowRTPreview = preview;
+    TProgramSettings settings = window.ProgramSettings();
+    settings.ThreadCount = args.Jobs;
+    settings.AfterDone = 0;
+    settings.ShowRTPreview = preview;
+    window.SetProgramSettings(settings);
     window.RealtimePreview()->SetEnabled(*window.QorvFFmpeg(), preview);
     window.Controls().edOutPath->setText(args.OutputFolder);
     window.JobList()->SetOutputFolder(args.OutputFolder.toStdString());

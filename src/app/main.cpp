@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         if (splash) splash->close();
     });
     // The automatic update check belongs to the program's start, not to every main window made.
-    if (frmMain.AutoCheckNewVer && frmMain.HelpCommands())
+    if (frmMain.ProgramSettings().AutoCheckNewVer && frmMain.HelpCommands())
         frmMain.HelpCommands()->StartAutomaticCheck();
     if (splash) // stays above the main window for the rest of its time
         splash->raise();

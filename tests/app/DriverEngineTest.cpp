@@ -3,6 +3,7 @@
 // while the user stops, removes or closes.
 
 #include "ProgramFolder.h"
+#include "ProgramSettingsChange.h"
 #include "app/list/FilesModel.h"
 #include "app/list/ListCommands.h"
 #include "app/profiles/ProfileSelectors.h"
@@ -53,7 +54,7 @@ protected:
         RunMode = StandardRunMode;
         Window = std::make_unique<TfrmMain>(folder);
         ASSERT_NE(Window->Driver(), nullptr);
-        Window->AfterConversionDoneMode = 0;
+        test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.AfterDone = 0; });
         Window->Controls().edOutPath->setText(QString::fromStdString(Out.Path().string()));
         Window->JobList()->SetOutputFolder(Out.Path().string());
         FindProfile("MP4", "MP4 H.264 640x480");
@@ -129,7 +130,7 @@ TEST_F(DriverEngineTest, ARunConvertsEveryJobAndRefusesToCloseMeanwhile) {
     const std::string a = AddClip("a.avi", 2.0), b = AddClip("b.avi", 1.0);
     AddClip("c.avi", 1.0);
     const std::string before = test::ReadBytes(a);
-    Window->ThreadCount = 2;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 2; });
     QSignalSpy ended(&Driver(), &TConversionDriver::TaskEnded);
     Window->show();
 
@@ -161,7 +162,7 @@ TEST_F(DriverEngineTest, ARunConvertsEveryJobAndRefusesToCloseMeanwhile) {
 TEST_F(DriverEngineTest, AnOutputIsNamedWhenItsJobEnds) {
     AddClip("a.avi", 1.0);
     AddClip("b.avi", 3.0, 640, 480);
-    Window->ThreadCount = 1;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 1; });
     std::vector<bool> namedAtEnd;
     QObject::connect(&Driver(), &TConversionDriver::TaskEnded, [&](int index) {
         namedAtEnd.push_back(fs::exists(Out.File(index == 0 ? "a.mp4" : "b.mp4")));
@@ -179,7 +180,7 @@ TEST_F(DriverEngineTest, AnOutputIsNamedWhenItsJobEnds) {
 // the second run's shorter output takes the next free name.
 TEST_F(DriverEngineTest, ASecondStartNeverReplacesTheFirstOutput) {
     AddClip("a.avi", 4.0, 640, 480);
-    Window->ThreadCount = 1;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 1; });
     Window->QorvFFmpeg()->SetProgressInterval(100);
     Driver().Start();
     ASSERT_TRUE(WaitIdle());
@@ -230,7 +231,7 @@ TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
     broken.edtSetPTSText = "((nonsense";
     std::string error;
     ASSERT_TRUE(Window->JobList()->RebuildJob(1, broken, error)) << error;
-    Window->ThreadCount = 2;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 2; });
 
     QStringList reported;
     Driver().SetReportShower([&](TfrmFinished& report) { reported = report.Entries(); });
@@ -316,7 +317,7 @@ TEST_F(DriverEngineTest, StopAllDuringTheStartKeepsInputsAndLeavesNoWorkingFile)
     AddClip("b.avi", 3.0);
     AddClip("c.avi", 3.0);
     const std::string before = test::ReadBytes(a);
-    Window->ThreadCount = 2;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 2; });
 
     Driver().Start();
     Driver().StopAll(); // the first tasks are still opening their codecs
@@ -335,7 +336,7 @@ TEST_F(DriverEngineTest, StopOneRunningAndOneWaitingJob) {
     AddClip("a.avi", 4.0, 640, 480);
     AddClip("b.avi", 1.0);
     AddClip("c.avi", 1.0);
-    Window->ThreadCount = 1;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 1; });
     Window->QorvFFmpeg()->SetProgressInterval(100);
     QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
 
@@ -362,7 +363,7 @@ TEST_F(DriverEngineTest, StopOneRunningAndOneWaitingJob) {
 TEST_F(DriverEngineTest, PauseThenStopAllWithHandOversPending) {
     AddClip("a.avi", 4.0, 640, 480);
     AddClip("b.avi", 4.0, 640, 480);
-    Window->ThreadCount = 2;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 2; });
     Window->QorvFFmpeg()->SetProgressInterval(100);
     QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
 
@@ -438,7 +439,7 @@ TEST_F(DriverEngineTest, TheOverlaysAppearOnEveryOutputFrame) {
 TEST_F(DriverEngineTest, TheWindowGoesWhileHandOversArePending) {
     AddClip("a.avi", 4.0, 640, 480);
     AddClip("b.avi", 4.0, 640, 480);
-    Window->ThreadCount = 2;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 2; });
     Window->QorvFFmpeg()->SetProgressInterval(100);
     QSignalSpy started(&Driver(), &TConversionDriver::TaskStarted);
     Driver().Start();

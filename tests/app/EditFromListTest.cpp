@@ -2,6 +2,7 @@
 // wizard mode, every file added. The dialog is answered through its own buttons.
 
 #include "ProgramFolder.h"
+#include "ProgramSettingsChange.h"
 #include "app/edit/OptionControls.h"
 #include "app/edit/OptionFrm.h"
 #include "app/list/ListCommands.h"
@@ -72,7 +73,9 @@ protected:
 
     std::unique_ptr<TfrmMain> CreateWindow() {
         auto window = std::make_unique<TfrmMain>(FProgram.path() + "/");
-        window->AfterConversionDoneMode = 0; // nothing opens when a run is over
+        test::ChangeProgramSettings(*window, [&](TProgramSettings& s) {
+            s.AfterDone = 0;
+        }); // nothing opens when a run is over
         window->show();
         return window;
     }

@@ -2,6 +2,7 @@
 // folder of the test's own.
 
 #include "ProgramFolder.h"
+#include "ProgramSettingsChange.h"
 #include "app/edit/OptionControls.h"
 #include "app/edit/OptionFrm.h"
 #include "app/list/FilesModel.h"
@@ -93,7 +94,7 @@ TEST_F(MainWindowTest, FirstStartCreatesTheOptionsFileAndTheDefaultFolders) {
     EXPECT_FALSE(QFile::exists(DefaultOutput() + "/~temp1.mp4"));
     EXPECT_TRUE(QFile::exists(DefaultOutput() + "/kept.mp4"));
     // A missing AfterDone key reads as 1 (open the output folder).
-    EXPECT_EQ(window->AfterConversionDoneMode, 1);
+    EXPECT_EQ(window->ProgramSettings().AfterDone, 1);
     EXPECT_TRUE(window->Menus().menuACDOpenOutputFolder->isChecked());
     EXPECT_EQ(window->windowTitle(), "Lumavid");
     EXPECT_GT(window->Controls().cbxProfile1->count(), 0);
@@ -111,13 +112,13 @@ TEST_F(MainWindowTest, StoredSettingsAreTakenAsStored) {
 
     EXPECT_EQ(window->Controls().edOutPath->text(), "/no/such/folder");
     EXPECT_TRUE(QDir(DefaultOutput()).exists());
-    EXPECT_EQ(window->ThreadCount, 4);
+    EXPECT_EQ(window->ProgramSettings().ThreadCount, 4);
     EXPECT_TRUE(window->Menus().menuACDStandBy->isChecked());
     EXPECT_EQ(window->StartProfile1, 1);
     EXPECT_EQ(window->StartProfile2, 2);
 
     window->Menus().menuACDExit->trigger();
-    EXPECT_EQ(window->AfterConversionDoneMode, 2);
+    EXPECT_EQ(window->ProgramSettings().AfterDone, 2);
     EXPECT_FALSE(window->Menus().menuACDStandBy->isChecked());
     EXPECT_EQ(ReadOptionInteger("AfterDone", -1),
               5); // the submenu changes this run only
@@ -397,7 +398,7 @@ TEST_F(MainWindowTest, RealtimePreviewGroupsFollowTheRunsAndTheSetting) {
         return false;
     };
     for (const bool show : {true, false}) {
-        window->ShowRTPreview = show;
+        test::ChangeProgramSettings(*window, [&](TProgramSettings& s) { s.ShowRTPreview = show; });
         emit window->Driver()->RunStarted();
         EXPECT_EQ(c.gbFramePreview->isVisible(), show);
         if (show) {
@@ -427,7 +428,7 @@ TEST_F(MainWindowTest, SnapshotSavesThePlayersPictureOfTheSelectedJob) {
     test::MakeMediaFile(clip);
     QTemporaryDir snaps;
     window->SnapshotFolder = snaps.path().toStdString();
-    window->ImageFormats = 3; // PNG
+    test::ChangeProgramSettings(*window, [&](TProgramSettings& s) { s.ImageFormats = 3; }); // PNG
     window->ListCommands()->AddPaths({clip}, false);
     ASSERT_FALSE(window->Controls().btnSnapShot->isEnabled());
     window->Controls().lvFiles->selectRow(0);

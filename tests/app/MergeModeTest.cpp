@@ -5,6 +5,7 @@
 #include "app/run/MergeMode.h"
 
 #include "ProgramFolder.h"
+#include "ProgramSettingsChange.h"
 #include "app/list/FilesModel.h"
 #include "app/list/ListCommands.h"
 #include "app/list/RenameEditor.h"
@@ -47,7 +48,7 @@ protected:
         RunMode = StandardRunMode;
         Window = std::make_unique<TfrmMain>(folder);
         ASSERT_NE(Window->MergeMode(), nullptr);
-        Window->AfterConversionDoneMode = 0;
+        test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.AfterDone = 0; });
         Window->Controls().edOutPath->setText(QString::fromStdString(Out.Path().string()));
         Window->JobList()->SetOutputFolder(Out.Path().string());
         SelectProfile("MP4", "MP4 H.264 640x480");

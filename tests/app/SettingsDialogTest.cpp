@@ -277,13 +277,13 @@ TEST_F(MainWindowOptionsTest, OkIsTakenOverStoredAndShownInTheAfterDoneMenu) {
         dialog.edSnapshot->setText(QString::fromStdString(Folder("out")));
         dialog.btnOKClick();
     });
-    EXPECT_EQ(FWindow->ThreadCount, 4);
-    EXPECT_EQ(FWindow->ThreadPriority, 0);
-    EXPECT_EQ(FWindow->AfterConversionDoneMode, 5);
+    EXPECT_EQ(FWindow->ProgramSettings().ThreadCount, 4);
+    EXPECT_EQ(FWindow->ProgramSettings().ThreadPriority, 0);
+    EXPECT_EQ(FWindow->ProgramSettings().AfterDone, 5);
     EXPECT_TRUE(FWindow->Menus().menuACDStandBy->isChecked());
-    EXPECT_EQ(FWindow->ImageFormats, 3);
-    EXPECT_FALSE(FWindow->ShowRTPreview);
-    EXPECT_FALSE(FWindow->AutoCheckNewVer);
+    EXPECT_EQ(FWindow->ProgramSettings().ImageFormats, 3);
+    EXPECT_FALSE(FWindow->ProgramSettings().ShowRTPreview);
+    EXPECT_FALSE(FWindow->ProgramSettings().AutoCheckNewVer);
     EXPECT_FALSE(ShowRunMode);
     EXPECT_EQ(FWindow->SnapshotFolder, Folder("out"));
     EXPECT_TRUE(FWindow->Controls().chbRealtimePreview->isChecked());
@@ -308,7 +308,7 @@ TEST_F(MainWindowOptionsTest, CancelStoresOnlyTheFoldersAndAReadOnlyFileKeepsThe
         dialog.edOutPath->setText(QString::fromStdString(Folder("snap")));
         dialog.btnCancelClick();
     });
-    EXPECT_EQ(FWindow->ThreadCount, 1);
+    EXPECT_EQ(FWindow->ProgramSettings().ThreadCount, 1);
     EXPECT_EQ(FWindow->Controls().edOutPath->text().toStdString(), Folder("snap"));
     EXPECT_EQ(ReadVideoOPP(), Folder("snap"));
     EXPECT_EQ(ReadProgramSettings().ThreadCount, 1);
@@ -318,7 +318,7 @@ TEST_F(MainWindowOptionsTest, CancelStoresOnlyTheFoldersAndAReadOnlyFileKeepsThe
         dialog.ThreadMode->setCurrentIndex(7);
         dialog.btnOKClick();
     });
-    EXPECT_EQ(FWindow->ThreadCount, 8) << "the change holds for this run";
+    EXPECT_EQ(FWindow->ProgramSettings().ThreadCount, 8) << "the change holds for this run";
     EXPECT_EQ(ReadProgramSettings().ThreadCount, 1);
     ASSERT_EQ(FMessages.Messages().size(), 1u);
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Warning);

@@ -3,6 +3,7 @@
 #include "app/preview/SnapshotCommands.h"
 
 #include "ProgramFolder.h"
+#include "ProgramSettingsChange.h"
 #include "app/ui/Messages.h"
 #include "app/window/MainFrm.h"
 #include "core/profiles/ProfileCatalogue.h"
@@ -42,12 +43,12 @@ protected:
 TEST_F(SnapshotCommandsTest, SavesThePlayersPictureInTheChosenFormat) {
     Commands->SetPictureSource([] { return TBitmap(40, 30); });
     QSignalSpy saved(Commands, &TSnapshotCommands::SnapshotSaved);
-    Window->ImageFormats = 3;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ImageFormats = 3; });
     Window->Controls().btnSnapShot->click(); // disabled until the player has a file open
     EXPECT_TRUE(SnapshotFiles().isEmpty());
     Commands->btnSnapShotClick();
     Commands->btnSnapShotClick();
-    Window->ImageFormats = 5;
+    test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ImageFormats = 5; });
     Commands->btnSnapShotClick();
     EXPECT_EQ(SnapshotFiles(), (QStringList{"movie.hdp", "movie.png", "movie_1.png"}));
     EXPECT_EQ(saved.count(), 3);

@@ -85,7 +85,7 @@ TEST_F(DesktopFoldersTest, AnOptionsFileBesideTheProgramKeepsItsOutputFolder) {
 
     Window();
     EXPECT_EQ(OutputFolder(), saved);
-    EXPECT_EQ(Window().ThreadCount, 3);
+    EXPECT_EQ(Window().ProgramSettings().ThreadCount, 3);
     ASSERT_TRUE(CloseWindow());
     const std::string options = ConfigHome() + "/Lumavid/Options.qrs";
     EXPECT_EQ(StoredOption(options, "VideoOPP"), saved);

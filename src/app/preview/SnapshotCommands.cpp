@@ -35,8 +35,9 @@ TSnapshotCommands::TSnapshotCommands(TfrmMain& window)
 void TSnapshotCommands::btnSnapShotClick() {
     const TBitmap picture = FPicture ? FPicture() : TBitmap();
     const std::string input = FInput ? FInput() : std::string();
-    const TSnapshotResult result = SaveSnapshot(picture, FWindow.SnapshotFolder, input,
-                                                SnapshotFormatOf(FWindow.ImageFormats));
+    const TSnapshotResult result =
+        SaveSnapshot(picture, FWindow.SnapshotFolder, input,
+                     SnapshotFormatOf(FWindow.ProgramSettings().ImageFormats));
     switch (result.Outcome) {
     case TSnapshotOutcome::Written:
         emit SnapshotSaved(QString::fromStdString(result.FileName));

@@ -111,23 +111,12 @@ void TfrmMain::InitInterface() {
 // Built-in values, the engine libraries, the stored settings and the folders.
 void TfrmMain::Initialize() {
     EnsureOptionsFile();
-    ThreadCount = 1;
-    ThreadPriority = 2;
-    AfterConversionDoneMode = 0;
-    ImageFormats = 0;
-    ShowRTPreview = true;
+    TProgramSettings builtIn;
+    builtIn.AfterDone = 0;
+    SetProgramSettings(builtIn);
     LoadEngineLibraries();
-
-    const TProgramSettings settings = ReadProgramSettings();
-    ThreadCount = settings.ThreadCount;
-    ThreadPriority = settings.ThreadPriority;
-    ShowRTPreview = settings.ShowRTPreview;
-    AfterConversionDoneMode = settings.AfterDone;
-    ImageFormats = settings.ImageFormats;
-    AutoCheckNewVer = settings.AutoCheckNewVer;
-
+    SetProgramSettings(ReadProgramSettings());
     CreateDefaultFolders();
-    if (QAction* entry = FMenus->AfterDoneEntry(AfterConversionDoneMode)) entry->setChecked(true);
     FControls->edOutPath->setText(QString::fromStdString(ReadVideoOPP()));
     SnapshotFolder = ReadImgOPP();
     const TStartProfiles profiles = ReadStartProfiles();
@@ -194,7 +183,8 @@ void TfrmMain::CreateDriver() {
     FDriver = std::make_unique<TConversionDriver>(
         this, *FControls, *FMenus, *FListEnabling, *FJobList, *FConversion, *FAfterDone, *FSession,
         [this] {
-            return TDriverSettings{ThreadCount, ThreadPriority, AfterConversionDoneMode};
+            return TDriverSettings{FProgramSettings.ThreadCount, FProgramSettings.ThreadPriority,
+                                   FProgramSettings.AfterDone};
         });
 }
 
@@ -230,19 +220,19 @@ void TfrmMain::CreateMergeMode() {
 // Pause, Resume and Stop All act on the run that is going: the merge while merge mode merges,
 // else the conversion (each ignores them when it is not in a state to take them).
 void TfrmMain::ConnectRunControls() {
-    const auto connectBoth = [this](QAbstractButton* button, std::initializer_list<QAction*> entries,
-                                    void (TConversionDriver::*conversion)(),
-                                    void (TMergeMode::*merge)()) {
-        const auto act = [this, conversion, merge] {
-            if (FMergeMode->Merging())
-                (FMergeMode.get()->*merge)();
-            else
-                (FDriver.get()->*conversion)();
+    const auto connectBoth =
+        [this](QAbstractButton* button, std::initializer_list<QAction*> entries,
+               void (TConversionDriver::*conversion)(), void (TMergeMode::*merge)()) {
+            const auto act = [this, conversion, merge] {
+                if (FMergeMode->Merging())
+                    (FMergeMode.get()->*merge)();
+                else
+                    (FDriver.get()->*conversion)();
+            };
+            if (button) connect(button, &QAbstractButton::clicked, this, act);
+            for (QAction* entry : entries)
+                connect(entry, &QAction::triggered, this, act);
         };
-        if (button) connect(button, &QAbstractButton::clicked, this, act);
-        for (QAction* entry : entries)
-            connect(entry, &QAction::triggered, this, act);
-    };
     connectBoth(FControls->btnPause, {FMenus->menuPause}, &TConversionDriver::Pause,
                 &TMergeMode::Pause);
     connectBoth(FControls->btnResume, {FMenus->menuResume}, &TConversionDriver::Resume,
@@ -408,7 +398,12 @@ QMenu* TfrmMain::ListContextMenu() const {
 }
 
 void TfrmMain::menuAfterDoneClick(QAction* entry) {
-    AfterConversionDoneMode = entry->data().toInt();
+    FProgramSettings.AfterDone = entry->data().toInt();
+}
+
+void TfrmMain::SetProgramSettings(const TProgramSettings& settings) {
+    FProgramSettings = settings;
+    if (QAction* entry = FMenus->AfterDoneEntry(settings.AfterDone)) entry->setChecked(true);
 }
 
 } // namespace lumavid

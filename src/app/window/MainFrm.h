@@ -6,6 +6,7 @@
 #include "app/preview/PreviewControl.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
+#include "core/settings/OptionsFile.h"
 
 #include <QMainWindow>
 #include <memory>
@@ -91,13 +92,10 @@ public:
     TMergePreview& MergePreview() { return *FMergePreview; }
     TSnapshotCommands* SnapshotCommands() { return FSnapshotCommands; }
 
-    // Program settings (read from the options file at creation).
-    int ThreadCount = 1;
-    int ThreadPriority = 2;
-    int AfterConversionDoneMode = 0;
-    int ImageFormats = 0;
-    bool ShowRTPreview = true;
-    bool AutoCheckNewVer = true;
+    // The program settings: read from the options file at creation, changed by the Options dialog
+    // and the after-done menu. Setting them also ticks the after-done menu's entry.
+    const TProgramSettings& ProgramSettings() const { return FProgramSettings; }
+    void SetProgramSettings(const TProgramSettings& settings);
     std::string SnapshotFolder;
     int StartProfile1 = 0;
     int StartProfile2 = 0;
@@ -132,6 +130,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    TProgramSettings FProgramSettings;
     void FormCreate(const QString& programFolder);
     void AttachPopupMenus();
     void InitInterface();

@@ -38,7 +38,7 @@ void TfrmMain::InitPreviews() {
     });
     if (!FDriver) return;
 
-    FRealtimePreview->SetEnabled(*FQorvFFmpeg, ShowRTPreview);
+    FRealtimePreview->SetEnabled(*FQorvFFmpeg, FProgramSettings.ShowRTPreview);
     FRealtimePreview->SetJobNameLookup([this](const QString& workingName) {
         const std::vector<std::string>& working = FJobList->FOutFileList();
         for (std::size_t i = 0; i < working.size(); ++i)
@@ -49,12 +49,12 @@ void TfrmMain::InitPreviews() {
     connect(c.chbRealtimePreview, &QCheckBox::toggled, this,
             [this](bool checked) { FRealtimePreview->SetEnabled(*FQorvFFmpeg, checked); });
     connect(this, &TfrmMain::ProgramSettingsChanged, this, [this] {
-        FRealtimePreview->SetEnabled(*FQorvFFmpeg,
-                                     ShowRTPreview && FControls->chbRealtimePreview->isChecked());
+        FRealtimePreview->SetEnabled(*FQorvFFmpeg, FProgramSettings.ShowRTPreview &&
+                                                       FControls->chbRealtimePreview->isChecked());
     });
     connect(FDriver.get(), &TConversionDriver::RunStarted, this, [this] {
         FRealtimePreview->AttachTasks(*FQorvFFmpeg);
-        FControls->gbFramePreview->setVisible(ShowRTPreview);
+        FControls->gbFramePreview->setVisible(FProgramSettings.ShowRTPreview);
         FControls->gbFramePreview->raise();
     });
     connect(FDriver.get(), &TConversionDriver::RunEnded, this,
@@ -66,14 +66,15 @@ void TfrmMain::InitPreviews() {
     });
     connect(this, &TfrmMain::Closing, this,
             [this] { FQorvFFmpegMerge->SetOnPreviewBitmap(nullptr); });
-    connect(c.chbRealtimePreview1, &QCheckBox::toggled, this,
-            [this](bool checked) { FQorvFFmpegMerge->SetPreviewBitmap(ShowRTPreview && checked); });
+    connect(c.chbRealtimePreview1, &QCheckBox::toggled, this, [this](bool checked) {
+        FQorvFFmpegMerge->SetPreviewBitmap(FProgramSettings.ShowRTPreview && checked);
+    });
     // A merge's tasks are in place when it reports that it started.
     connect(FMergeMode.get(), &TMergeMode::MergingChanged, this, [this](bool merging) {
         if (merging)
-            FQorvFFmpegMerge->SetPreviewBitmap(ShowRTPreview &&
+            FQorvFFmpegMerge->SetPreviewBitmap(FProgramSettings.ShowRTPreview &&
                                                FControls->chbRealtimePreview1->isChecked());
-        FControls->gbFramePreview1->setVisible(merging && ShowRTPreview);
+        FControls->gbFramePreview1->setVisible(merging && FProgramSettings.ShowRTPreview);
         FControls->gbFramePreview1->raise();
     });
 }

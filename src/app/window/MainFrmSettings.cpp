@@ -36,12 +36,7 @@ void TfrmMain::OpenProgramOptions(TMainSetPage page) {
 
 TMainSetValues TfrmMain::ProgramOptionValues() const {
     TMainSetValues v;
-    v.Settings.ThreadCount = ThreadCount;
-    v.Settings.ThreadPriority = ThreadPriority;
-    v.Settings.AfterDone = AfterConversionDoneMode;
-    v.Settings.ImageFormats = ImageFormats;
-    v.Settings.ShowRTPreview = ShowRTPreview;
-    v.Settings.AutoCheckNewVer = AutoCheckNewVer;
+    v.Settings = FProgramSettings;
     v.ShowRunMode = ShowRunMode;
     v.OutputFolder = FControls->edOutPath->text().toStdString();
     v.SnapshotFolder = SnapshotFolder;
@@ -51,13 +46,7 @@ TMainSetValues TfrmMain::ProgramOptionValues() const {
 }
 
 void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
-    ThreadCount = v.Settings.ThreadCount;
-    ThreadPriority = v.Settings.ThreadPriority;
-    AfterConversionDoneMode = v.Settings.AfterDone;
-    if (QAction* entry = FMenus->AfterDoneEntry(AfterConversionDoneMode)) entry->setChecked(true);
-    ImageFormats = v.Settings.ImageFormats;
-    ShowRTPreview = v.Settings.ShowRTPreview;
-    AutoCheckNewVer = v.Settings.AutoCheckNewVer;
+    SetProgramSettings(v.Settings);
     ShowRunMode = v.ShowRunMode;
     FControls->edOutPath->setText(QString::fromStdString(v.OutputFolder));
     SnapshotFolder = v.SnapshotFolder;
@@ -77,8 +66,8 @@ void TfrmMain::ApplyLanguageChoice(const std::string& choice) {
 void TfrmMain::ApplyPreviewSettings() {
     FControls->chbRealtimePreview->setChecked(true);
     FControls->chbRealtimePreview1->setChecked(true);
-    FControls->gbFramePreview->setVisible(Converting() && ShowRTPreview);
-    FControls->gbFramePreview1->setVisible(Merging && ShowRTPreview);
+    FControls->gbFramePreview->setVisible(Converting() && FProgramSettings.ShowRTPreview);
+    FControls->gbFramePreview1->setVisible(Merging && FProgramSettings.ShowRTPreview);
 }
 
 } // namespace lumavid
