@@ -73,9 +73,8 @@ protected:
 
     std::unique_ptr<TfrmMain> CreateWindow() {
         auto window = std::make_unique<TfrmMain>(FProgram.path() + "/");
-        test::ChangeProgramSettings(*window, [&](TProgramSettings& s) {
-            s.AfterDone = 0;
-        }); // nothing opens when a run is over
+        // Nothing opens when a run is over.
+        test::ChangeProgramSettings(*window, [&](TProgramSettings& s) { s.AfterDone = 0; });
         window->show();
         return window;
     }
