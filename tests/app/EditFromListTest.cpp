@@ -62,14 +62,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
         test::LayOutProgramFolder(FProgram.path());
-        RunMode = StandardRunMode;
         Clip = FProgram.path().toStdString() + "/clip.mp4";
         test::TMediaSpec spec;
         spec.Duration = 4;
         spec.Audio = false;
         test::MakeMediaFile(Clip, spec);
     }
-    void TearDown() override { RunMode = StandardRunMode; }
 
     std::unique_ptr<TfrmMain> CreateWindow() {
         auto window = std::make_unique<TfrmMain>(FProgram.path() + "/");
@@ -137,8 +135,8 @@ TEST_F(EditFromListTest, TrimSetInTheDialogIsShownAgainAndConverted) {
 
 // In wizard mode a file is added once its settings are finished; Cancel adds nothing.
 TEST_F(EditFromListTest, WizardAddOpensTheSettingsOfEveryFile) {
-    RunMode = WizardRunMode;
     auto window = CreateWindow();
+    window->SetRunModeChoice({WizardRunMode, true});
 
     TEditDialogAnswer cancel([&](TfrmOption& dialog) {
         EXPECT_TRUE(dialog.WizardMode());

@@ -57,7 +57,6 @@ protected:
         ASSERT_TRUE(FProgram.isValid());
         // The window sets the same folder; options written before it exists go there too.
         FFolder = test::LayOutProgramFolder(FProgram.path());
-        RunMode = StandardRunMode;
     }
 
     std::unique_ptr<TfrmMain> CreateWindow() { return std::make_unique<TfrmMain>(FFolder); }
@@ -221,8 +220,8 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     auto standard = CreateWindow();
     standard->resize(900, 620);
     standard->show();
-    RunMode = WizardRunMode;
     auto wizard = CreateWindow();
+    wizard->SetRunModeChoice({WizardRunMode, true});
     wizard->resize(900, 620);
     wizard->show();
 
@@ -253,7 +252,6 @@ TEST_F(MainWindowTest, WizardModeGivesTheProfilePanelsPlaceToTheList) {
     test::TMediaSpec audio;
     audio.Video = false;
     test::MakeMediaFile(clip, audio);
-    RunMode = StandardRunMode; // the standard window's add takes no dialog first
     standard->ListCommands()->AddPaths({clip}, false);
     ASSERT_EQ(s.FilesModel->rowCount(), 1);
     EXPECT_FALSE(s.pnlImage1->isVisible());

@@ -45,7 +45,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
         const QString folder = test::LayOutProgramFolder(FProgram.path());
-        RunMode = StandardRunMode;
         Window = std::make_unique<TfrmMain>(folder);
         ASSERT_NE(Window->MergeMode(), nullptr);
         test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.AfterDone = 0; });

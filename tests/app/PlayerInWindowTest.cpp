@@ -27,7 +27,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
         test::LayOutProgramFolder(FProgram.path());
-        RunMode = StandardRunMode;
         const std::string clip = FProgram.path().toStdString() + "/long.mp4";
         test::TMediaSpec spec; // 10 s of 320 x 240 at a phone's odd rate, with sound
         spec.Duration = 10;

@@ -242,7 +242,6 @@ protected:
         SettingsDialogTest::SetUp();
         ASSERT_TRUE(FProgram.isValid());
         const QString folder = test::LayOutProgramFolder(FProgram.path());
-        ShowRunMode = true;
         FWindow = std::make_unique<TfrmMain>(folder);
         ASSERT_FALSE(FWindow->Terminated());
     }
@@ -284,7 +283,7 @@ TEST_F(MainWindowOptionsTest, OkIsTakenOverStoredAndShownInTheAfterDoneMenu) {
     EXPECT_EQ(FWindow->ProgramSettings().ImageFormats, 3);
     EXPECT_FALSE(FWindow->ProgramSettings().ShowRTPreview);
     EXPECT_FALSE(FWindow->ProgramSettings().AutoCheckNewVer);
-    EXPECT_FALSE(ShowRunMode);
+    EXPECT_FALSE(FWindow->RunModeChoice().ShowRunMode);
     EXPECT_EQ(FWindow->SnapshotFolder, Folder("out"));
     EXPECT_TRUE(FWindow->Controls().chbRealtimePreview->isChecked());
 
@@ -292,7 +291,7 @@ TEST_F(MainWindowOptionsTest, OkIsTakenOverStoredAndShownInTheAfterDoneMenu) {
     EXPECT_EQ(stored.ThreadCount, 4);
     EXPECT_EQ(stored.AfterDone, 5);
     EXPECT_FALSE(stored.AutoCheckNewVer);
-    EXPECT_FALSE(ReadRunMode());
+    EXPECT_FALSE(ReadRunMode().ShowRunMode);
     EXPECT_EQ(ReadImgOPP(), Folder("out"));
     EXPECT_TRUE(FMessages.Messages().empty());
 

@@ -26,7 +26,6 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(FProgram.isValid());
         ASSERT_TRUE(FMedia.isValid());
-        RunMode = StandardRunMode;
         FWindow = std::make_unique<TfrmMain>(LayOutProgramFolder(FProgram.path()));
         FWindow->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(FWindow.get()));

@@ -62,11 +62,8 @@ TEST_F(OptionsFileTest, FirstStartCreatesTheFileAndReadsDefaults) {
     EXPECT_EQ(s.AfterDone, 1) << "a fresh installation opens the output folder";
     EXPECT_EQ(s.ImageFormats, 0);
     EXPECT_TRUE(s.AutoCheckNewVer);
-    RunMode = 2;
-    ShowRunMode = false;
-    EXPECT_TRUE(ReadRunMode());
-    EXPECT_EQ(RunMode, 1);
-    EXPECT_TRUE(ShowRunMode);
+    EXPECT_TRUE(ReadRunMode().ShowRunMode);
+    EXPECT_EQ(ReadRunMode().RunMode, 1);
     EXPECT_EQ(ReadStartProfiles().StartProfile1, 0);
     EXPECT_EQ(ReadStartProfiles().StartProfile2, 0);
 
@@ -78,7 +75,7 @@ TEST_F(OptionsFileTest, FirstStartCreatesTheFileAndReadsDefaults) {
 TEST_F(OptionsFileTest, WritesReachTheFileAtOnceAndKeepItsEncoding) {
     EnsureOptionsFile();
     WriteProgramSettings({20, 0, false, 5, 3, false});
-    WriteRunMode(2, false);
+    WriteRunMode({2, false});
     WriteStartProfiles(3, 7);
     WriteOptionString("VideoOPP", "/media/out");
     WriteOptionBool("Flag", true);
@@ -91,8 +88,8 @@ TEST_F(OptionsFileTest, WritesReachTheFileAtOnceAndKeepItsEncoding) {
     const TProgramSettings s = ReadProgramSettings();
     EXPECT_EQ(s.ThreadCount, 20);
     EXPECT_EQ(s.AfterDone, 5);
-    EXPECT_FALSE(ReadRunMode());
-    EXPECT_EQ(RunMode, 2);
+    EXPECT_FALSE(ReadRunMode().ShowRunMode);
+    EXPECT_EQ(ReadRunMode().RunMode, 2);
     EXPECT_EQ(ReadStartProfiles().StartProfile2, 7);
     EXPECT_TRUE(ReadOptionBool("Flag", false));
 }
@@ -122,8 +119,7 @@ TEST_F(OptionsFileTest, OutOfRangeAndGarbageValues) {
         EXPECT_EQ(s.AfterDone, e.AfterDone) << c.lines;
         EXPECT_EQ(s.ImageFormats, e.ImageFormats) << c.lines;
         EXPECT_EQ(s.AutoCheckNewVer, e.AutoCheckNewVer) << c.lines;
-        ReadRunMode();
-        EXPECT_EQ(RunMode, 1) << c.lines;
+        EXPECT_EQ(ReadRunMode().RunMode, 1) << c.lines;
     }
 }
 

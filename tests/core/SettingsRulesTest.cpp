@@ -100,7 +100,7 @@ TEST_F(SettingsRulesTest, OkStoresEveryKeyCancelOnlyTheFolders) {
     EXPECT_EQ(s.AfterDone, 3);
     EXPECT_EQ(s.ImageFormats, 2);
     EXPECT_FALSE(s.AutoCheckNewVer);
-    EXPECT_FALSE(ReadRunMode());
+    EXPECT_FALSE(ReadRunMode().ShowRunMode);
     EXPECT_EQ(ReadVideoOPP(), FOutput);
     EXPECT_EQ(ReadImgOPP(), FSnapshot);
     EXPECT_EQ(ReadLanguageChoice(), "De.lang");
@@ -112,7 +112,7 @@ TEST_F(SettingsRulesTest, ReadOnlyOptionsFileIsRefusedAndLeftAsItWas) {
     TMainSetValues v = Given();
     v.Settings.ThreadCount = 8;
     EXPECT_THROW(StoreMainSetValues(v, true), TIniFileError);
-    EXPECT_THROW(WriteRunMode(2, false), TIniFileError);
+    EXPECT_THROW(WriteRunMode({2, false}), TIniFileError);
     EXPECT_EQ(ReadBytes(OptionsFile()), before);
     EXPECT_EQ((fs::status(OptionsFile()).permissions() & fs::perms::all),
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);

@@ -109,7 +109,7 @@ void TUserSession::SetUp() {
     std::filesystem::create_directories(Temp.File("program"));
     FProgramFolder = test::LayOutProgramFolder(QString::fromStdString(Temp.File("program")));
     // A person who started the program before and chose the standard mode for good.
-    WriteRunMode(StandardRunMode, false);
+    WriteRunMode({StandardRunMode, false});
     FWatch = std::make_unique<TModalWatch>(*this);
 }
 

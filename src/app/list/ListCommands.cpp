@@ -232,7 +232,7 @@ void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& a
     TAddingDone done{FEnabling, FAdding};
     FEnabling.AddEnable(false);
     FEnabling.StartEnable(false);
-    TfrmAddFile window(FWindow, RunMode != WizardRunMode);
+    TfrmAddFile window(FWindow, !FWizardMode);
     window.setWindowModality(Qt::ApplicationModal); // the main window takes no input meanwhile
     window.SetMaximum(count);
     window.show();
@@ -303,7 +303,7 @@ bool TListCommands::AddOne(const std::string& path, TfrmAddFile& window) {
     record.cbxProfile2ItemIndex = FProfiles ? FProfiles->ItemIndex() : -1;
     std::string error;
     // Wizard mode: the new job's settings are asked for before it is made.
-    if (RunMode == WizardRunMode && FProfiles) {
+    if (FWizardMode && FProfiles) {
         if (!OpenInput(path, error)) return Added(TAddOutcome::NotOpened, path, error, window);
         if (!EditRecord(record)) return false;
     }
@@ -395,7 +395,7 @@ bool TListCommands::OpenInput(const std::string& path, std::string& error) {
 // settings.
 bool TListCommands::EditRecord(TOutFileSet& record) {
     TEditJobOptions options;
-    options.WizardMode = RunMode == WizardRunMode;
+    options.WizardMode = FWizardMode;
     options.OutputFolder = OutputFolder();
     options.ChooseOutputFolder = [this](QWidget* asking, const std::string&) {
         return AskOutputFolder(asking);

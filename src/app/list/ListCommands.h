@@ -53,6 +53,8 @@ public:
     void AddRecords(const std::vector<TOutFileSet>& records);
     // Nothing in progress: no add and no conversion (an add, and a move of a row, wait for it).
     bool Idle() const { return !FAdding && !FConverting(); }
+    // In wizard mode each added file opens its settings first, and the add window says so.
+    void SetWizardMode(bool on) { FWizardMode = on; }
     // A drop on the window (ignored while converting).
     void Drop(const QMimeData& data);
 
@@ -110,6 +112,7 @@ private:
     TProfileSelectors* FProfiles;
     TProfileEditing* FProfileEditing;
     std::function<bool()> FConverting;
+    bool FWizardMode = false;
     std::unique_ptr<TRenameEditor> FEditor;
     std::unique_ptr<TAVProbe> FProbe; // the input of the job being edited
     QString FAddFolder;               // folder of the last file chosen to add, in this run

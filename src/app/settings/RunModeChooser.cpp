@@ -74,13 +74,12 @@ TRunModeChoice TRunModeChooser::Choice() const {
     return {RadioButton1->isChecked() ? 1 : 2, !chkNextTime->isChecked()};
 }
 
-void AskRunMode() {
-    TRunModeChooser chooser(RunMode);
+TRunModeChoice AskRunMode(const TRunModeChoice& current) {
+    TRunModeChooser chooser(current.RunMode);
     chooser.exec();
     const TRunModeChoice choice = chooser.Choice();
-    RunMode = choice.RunMode;
-    ShowRunMode = choice.ShowRunMode;
-    WriteOptionsOrWarn([&] { WriteRunMode(RunMode, ShowRunMode); });
+    WriteOptionsOrWarn([&] { WriteRunMode(choice); });
+    return choice;
 }
 
 } // namespace lumavid

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings/OptionsFile.h"
+
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
@@ -7,12 +9,6 @@
 #include <QRadioButton>
 
 namespace lumavid {
-
-// The run mode chosen at start and whether the chooser is shown at the next start.
-struct TRunModeChoice {
-    int RunMode = 1; // 1 standard, 2 wizard
-    bool ShowRunMode = true;
-};
 
 // The run-mode chooser shown at start: a picture and a radio button for each mode (a press on a
 // picture checks its button), "Do not show next time" and OK. Takes the current run mode and
@@ -39,9 +35,8 @@ private:
                         const QString& caption, QWidget* parent);
 };
 
-// Shows the chooser modally with the program-wide RunMode, then sets RunMode and ShowRunMode from
-// the choice and writes both to the options file. A write that fails is reported; the choice still
-// holds for this run.
-void AskRunMode();
+// Shows the chooser modally with the current run mode and writes the choice to the options file.
+// A write that fails is reported; the choice it returns still holds for this run.
+TRunModeChoice AskRunMode(const TRunModeChoice& current);
 
 } // namespace lumavid

@@ -308,11 +308,11 @@ void TfrmMain::FormShow() {
 }
 
 void TfrmMain::ApplyRunModeLayout() {
-    const bool wizard = RunMode == WizardRunMode;
+    const bool wizard = FRunMode.RunMode == WizardRunMode;
     FControls->lblDropHint->setText(Text("Main", "DropHint"));
     FControls->lblDropHintMore->setText(
         Text("Main", wizard ? "DropHintWizard" : "DropHintStandard"));
-    TMainLayout::Arrange(*FControls, centralWidget()->size(), RunMode);
+    TMainLayout::Arrange(*FControls, centralWidget()->size(), FRunMode.RunMode);
 }
 
 void TfrmMain::changeEvent(QEvent* event) {
@@ -361,7 +361,7 @@ void TfrmMain::FormResize() {
 
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
-        TMainLayout::Arrange(*FControls, centralWidget()->size(), RunMode);
+        TMainLayout::Arrange(*FControls, centralWidget()->size(), FRunMode.RunMode);
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -399,6 +399,12 @@ QMenu* TfrmMain::ListContextMenu() const {
 
 void TfrmMain::menuAfterDoneClick(QAction* entry) {
     FProgramSettings.AfterDone = entry->data().toInt();
+}
+
+void TfrmMain::SetRunModeChoice(const TRunModeChoice& choice) {
+    FRunMode = choice;
+    if (FListCommands) FListCommands->SetWizardMode(choice.RunMode == WizardRunMode);
+    ApplyRunModeLayout();
 }
 
 void TfrmMain::SetProgramSettings(const TProgramSettings& settings) {

@@ -96,6 +96,11 @@ public:
     // and the after-done menu. Setting them also ticks the after-done menu's entry.
     const TProgramSettings& ProgramSettings() const { return FProgramSettings; }
     void SetProgramSettings(const TProgramSettings& settings);
+    // The run mode (standard until set; the start sets the stored or chosen one) and whether the
+    // chooser is shown at the next start. Setting it lays the window out for the mode.
+    int RunMode() const { return FRunMode.RunMode; }
+    const TRunModeChoice& RunModeChoice() const { return FRunMode; }
+    void SetRunModeChoice(const TRunModeChoice& choice);
     std::string SnapshotFolder;
     int StartProfile1 = 0;
     int StartProfile2 = 0;
@@ -131,6 +136,7 @@ protected:
 
 private:
     TProgramSettings FProgramSettings;
+    TRunModeChoice FRunMode;
     void FormCreate(const QString& programFolder);
     void AttachPopupMenus();
     void InitInterface();

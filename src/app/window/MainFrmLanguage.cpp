@@ -164,7 +164,7 @@ void TfrmMain::UpdateLanguage() {
     ApplyAccessibleNames(*FControls);
     ApplyHints(*FControls);
     // The buttons laid out by hand take the widths of their new captions.
-    TMainLayout::Arrange(*FControls, centralWidget()->size(), RunMode);
+    TMainLayout::Arrange(*FControls, centralWidget()->size(), FRunMode.RunMode);
 }
 
 } // namespace lumavid

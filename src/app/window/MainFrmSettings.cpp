@@ -37,7 +37,7 @@ void TfrmMain::OpenProgramOptions(TMainSetPage page) {
 TMainSetValues TfrmMain::ProgramOptionValues() const {
     TMainSetValues v;
     v.Settings = FProgramSettings;
-    v.ShowRunMode = ShowRunMode;
+    v.ShowRunMode = FRunMode.ShowRunMode;
     v.OutputFolder = FControls->edOutPath->text().toStdString();
     v.SnapshotFolder = SnapshotFolder;
     v.Language = LanguageChoice;
@@ -47,7 +47,7 @@ TMainSetValues TfrmMain::ProgramOptionValues() const {
 
 void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
     SetProgramSettings(v.Settings);
-    ShowRunMode = v.ShowRunMode;
+    FRunMode.ShowRunMode = v.ShowRunMode;
     FControls->edOutPath->setText(QString::fromStdString(v.OutputFolder));
     SnapshotFolder = v.SnapshotFolder;
     ApplyLanguageChoice(v.Language);

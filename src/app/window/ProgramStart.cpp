@@ -7,10 +7,12 @@
 namespace lumavid {
 
 void ShowMainWindow(TfrmMain& window, const std::function<void()>& beforeQuestion) {
-    if (ReadRunMode()) {
+    TRunModeChoice runMode = ReadRunMode();
+    if (runMode.ShowRunMode) {
         if (beforeQuestion) beforeQuestion();
-        AskRunMode();
+        runMode = AskRunMode(runMode);
     }
+    window.SetRunModeChoice(runMode);
     window.show();
     window.OfferRestore();
 }

@@ -13,9 +13,6 @@
 
 namespace lumavid {
 
-int RunMode = 1;
-bool ShowRunMode = true;
-
 namespace {
 
 constexpr std::string_view kSection = "Options";
@@ -106,18 +103,17 @@ void WriteProgramSettings(const TProgramSettings& s) {
     ini.UpdateFile();
 }
 
-bool ReadRunMode() {
+TRunModeChoice ReadRunMode() {
     const TIniFile ini = Open();
-    RunMode = Choice(ini.ReadInteger(kSection, "RunMode", 1), 1, 2, 1);
-    ShowRunMode = ini.ReadBool(kSection, "ShowRunMode", true);
-    return ShowRunMode;
+    return {Choice(ini.ReadInteger(kSection, "RunMode", 1), 1, 2, 1),
+            ini.ReadBool(kSection, "ShowRunMode", true)};
 }
 
-void WriteRunMode(int mode, bool show) {
+void WriteRunMode(const TRunModeChoice& choice) {
     TIniFile ini = Open();
     ini.SetAutoSave(false);
-    ini.WriteInteger(kSection, "RunMode", mode);
-    ini.WriteBool(kSection, "ShowRunMode", show);
+    ini.WriteInteger(kSection, "RunMode", choice.RunMode);
+    ini.WriteBool(kSection, "ShowRunMode", choice.ShowRunMode);
     ini.UpdateFile();
 }
 

@@ -46,14 +46,15 @@ void WriteProgramSettings(TIniFile& ini, const TProgramSettings& settings);
 // The settings with every value brought into its range as ReadProgramSettings does.
 TProgramSettings NormalizeProgramSettings(const TProgramSettings& settings);
 
-// Program-wide run mode (1 standard, 2 wizard) and whether the run-mode chooser is shown at start.
-extern int RunMode;
-extern bool ShowRunMode;
+// The run mode (1 standard, 2 wizard) and whether the run-mode chooser is shown at start.
+struct TRunModeChoice {
+    int RunMode = 1;
+    bool ShowRunMode = true;
+};
 
-// Reads RunMode (default 1; anything but 1 or 2 reads as 1) and ShowRunMode (default true) into
-// the program-wide values and returns ShowRunMode.
-bool ReadRunMode();
-void WriteRunMode(int mode, bool show);
+// Reads "RunMode" (default 1; anything but 1 or 2 reads as 1) and "ShowRunMode" (default true).
+TRunModeChoice ReadRunMode();
+void WriteRunMode(const TRunModeChoice& choice);
 
 // Category and item index of the profile shown at start (keys "profile1", "profile2", default 0).
 struct TStartProfiles {
