@@ -143,13 +143,7 @@ void TConversionDriver::Start() {
 }
 
 void TConversionDriver::EnableRunControls() {
-    for (auto enable :
-         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
-          &TListEnabling::RenameEnable, &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
-          &TListEnabling::StartEnable, &TListEnabling::MergeEnable, &TListEnabling::ResumeEnable})
-        (FEnabling.*enable)(false);
-    FEnabling.StopEnable(true);
-    FEnabling.PauseEnable(true);
+    FEnabling.RunStarted();
     UpdateStopSelected();
 }
 

@@ -221,14 +221,8 @@ bool TMergeMode::StartMerge(TMergeSource source) {
     FModel.MergedRowChanged();
     FResult = {};
     FUserStopped = false;
-    for (auto enable :
-         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
-          &TListEnabling::RenameEnable, &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
-          &TListEnabling::StartEnable, &TListEnabling::MergeEnable, &TListEnabling::ResumeEnable})
-        (FEnabling.*enable)(false);
-    FEnabling.StopEnable(true);
+    FEnabling.RunStarted();
     FEnabling.StopSelectedEnable(false); // the merge is one task: only Stop All stops it
-    FEnabling.PauseEnable(true);
     SetMerging(true);
     FRun.Start(1, 3);
     return true;

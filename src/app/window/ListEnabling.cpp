@@ -97,6 +97,16 @@ void TListEnabling::ClearEnable(bool e) {
     Apply({FControls.btnClear}, {FMenus.menuMainClear, FMenus.pupmenuClear}, e);
 }
 
+void TListEnabling::RunStarted() {
+    for (auto enable :
+         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
+          &TListEnabling::RenameEnable, &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable,
+          &TListEnabling::StartEnable, &TListEnabling::MergeEnable, &TListEnabling::ResumeEnable})
+        (this->*enable)(false);
+    StopEnable(true);
+    PauseEnable(true);
+}
+
 void TListEnabling::MergeEnable(bool e) {
     Apply({FControls.chkMergeAll, FControls.cbxMergeAll}, {}, e && RowCount() > 1);
 }

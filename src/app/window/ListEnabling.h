@@ -40,6 +40,9 @@ public:
     void RenameEnable(bool e);
     void ClearEnable(bool e);
     void MergeEnable(bool e);
+    // The controls while a run goes: the list's commands, Start, Merge and Resume off, Stop and
+    // Pause on.
+    void RunStarted();
 
     int RowCount() const;
     int SelectedCount() const;

@@ -43,14 +43,15 @@ QRect TMainLayout::OpeningGeometry(QSize minimum, const QRect& available) {
 
 void TMainLayout::Arrange(TMainControls& c, QSize client, int runMode) {
     c.pnlHeader->setGeometry(0, 0, client.width(), THeaderPanel::Height);
-    const int leftWidth = client.width() - 3 * Margin - RightColumn(c);
+    const int rightWidth = RightColumn(c);
+    const int leftWidth = client.width() - 3 * Margin - rightWidth;
     const int listHeight = ListPanelHeight(client.height(), runMode);
     c.pnlList->setGeometry(Margin, ListTop(), leftWidth, listHeight);
     ArrangeListPanel(c, runMode);
     c.pnlProfile->setGeometry(Margin, ListTop() + listHeight + ProfileGap, leftWidth,
                               ProfileHeight);
     c.pnlProfile->setVisible(runMode != WizardRunMode);
-    ArrangeRightColumn(c, client);
+    ArrangeRightColumn(c, client, rightWidth);
 }
 
 void TMainLayout::ArrangeListPanel(TMainControls& c, int runMode) {
@@ -83,8 +84,7 @@ int TMainLayout::RightColumn(const TMainControls& c) {
     return std::max({RightColumnWidth, actions, CaptionWidth(*c.btnStart)});
 }
 
-void TMainLayout::ArrangeRightColumn(TMainControls& c, QSize client) {
-    const int width = RightColumn(c);
+void TMainLayout::ArrangeRightColumn(TMainControls& c, QSize client, int width) {
     const int left = client.width() - Margin - width;
     const int actionsHeight = kStartHeight + kButtonGap + kActionHeight;
     const int actionsTop = client.height() - Margin - actionsHeight;
@@ -95,15 +95,18 @@ void TMainLayout::ArrangeRightColumn(TMainControls& c, QSize client) {
 
     c.btnStart->setGeometry(left, actionsTop, width, kStartHeight);
     // Stop, Pause and Resume share the row: each its text's width and an even part of the rest.
-    const QList<QPushButton*> actions = {c.btnStop, c.btnPause, c.btnResume};
+    QPushButton* const actions[] = {c.btnStop, c.btnPause, c.btnResume};
+    int captions[std::size(actions)];
     int rest = width - 2 * kButtonGap;
-    for (const QPushButton* button : actions)
-        rest -= CaptionWidth(*button);
+    for (std::size_t i = 0; i < std::size(actions); ++i) {
+        captions[i] = CaptionWidth(*actions[i]);
+        rest -= captions[i];
+    }
     const int row = actionsTop + kStartHeight + kButtonGap;
     int x = left;
-    for (int i = 0; i < actions.size(); ++i) {
-        const int share = rest / int(actions.size() - i);
-        const int buttonWidth = CaptionWidth(*actions[i]) + share;
+    for (std::size_t i = 0; i < std::size(actions); ++i) {
+        const int share = rest / int(std::size(actions) - i);
+        const int buttonWidth = captions[i] + share;
         actions[i]->setGeometry(x, row, buttonWidth, kActionHeight);
         x += buttonWidth + kButtonGap;
         rest -= share;

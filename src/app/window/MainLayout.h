@@ -39,7 +39,7 @@ public:
 private:
     static int ListTop();
     static void ArrangeListPanel(TMainControls& c, int runMode);
-    static void ArrangeRightColumn(TMainControls& c, QSize client);
+    static void ArrangeRightColumn(TMainControls& c, QSize client, int width);
     static int RightColumn(const TMainControls& c);
 };
 

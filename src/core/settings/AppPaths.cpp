@@ -1,6 +1,7 @@
 #include "core/settings/AppPaths.h"
 
-#include <cstdlib>
+#include "core/settings/Platform.h"
+
 #include <filesystem>
 #include <system_error>
 #include <unistd.h>
@@ -10,11 +11,6 @@ namespace lumavid {
 namespace {
 
 std::string gAppPath;
-
-std::string Environment(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 } // namespace
 
@@ -28,15 +24,11 @@ void SetAppPath(const std::string& folder) {
 }
 
 std::string ConfigPath() {
-    std::string base = Environment("XDG_CONFIG_HOME");
-    if (base.empty() || base.front() != '/') base = Environment("HOME") + "/.config";
-    return base + "/Lumavid/";
+    return ConfigHome() + "/Lumavid/";
 }
 
 std::string DataPath() {
-    std::string base = Environment("XDG_DATA_HOME");
-    if (base.empty() || base.front() != '/') base = Environment("HOME") + "/.local/share";
-    return base + "/Lumavid/";
+    return DataHome() + "/Lumavid/";
 }
 
 std::string WritableDataPath() {
@@ -55,7 +47,9 @@ std::string CarriedOverFile(const std::string& folder, const std::string& name) 
     if (std::filesystem::exists(file, error) || !std::filesystem::exists(gAppPath + name, error))
         return file;
     std::filesystem::copy_file(gAppPath + name, file, error);
-    return error ? gAppPath + name : file;
+    if (!error) return file;
+    std::filesystem::remove(file, error); // a part written before the copy failed
+    return gAppPath + name;
 }
 
 } // namespace

@@ -48,9 +48,11 @@ std::string Home() {
     return WithoutTrailingSlash(home.empty() ? "/" : home);
 }
 
-std::string ConfigHome(const std::string& home) {
-    const std::string config = Environment("XDG_CONFIG_HOME");
-    return !config.empty() && config.front() == '/' ? config : home + "/.config";
+// The absolute folder in the variable, else fallback under the home folder.
+std::string XdgBase(const char* variable, const char* fallback) {
+    const std::string folder = Environment(variable);
+    return WithoutTrailingSlash(!folder.empty() && folder.front() == '/' ? folder
+                                                                         : Home() + fallback);
 }
 
 // The folder that one line of user-dirs.dirs names when the line sets key; nullopt otherwise.
@@ -81,6 +83,14 @@ std::optional<std::string> UserDirsLine(std::string_view line, std::string_view 
 
 } // namespace
 
+std::string ConfigHome() {
+    return XdgBase("XDG_CONFIG_HOME", "/.config");
+}
+
+std::string DataHome() {
+    return XdgBase("XDG_DATA_HOME", "/.local/share");
+}
+
 std::string UserDirsEntry(std::string_view text, std::string_view name, std::string_view home) {
     const std::string key = "XDG_" + std::string(name) + "_DIR";
     std::string folder;
@@ -97,7 +107,7 @@ std::string UserDirsEntry(std::string_view text, std::string_view name, std::str
 
 std::string UserDirectory(std::string_view name, std::string_view fallback) {
     const std::string home = Home();
-    std::ifstream in(ConfigHome(home) + "/user-dirs.dirs");
+    std::ifstream in(ConfigHome() + "/user-dirs.dirs");
     const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::string folder = UserDirsEntry(text, name, home);
     return WithoutTrailingSlash(folder.empty() ? home + "/" + std::string(fallback) : folder);

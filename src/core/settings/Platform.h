@@ -5,6 +5,11 @@
 
 namespace lumavid {
 
+// The user's base folders of the XDG layout, without a trailing "/": $XDG_CONFIG_HOME (resp.
+// $XDG_DATA_HOME) when set to an absolute path, else ~/.config (resp. ~/.local/share).
+std::string ConfigHome();
+std::string DataHome();
+
 // The desktop's folder for one kind of the user's files (XDG user directories), without a trailing
 // "/": the XDG_<name>_DIR entry of $XDG_CONFIG_HOME/user-dirs.dirs ($XDG_CONFIG_HOME when set to
 // an absolute path, else ~/.config) when it names a folder, else $HOME + "/" + fallback.
