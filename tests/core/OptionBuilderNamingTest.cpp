@@ -31,10 +31,15 @@ TEST_F(OptionBuilderNaming, FirstNameAvoidsExistingFilesAndRows) {
     EXPECT_EQ(b.OutputFileName, "movie_2.flv");
 }
 
-TEST_F(OptionBuilderNaming, WorkingFileTakesTheFirstFreeNumber) {
+TEST_F(OptionBuilderNaming, WorkingFileTakesTheFirstFreeNumberFromWhereTheSearchStarts) {
     EXPECT_EQ(BuildAs("FLV").Options.FileName, "/out/~temp.flv");
     files = {"/out/~temp.flv", "/out/~temp1.flv"};
     EXPECT_EQ(BuildAs("FLV").Options.FileName, "/out/~temp2.flv");
+    // A long list starts its search at its count of working files.
+    input.WorkingNumberFrom = 2;
+    files = {"/out/~temp2.flv"};
+    EXPECT_EQ(BuildAs("FLV").Options.FileName, "/out/~temp3.flv");
+    input.WorkingNumberFrom = 0;
     input.OutputFolder = "/out/";
     EXPECT_EQ(BuildAs("PSP").Options.FileName, "/out/~temp_psp.mp4");
 }

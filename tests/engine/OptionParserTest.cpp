@@ -248,6 +248,12 @@ TEST_F(OptionParser, LibraryOptionsAreCheckedAndRemembered) {
     EXPECT_TRUE(C.SetCodecOption("muxrate", "10080000"));
     EXPECT_FALSE(C.SetCodecOption("muxrate", "-5"));
 
+    // Scaler flags: the given fallback until they are set.
+    EXPECT_EQ(C.Options().ScalerFlags(SWS_BICUBIC), unsigned(SWS_BICUBIC));
+    EXPECT_TRUE(C.SetCodecOption("sws_flags", "bilinear"));
+    EXPECT_EQ(C.Options().ScalerFlags(SWS_BICUBIC), unsigned(SWS_BILINEAR));
+    EXPECT_FALSE(C.SetCodecOption("sws_flags", "nosuchflag"));
+
     C.ParseOption("debug", "mb_type");
     EXPECT_EQ(GlobalLogger().LogLevel(), llDebug);
 }

@@ -17,20 +17,21 @@ public:
     int Builds = 0;
 
     TJob Build(const TOutFileSet& record, const TInputFacts& input, const std::string& folder,
-               const TNamePredicate& takenByRow, const TNamePredicate& takenFile) override {
+               const TNamesInUse& inUse) override {
         ++Builds;
         const auto exists = [&](const std::string& path) {
             std::error_code ec;
-            return takenFile(path) || std::filesystem::exists(path, ec);
+            return inUse.WorkingFile(path) || std::filesystem::exists(path, ec);
         };
         TJob job;
         job.Record = record;
         job.Input = input;
         const TFinalName final = FinalOutputName(record.OutputFileName, record.FileName, folder,
-                                                 ".mp4", takenByRow, exists);
+                                                 ".mp4", inUse.ShownByRow, exists);
         job.Record.OutputFileName = final.Name;
         job.InputOptions.FileName = record.FileName;
-        job.OutputOptions.FileName = WorkingFileName(folder, ".mp4", exists);
+        job.OutputOptions.FileName =
+            WorkingFileName(folder, ".mp4", exists, inUse.WorkingFileCount);
         job.OutputOptions.FinalFileName = final.Path;
         return job;
     }

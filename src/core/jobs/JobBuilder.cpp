@@ -46,16 +46,17 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
 
 TJob BuildJob(const TInputFacts& facts, const TOutFileSet& record,
               const TOutputProfileOptions& profile, const std::string& outputFolder,
-              const TNamePredicate& takenByRow, const TNamePredicate& takenFile) {
+              const TNamesInUse& inUse) {
     OptionBuildInput input;
     input.Job = record;
     input.Profile = profile;
     input.Input = facts;
     input.OutputFolder = outputFolder;
-    input.NameTakenByRow = takenByRow;
-    input.FileExists = [&takenFile](const std::string& path) {
-        return takenFile(path) || FileExists(path);
+    input.NameTakenByRow = inUse.ShownByRow;
+    input.FileExists = [&inUse](const std::string& path) {
+        return inUse.WorkingFile(path) || FileExists(path);
     };
+    input.WorkingNumberFrom = inUse.WorkingFileCount;
     input.NameMax = NameMaxOf(outputFolder);
     input.ReadImage = ReadOverlayImage;
 
@@ -81,10 +82,11 @@ TInputOptions TJobBuilder::Input(const std::string& fileName) const {
 }
 
 TJob TJobBuilder::Make(const std::string& fileName, const TInputFacts& input) const {
-    TJob job = BuildJob(
-        input, NewRecord(fileName), FProfile, FSettings.OutputFolder,
+    const TNamesInUse inUse{
         [this](const std::string& name) { return FFinalNames.count(name) > 0; },
-        [this](const std::string& path) { return FWorkingFiles.count(path) > 0; });
+        [this](const std::string& path) { return FWorkingFiles.count(path) > 0; },
+        static_cast<int>(FWorkingFiles.size())};
+    TJob job = BuildJob(input, NewRecord(fileName), FProfile, FSettings.OutputFolder, inUse);
     AppendExtOptions(job.OutputOptions.ExtOptions, FSettings.Ext);
     return job;
 }

@@ -40,11 +40,11 @@ struct TJobProfile {
 };
 
 // The job of record (its input, profile and settings; an OutputFileName that is set keeps its base
-// name) from the facts of its opened input. takenByRow answers whether another job shows a final
-// name, takenFile whether another job's working file claims a path; files on disk count as well.
+// name) from the facts of its opened input, with names no other job holds (files on disk count
+// as well).
 TJob BuildJob(const TInputFacts& input, const TOutFileSet& record,
               const TOutputProfileOptions& profile, const std::string& outputFolder,
-              const TNamePredicate& takenByRow, const TNamePredicate& takenFile);
+              const TNamesInUse& inUse);
 
 // The input record the task of record's job opens its input with. It needs nothing of the input
 // itself, so the input can be opened once, by the task, and the job made from what it shows.

@@ -154,7 +154,7 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
 
     auto exists = [&](const std::string& path) { return Answer(input.FileExists, path); };
     auto taken = [&](const std::string& name) { return Answer(input.NameTakenByRow, name); };
-    r.FileName = WorkingFileName(input.OutputFolder, ending, exists);
+    r.FileName = WorkingFileName(input.OutputFolder, ending, exists, input.WorkingNumberFrom);
     const TFinalName final =
         FinalOutputName(job.OutputFileName, input.Input.FileName, input.OutputFolder, ending, taken,
                         exists, input.NameMax);

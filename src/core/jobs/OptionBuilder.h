@@ -41,6 +41,7 @@ struct OptionBuildInput {
     std::string OutputFolder;
     TNamePredicate NameTakenByRow;         // a row shows this name (without folder) as its output
     TNamePredicate FileExists;             // a file of this full path exists
+    int WorkingNumberFrom = 0;             // where the search for a free working name starts
     std::size_t NameMax = kDefaultNameMax; // the output folder's longest file name, in bytes
     TOverlayImageReader ReadImage;
 };

@@ -2,6 +2,8 @@
 
 #include "core/profiles/EncoderTables.h"
 
+#include <algorithm>
+
 namespace lumavid {
 
 namespace {
@@ -56,12 +58,15 @@ std::string NumberedName(const std::string& name, int h, std::size_t nameMax) {
 }
 
 std::string WorkingFileName(const std::string& folder, const std::string& ending,
-                            const TNamePredicate& fileExists) {
+                            const TNamePredicate& fileExists, int firstNumber) {
     const std::string base = JoinPath(folder, "~temp");
-    std::string candidate = base + ending;
-    for (int n = 1; fileExists(candidate); ++n)
-        candidate = base + std::to_string(n) + ending;
-    return candidate;
+    const auto candidate = [&](int n) {
+        return n == 0 ? base + ending : base + std::to_string(n) + ending;
+    };
+    int n = std::max(firstNumber, 0);
+    while (fileExists(candidate(n)))
+        ++n;
+    return candidate(n);
 }
 
 TFinalName FinalOutputName(const std::string& currentName, const std::string& inputFile,

@@ -10,6 +10,15 @@ namespace lumavid {
 // for the rows of the file list.
 using TNamePredicate = std::function<bool(const std::string&)>;
 
+// What the other jobs of a list already hold, asked while a job's names are chosen.
+struct TNamesInUse {
+    TNamePredicate ShownByRow;  // a row shows this final name (without folder)
+    TNamePredicate WorkingFile; // another job's working file is this path
+    // How many working files the other jobs hold: numbers below it are most likely taken, so
+    // the search for a free working name starts there.
+    int WorkingFileCount = 0;
+};
+
 // folder + "/" + name; a folder that already ends with "/" gets no second one.
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The name after the last "/".
@@ -32,10 +41,10 @@ std::string FittedName(const std::string& stem, const std::string& tail, std::si
 // ending.
 std::string NumberedName(const std::string& name, int h, std::size_t nameMax);
 
-// The hidden working file the engine writes: folder/~temp + ending when no such file exists,
-// otherwise folder/~temp<n> + ending for the smallest free n = 1, 2, ...
+// The hidden working file the engine writes: folder/~temp + ending (n = 0) or folder/~temp<n> +
+// ending (n = 1, 2, ...) for the smallest n from firstNumber on whose file does not exist.
 std::string WorkingFileName(const std::string& folder, const std::string& ending,
-                            const TNamePredicate& fileExists);
+                            const TNamePredicate& fileExists, int firstNumber = 0);
 
 struct TFinalName {
     std::string Path; // folder + name

@@ -5,11 +5,10 @@
 namespace lumavid {
 
 TJob TCatalogueJobSource::Build(const TOutFileSet& record, const TInputFacts& input,
-                                const std::string& folder, const TNamePredicate& takenByRow,
-                                const TNamePredicate& takenFile) {
+                                const std::string& folder, const TNamesInUse& inUse) {
     const TOutputProfileOptions profile = ParseProfileOptions(
         FCatalogue.Cell(record.cbxProfile1ItemIndex, record.cbxProfile2ItemIndex));
-    return BuildJob(input, record, profile, folder, takenByRow, takenFile);
+    return BuildJob(input, record, profile, folder, inUse);
 }
 
 TAddOutcome TEngineJobs::InsertTask(int index, const TInputOptions& input, const TJobMaker& make,

@@ -15,7 +15,7 @@ public:
     explicit TCatalogueJobSource(const TProfileCatalogue& catalogue) : FCatalogue(catalogue) {}
 
     TJob Build(const TOutFileSet& record, const TInputFacts& input, const std::string& folder,
-               const TNamePredicate& takenByRow, const TNamePredicate& takenFile) override;
+               const TNamesInUse& inUse) override;
 
 private:
     const TProfileCatalogue& FCatalogue;

@@ -78,10 +78,11 @@ void TJobList::EraseEntries(int index) {
 TAddOutcome TJobList::InsertConvertTask(int index, const TOutFileSet& record, int self,
                                         std::optional<TJob>& job, std::string& error) {
     const TJobMaker make = [this, &record, self](const TInputFacts& input) {
-        return FSource.Build(
-            record, input, FOutputFolder,
+        const TNamesInUse inUse{
             [this, self](const std::string& name) { return FileInList(name, self); },
-            [this](const std::string& path) { return WorkingFileTaken(path); });
+            [this](const std::string& path) { return WorkingFileTaken(path); },
+            static_cast<int>(FWorkingFiles.size())};
+        return FSource.Build(record, input, FOutputFolder, inUse);
     };
     return FEngine.InsertTask(index, InputOptionsOf(record), make, job, error);
 }

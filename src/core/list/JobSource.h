@@ -19,12 +19,10 @@ public:
     virtual ~TJobSource() = default;
 
     // The job of a record from the facts of its opened input: its profile, folder and settings
-    // are the record's own (its OutputFileName, when set, keeps its base name). takenByRow answers
-    // whether another job of the list shows a final name; takenFile whether a working file of the
-    // list already claims a path.
+    // are the record's own (its OutputFileName, when set, keeps its base name); its names are
+    // none that the list's other jobs hold (inUse).
     virtual TJob Build(const TOutFileSet& record, const TInputFacts& input,
-                       const std::string& folder, const TNamePredicate& takenByRow,
-                       const TNamePredicate& takenFile) = 0;
+                       const std::string& folder, const TNamesInUse& inUse) = 0;
 };
 
 // The engine's task list as the job list drives it. Task i is always the job at index i.

@@ -155,7 +155,7 @@ struct TFFOptions {
     // Indexed by AVMediaType: video, audio, data, subtitle, attachment.
     std::array<TCodecContextPtr, AVMEDIA_TYPE_NB> avcodec_opts;
     TOutputFormatContextPtr avformat_opts; // a bare context: no format, no file
-    TSwsContextPtr sws_opts;
+    TSwsContextPtr sws_opts; // made when a scaler option is first set: most jobs set none
     // Generic option names set so far (canonical names, in order), each with the contexts it was
     // set on: bit t for avcodec_opts[t], FormatContextBit, ScalerContextBit.
     struct TRememberedName {
@@ -171,6 +171,12 @@ struct TFFOptions {
     // Allocates fresh contexts with the libraries' defaults and forgets every remembered option.
     void Init();
     void Clear();
+    // Whether name is an option of the scaler.
+    static bool IsScalerOption(const std::string& name);
+    // The context scaler options are set on, made on first use.
+    SwsContext* ScalerOptions();
+    // The scaler flags set as an option, or fallback when none were.
+    unsigned ScalerFlags(unsigned fallback) const;
 };
 
 } // namespace lumavid

@@ -117,8 +117,8 @@ bool TCustomFFmpeg::SetGenericOption(const std::string& name, const std::string&
     }
     if (!matched && FF.av_opt_find(FOptions.avformat_opts.get(), name.c_str(), nullptr, 0, 0))
         ok = trySet(FOptions.avformat_opts.get(), name, TFFOptions::FormatContextBit);
-    if (!matched && FF.av_opt_find(FOptions.sws_opts.get(), name.c_str(), nullptr, 0, 0))
-        ok = trySet(FOptions.sws_opts.get(), name, TFFOptions::ScalerContextBit);
+    if (!matched && TFFOptions::IsScalerOption(name))
+        ok = trySet(FOptions.ScalerOptions(), name, TFFOptions::ScalerContextBit);
     if (!matched && name.size() > 1 && (name[0] == 'a' || name[0] == 'v' || name[0] == 's')) {
         const int type = name[0] == 'a'   ? AVMEDIA_TYPE_AUDIO
                          : name[0] == 'v' ? AVMEDIA_TYPE_VIDEO

@@ -140,7 +140,8 @@ TLogLevel AVToLogLevel(int avLevel) {
 }
 
 TThreadID CurrentThreadID() {
-    return static_cast<TThreadID>(gettid());
+    static thread_local const TThreadID id = static_cast<TThreadID>(gettid()); // one system call
+    return id;
 }
 
 TFFLogger::TFFLogger() : FLogLevel(AVToLogLevel(gLibraryThreshold)) {}

@@ -277,9 +277,7 @@ void TTranscode::SetupSubtitleEncoding(TAVOutputStream& ost, TAVInputStream& ist
 }
 
 void TTranscode::BuildScaler(TAVOutputStream& ost, int width, int height, AVPixelFormat format) {
-    int64_t flags = S.Fsws_flags;
-    if (FF.av_opt_get_int(C.FOptions.sws_opts.get(), "sws_flags", 0, &flags) >= 0)
-        S.Fsws_flags = static_cast<unsigned>(flags);
+    S.Fsws_flags = C.FOptions.ScalerFlags(S.Fsws_flags);
     ost.img_resample_ctx.reset(
         FF.sws_getContext(width, height, format, ost.enc->width - ost.padleft - ost.padright,
                           ost.enc->height - ost.padtop - ost.padbottom, ost.enc->pix_fmt,

@@ -74,9 +74,7 @@ int TTranscode::ConfigureFilters(TAVInputStream& ist, TAVOutputStream& ost) {
                                 sizeof enc->pix_fmt, AV_OPT_SEARCH_CHILDREN);
     if (ret < 0) return ret;
 
-    int64_t flags = S.Fsws_flags;
-    if (FF.av_opt_get_int(C.FOptions.sws_opts.get(), "sws_flags", 0, &flags) >= 0)
-        S.Fsws_flags = static_cast<unsigned>(flags);
+    S.Fsws_flags = C.FOptions.ScalerFlags(S.Fsws_flags);
     const std::string swsFlags = FormatStr("flags=%u", S.Fsws_flags);
     const int innerWidth = enc->width - ost.padleft - ost.padright;
     const int innerHeight = enc->height - ost.padtop - ost.padbottom;
