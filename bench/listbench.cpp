@@ -16,7 +16,7 @@
 #include "app/list/ListCommands.h"
 #include "app/list/SavedListSession.h"
 #include "app/profiles/ProfileSelectors.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
 #include "core/list/EngineJobs.h"
@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
     controls.FilesModel->SetJobList(&list);
     TSavedListSession saving(&window, std::string(argv[3]) + "/JobList.dat");
     saving.Attach(list);
-    TListEnabling enabling(controls, menus);
-    TListCommands commands(&window, controls, menus, enabling, list, &profiles, nullptr,
-                           [] { return false; });
+    TWindowStatus status(controls, menus);
+    TListCommands commands(&window, controls, menus, status, list, &profiles, nullptr);
     window.resize(900, 600);
     window.show();
 

@@ -10,6 +10,7 @@
 #include "app/window/Application.h"
 #include "app/window/MainFrm.h"
 #include "app/window/ProgramStart.h"
+#include "app/window/WindowStatus.h"
 #include "core/settings/Platform.h"
 
 #include <QPointer>
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     // been added, for scripted conversions.
     TfrmMain* shown = nullptr;
     const bool startAfterAdd = qEnvironmentVariable("LUMAVID_START") == "1";
-    TOpenQueue opens([&shown] { return shown && shown->ListCommands()->Idle(); },
+    TOpenQueue opens([&shown] { return shown && shown->Status()->Idle(); },
                      [&shown, startAfterAdd](const std::vector<std::string>& request) {
                          if (!request.empty()) shown->ListCommands()->AddPaths(request, true);
                          shown->raise();

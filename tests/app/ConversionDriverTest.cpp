@@ -9,7 +9,7 @@
 #include "app/run/FinishedFrm.h"
 #include "app/run/SessionServices.h"
 #include "app/ui/Messages.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
 #include "core/list/JobList.h"
@@ -143,7 +143,7 @@ protected:
     QWidget* Central = new QWidget(&Window);
     TMainControls Controls{Central};
     TMainMenus Menus{Window.menuBar(), &Window};
-    TListEnabling Enabling{Controls, Menus};
+    TWindowStatus Status{Controls, Menus};
     TOutFileSetList Records;
     TFakeSource Source;
     TFakeTasks Tasks;
@@ -154,7 +154,7 @@ protected:
     TDriverSettings Settings;
     TMessageRecorder Messages;
     TConversionDriver Driver{&Window,  Controls, Menus,
-                             Enabling, List,     Engine,
+                             Status,   List,     Engine,
                              Actions,  Session,  [this] { return Settings; }};
     QStringList Reported;
 };

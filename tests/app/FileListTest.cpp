@@ -6,7 +6,7 @@
 #include "app/list/ListCommands.h"
 #include "app/list/RenameEditor.h"
 #include "app/ui/Messages.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
 #include "core/list/JobList.h"
@@ -78,10 +78,8 @@ protected:
     test::TFakeSource Source;
     test::TFakeEngine Engine;
     TJobList List{Records, Source, Engine};
-    TListEnabling Enabling{Controls, Menus};
-    bool Converting = false;
-    TListCommands Commands{&Window, Controls, Menus,   Enabling,
-                           List,    nullptr,  nullptr, [this] { return Converting; }};
+    TWindowStatus Status{Controls, Menus};
+    TListCommands Commands{&Window, Controls, Menus, Status, List, nullptr, nullptr};
     TMessageRecorder Messages;
 };
 
@@ -190,7 +188,8 @@ TEST_F(FileListTest, UnderscoresShowInASelectedRow) {
     EXPECT_GE(darkPixels(1), darkPixels(0));
 }
 
-TEST_F(FileListTest, EnablingFollowsTheRowsAndTheSelection) {
+// The controls follow the rows and the selection as they change, in every state of the window.
+TEST_F(FileListTest, EnablingFollowsTheRowsTheSelectionAndTheState) {
     List.SetOutputFolder(Folder.string());
     const struct {
         int Rows;
@@ -204,13 +203,11 @@ TEST_F(FileListTest, EnablingFollowsTheRowsAndTheSelection) {
         {3, {2}, true, false, false, true, false},
     };
     for (const auto& c : cases) {
+        Status.SetMergeMode(false);
         List.Clear();
         Add(c.Rows);
+        Status.SetMergeMode(c.Merge);
         Select(c.Selected);
-        Enabling.SetMergeMode(c.Merge);
-        for (auto enable : {&TListEnabling::UpDownEnable, &TListEnabling::RemoveEnable,
-                            &TListEnabling::RenameEnable, &TListEnabling::EditEnable})
-            (Enabling.*enable)(true);
         const std::string at = std::to_string(c.Rows) + " rows, " +
                                std::to_string(c.Selected.size()) + " selected, merge " +
                                std::to_string(c.Merge);
@@ -220,11 +217,19 @@ TEST_F(FileListTest, EnablingFollowsTheRowsAndTheSelection) {
         EXPECT_EQ(Menus.MainMenuRename->isEnabled(), c.Rename) << at;
         EXPECT_EQ(Controls.btnEdit->isEnabled(), c.Edit) << at;
     }
-    Enabling.SetMergeMode(false);
-    Enabling.MergeEnable(true);
+    Status.SetMergeMode(false);
     EXPECT_TRUE(Controls.chkMergeAll->isEnabled());
-    Enabling.AddEnable(false);
+    Status.SetActivity(TActivity::Adding);
     EXPECT_FALSE(Menus.pupmenuAddfolder3->isEnabled());
+    EXPECT_FALSE(Controls.btnStart->isEnabled());
+    Status.SetActivity(TActivity::Converting);
+    EXPECT_TRUE(Menus.menuStopSelected->isEnabled()) << "a row is selected";
+    Select({});
+    EXPECT_FALSE(Menus.menuStopSelected->isEnabled());
+    EXPECT_TRUE(Controls.btnStop->isEnabled());
+    Status.SetActivity(TActivity::Idle);
+    EXPECT_TRUE(Controls.btnAdd->isEnabled());
+    EXPECT_FALSE(Controls.btnStop->isEnabled());
 }
 
 TEST_F(FileListTest, RemoveUpDownAndClearKeepTheSelectionWhereTheUserExpectsIt) {
@@ -243,11 +248,11 @@ TEST_F(FileListTest, RemoveUpDownAndClearKeepTheSelectionWhereTheUserExpectsIt) 
     Select({0});
     Commands.Down();
     EXPECT_EQ(Inputs(), QStringList({"clip2.avi", "clip0.avi"}));
-    EXPECT_EQ(Enabling.SelectedRow(), 1);
+    EXPECT_EQ(Status.SelectedRow(), 1);
     Commands.Down(); // already last
     Commands.Up();
     EXPECT_EQ(Inputs(), QStringList({"clip0.avi", "clip2.avi"}));
-    EXPECT_EQ(Enabling.SelectedRow(), 0);
+    EXPECT_EQ(Status.SelectedRow(), 0);
     EXPECT_EQ(Engine.Inputs, List.FInFileList());
 
     Commands.Clear();

@@ -14,6 +14,7 @@
 #include "app/ui/Messages.h"
 #include "app/window/MainFrm.h"
 #include "app/window/MainLayout.h"
+#include "app/window/WindowStatus.h"
 #include "core/jobs/JobRecord.h"
 #include "core/list/JobList.h"
 #include "core/profiles/ProfileCatalogue.h"
@@ -165,11 +166,11 @@ TEST_F(MainWindowTest, ClosingIsRefusedDuringARunAndStoresTheProfileEveryTime) {
     QSignalSpy closing(window.get(), &TfrmMain::Closing);
 
     // Closing during a conversion is covered with the driver's runs.
-    window->Merging = true;
+    window->Status()->SetActivity(TActivity::Merging);
     WriteOptionInteger("profile1", -7);
     EXPECT_FALSE(window->close());
     EXPECT_EQ(ReadOptionInteger("profile1", 0), 1);
-    window->Merging = false;
+    window->Status()->SetActivity(TActivity::Idle);
     ASSERT_EQ(FMessages.Messages().size(), 1u);
     EXPECT_EQ(FMessages.Messages()[0].Kind, TMessageKind::Warning);
     EXPECT_EQ(FMessages.Messages()[0].Text, " Before exiting, you need to stop converting! ");

@@ -13,7 +13,7 @@
 #include "app/run/ConversionDriver.h"
 #include "app/ui/Messages.h"
 #include "app/ui/QtMainThread.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainFrm.h"
 #include "app/window/MainLayout.h"
 #include "core/list/JobList.h"
@@ -147,7 +147,6 @@ TEST_F(MergeModeTest, TheMergedRowFollowsTheListAndNeverNamesAnExistingFile) {
     std::ofstream(Out.File("All.mp4")) << "kept";
     std::ofstream(Out.File("All1.mp4")) << "kept";
 
-    Window->ListEnabling()->MergeEnable(true);
     Window->Controls().chkMergeAll->click();
     ASSERT_TRUE(Merge().On());
     ASSERT_EQ(Model().rowCount(), 3);
@@ -196,7 +195,7 @@ TEST_F(MergeModeTest, TheMergedOutputIsRenamedInTheListAndTheMergeWritesThatName
     Window->show();
     Merge().SetOn(true);
     TMainControls& c = Window->Controls();
-    ASSERT_EQ(Window->ListEnabling()->SelectedRow(), 2);
+    ASSERT_EQ(Window->Status()->SelectedRow(), 2);
     EXPECT_TRUE(c.btnRename->isEnabled());
     EXPECT_FALSE(c.btnEdit->isEnabled()) << "the merged row has no job to edit";
     const QString estimate = Cell(2, 6);
@@ -280,7 +279,7 @@ TEST_F(MergeModeTest, InputFilesOfDifferentFormsJoinIntoTheProfileInStepAtEveryJ
     Window->show();
 
     Window->Driver()->Start();
-    EXPECT_TRUE(Window->Merging);
+    EXPECT_EQ(Window->Status()->State().Activity, TActivity::Merging);
     EXPECT_FALSE(Window->Controls().btnStart->isEnabled());
     EXPECT_FALSE(Window->Controls().btnAdd->isEnabled());
     EXPECT_TRUE(Window->Controls().btnStop->isEnabled());
@@ -306,7 +305,7 @@ TEST_F(MergeModeTest, InputFilesOfDifferentFormsJoinIntoTheProfileInStepAtEveryJ
     EXPECT_EQ(Cell(3, TFilesModel::ProgressColumn), "100");
     EXPECT_TRUE(Window->Controls().btnStart->isEnabled());
     EXPECT_TRUE(Window->Controls().btnAdd->isEnabled());
-    EXPECT_FALSE(Window->Merging);
+    EXPECT_TRUE(Window->Status()->Idle());
     ASSERT_FALSE(Messages.Messages().empty());
     EXPECT_EQ(Messages.Messages().back().Text, "All file conversions are completed.");
 }

@@ -6,6 +6,7 @@
 #include "app/run/ConversionDriver.h"
 #include "app/window/MainLayout.h"
 #include "app/window/ProgramStart.h"
+#include "app/window/WindowStatus.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/IniFile.h"
 #include "core/settings/OptionsFile.h"
@@ -241,7 +242,7 @@ void TUserSession::AddFiles(const std::vector<std::string>& paths) {
     const int rowsBefore = RowCount();
     AnswerNextFileDialog(answer);
     Trigger("File", "Add file(s)...");
-    EXPECT_TRUE(WaitUntil([&] { return Window().ListCommands()->Idle(); }));
+    EXPECT_TRUE(WaitUntil([&] { return Window().Status()->Idle(); }));
     EXPECT_TRUE(FFileAnswers.empty()) << "the file dialog did not come up";
     (void)rowsBefore;
 }

@@ -2,6 +2,7 @@
 // convert, and a window that starts while the command line converts into the same folder leaves
 // that conversion's working file alone.
 
+#include "base/WriterLock.h"
 #include "e2e/UserSession.h"
 
 #include <QProcess>
@@ -66,11 +67,13 @@ TEST_F(WorkingFilesTest, WindowStartedWhileTheCommandLineConvertsLeavesItsWorkin
               {"convert", "--profile", "MP4/MP4 H.264 640x480", "--output",
                QString::fromStdString(folder), QString::fromStdString(input)});
     ASSERT_TRUE(cli.waitForStarted());
-    // Held while it writes its working file, so the window starts in the middle of that.
+    // Held while it writes its working file (locked: a file created and not yet locked is one
+    // left behind), so the window starts in the middle of that.
     std::string working;
     ASSERT_TRUE(WaitUntil([&] {
         for (const std::string& name : Names(folder))
-            if (name.rfind("~temp", 0) == 0) working = folder + "/" + name;
+            if (name.rfind("~temp", 0) == 0 && LockedByWriter(folder + "/" + name))
+                working = folder + "/" + name;
         return !working.empty() || cli.state() == QProcess::NotRunning;
     }));
     ASSERT_FALSE(working.empty()) << cli.readAllStandardError().toStdString();

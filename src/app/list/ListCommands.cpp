@@ -8,7 +8,7 @@
 #include "app/settings/DesktopOpen.h"
 #include "app/ui/FolderChooser.h"
 #include "app/ui/Messages.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainLayout.h"
 #include "app/window/MainMenus.h"
@@ -67,14 +67,10 @@ TPathKind KindOf(const std::string& path) {
 }
 
 // Enables Add and (with rows) Start whatever way the adding ends.
+// The window is idle again when an add ends, however it ends.
 struct TAddingDone {
-    TListEnabling& Enabling;
-    bool& Adding;
-    ~TAddingDone() {
-        Adding = false;
-        Enabling.AddEnable(true);
-        Enabling.StartEnable(Enabling.RowCount() > 0);
-    }
+    TWindowStatus& Status;
+    ~TAddingDone() { Status.SetActivity(TActivity::Idle); }
 };
 
 bool IsActivationKey(const QEvent* event) {
@@ -103,19 +99,14 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
 }
 
 TListCommands::TListCommands(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                             TListEnabling& enabling, TJobList& list, TProfileSelectors* profiles,
-                             TProfileEditing* profileEditing, std::function<bool()> converting)
-    : FWindow(window), FControls(controls), FMenus(menus), FEnabling(enabling), FList(list),
-      FProfiles(profiles), FProfileEditing(profileEditing), FConverting(std::move(converting)),
+                             TWindowStatus& status, TJobList& list, TProfileSelectors* profiles,
+                             TProfileEditing* profileEditing)
+    : FWindow(window), FControls(controls), FMenus(menus), FStatus(status), FList(list),
+      FProfiles(profiles), FProfileEditing(profileEditing),
       FEditor(std::make_unique<TRenameEditor>(controls.lvFiles, list, window)) {
     FList.SetOutputFolder(OutputFolder());
     Connect();
     ConnectMenus();
-    FEnabling.AddEnable(true);
-    FEnabling.ClearEnable(true);
-    FControls.btnOpenFolder->setEnabled(true);
-    FMenus.menuOpenfolder->setEnabled(true);
-    FControls.edOutPathButton->setEnabled(true);
 }
 
 TListCommands::~TListCommands() = default;
@@ -134,9 +125,9 @@ void TListCommands::Connect() {
             &TListCommands::SelectionChanged);
     connect(c.lvFiles, &QAbstractItemView::doubleClicked, this, &TListCommands::Rename);
     connect(c.lvFiles, &QAbstractItemView::pressed, this, [this] {
-        if (FConverting() || !(QApplication::mouseButtons() & Qt::LeftButton)) return;
+        if (FStatus.RunGoing() || !(QApplication::mouseButtons() & Qt::LeftButton)) return;
         const QPoint pos = FControls.lvFiles->viewport()->mapFromGlobal(QCursor::pos());
-        FEditor->MousePressed(pos, FEnabling.SelectedRow());
+        FEditor->MousePressed(pos, FStatus.SelectedRow());
     });
     c.edOutPath->installEventFilter(this);
     if (FProfiles)
@@ -163,7 +154,6 @@ void TListCommands::ConnectMenus() {
     for (const auto& [entries, command] : commands)
         for (QAction* entry : entries)
             connect(entry, &QAction::triggered, this, command);
-    connect(m.popupMenuList, &QMenu::aboutToShow, this, &TListCommands::ContextMenuShown);
     // The keys of Edit, Remove and Rename (Enter, Delete, F2) act where the list has the focus.
     FControls.lvFiles->addActions({m.menuEdit, m.menuMainRemove, m.MainMenuRename});
 }
@@ -217,7 +207,7 @@ void TListCommands::AddFolder(bool recurse) {
 }
 
 void TListCommands::Drop(const QMimeData& data) {
-    if (FConverting() || FAdding) return;
+    if (!FStatus.Idle()) return;
     // Added once the drop has been answered, so the dragging program is not kept waiting.
     const std::vector<std::string> paths = DroppedPaths(data);
     if (!paths.empty()) QTimer::singleShot(0, this, [this, paths] { AddPaths(paths, true); });
@@ -226,12 +216,10 @@ void TListCommands::Drop(const QMimeData& data) {
 // The frame of every add: the add progress window over count steps, the commands off meanwhile,
 // the failure list at the end.
 void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& addAll) {
-    if (FAdding || !PathExists()) return;
+    if (FStatus.Adding() || !PathExists()) return;
     FList.SetOutputFolder(OutputFolder());
-    FAdding = true;
-    TAddingDone done{FEnabling, FAdding};
-    FEnabling.AddEnable(false);
-    FEnabling.StartEnable(false);
+    FStatus.SetActivity(TActivity::Adding);
+    const TAddingDone done{FStatus};
     TfrmAddFile window(FWindow, !FWizardMode);
     window.setWindowModality(Qt::ApplicationModal); // the main window takes no input meanwhile
     window.SetMaximum(count);
@@ -240,7 +228,6 @@ void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& a
     addAll(window);
     FControls.lvFiles->scrollToBottom();
     if (!window.Failures().isEmpty()) window.ShowFailures();
-    AfterRowsChanged();
     if (QWidget* top = FWindow->window()) {
         top->raise();
         top->activateWindow();
@@ -328,7 +315,7 @@ bool TListCommands::Added(TAddOutcome outcome, const std::string& path, const st
 // ---- Remove, Clear, Up, Down, Edit, Rename ------------------------------------------------------
 
 void TListCommands::Remove() {
-    if (FConverting() || !FControls.btnRemove->isEnabled()) return;
+    if (!FStatus.Available().Remove) return;
     FEditor->Hide();
     QList<int> rows;
     for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows())
@@ -336,20 +323,13 @@ void TListCommands::Remove() {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (int row : rows)
         FList.Remove(row);
-    AfterRowsChanged();
     if (FList.Count() == 0) emit SelectedJobChanged(-1);
 }
 
 void TListCommands::Clear() {
-    if (FConverting()) return;
+    if (FStatus.RunGoing()) return;
     FEditor->Hide();
     FList.Clear();
-    FEnabling.AddEnable(true);
-    for (auto enable :
-         {&TListEnabling::EditEnable, &TListEnabling::RemoveEnable, &TListEnabling::RenameEnable,
-          &TListEnabling::ClearEnable, &TListEnabling::UpDownEnable, &TListEnabling::StartEnable})
-        (FEnabling.*enable)(false);
-    FEnabling.MergeEnable(false);
     emit SelectedJobChanged(-1);
 }
 
@@ -369,14 +349,14 @@ void TListCommands::Exchange(int row, int target) {
 }
 
 void TListCommands::Up() {
-    const int row = FEnabling.SelectedRow();
-    if (Idle() && row > 0) Exchange(row, row - 1);
+    const int row = FStatus.SelectedRow();
+    if (FStatus.Idle() && row > 0) Exchange(row, row - 1);
 }
 
 void TListCommands::Down() {
-    const int row = FEnabling.SelectedRow();
+    const int row = FStatus.SelectedRow();
     const int last = FList.Count() - 1;
-    if (Idle() && row >= 0 && row < last) Exchange(row, row + 1);
+    if (FStatus.Idle() && row >= 0 && row < last) Exchange(row, row + 1);
 }
 
 // Opens path with the probe that the edit dialog reads; false with the reason in error.
@@ -410,9 +390,9 @@ bool TListCommands::EditRecord(TOutFileSet& record) {
 // from the record the dialog hands back. An input that cannot be opened any more is reported.
 void TListCommands::Edit() {
     FEditor->Hide();
-    const int row = FEnabling.SelectedRow();
+    const int row = FStatus.SelectedRow();
     // The merged row of merge mode (after the jobs) has no record to edit.
-    if (FConverting() || row < 0 || row >= FList.Count() || !FProfiles) return;
+    if (FStatus.RunGoing() || row < 0 || row >= FList.Count() || !FProfiles) return;
     TOutFileSet record = FList.Record(row);
     std::string error;
     if (!OpenInput(record.FileName, error)) {
@@ -426,8 +406,8 @@ void TListCommands::Edit() {
 }
 
 void TListCommands::Rename() {
-    const int row = FEnabling.SelectedRow();
-    if (!FConverting() && row >= 0) FEditor->Open(row);
+    const int row = FStatus.SelectedRow();
+    if (!FStatus.RunGoing() && row >= 0) FEditor->Open(row);
 }
 
 // ---- Output folder ----------------------------------------------------------------------------
@@ -457,28 +437,15 @@ void TListCommands::OpenOutputFolder() {
     OpenOrTell(QUrl::fromLocalFile(FControls.edOutPath->text()), FWindow);
 }
 
-// ---- Selection and enabling -------------------------------------------------------------------
-
-void TListCommands::AfterRowsChanged() {
-    const int rows = FList.Count();
-    const bool idle = !FConverting();
-    FEnabling.MergeEnable(idle && rows > 1);
-    FEnabling.RemoveEnable(idle && rows > 0);
-    FEnabling.RenameEnable(idle && rows > 0);
-    FEnabling.ClearEnable(idle);
-    FEnabling.UpDownEnable(idle && rows > 1);
-    FEnabling.EditEnable(idle && rows > 0);
-    if (!FAdding) FEnabling.StartEnable(idle && rows > 0);
-}
+// ---- Selection --------------------------------------------------------------------------------
 
 void TListCommands::SelectionChanged() {
-    if (FConverting()) {
+    if (FStatus.RunGoing()) {
         FEditor->Hide();
         return;
     }
     const QModelIndexList selected = FControls.lvFiles->selectionModel()->selectedRows();
     if (selected.isEmpty()) FEditor->Hide();
-    AfterRowsChanged();
     const int current = FControls.lvFiles->currentIndex().row();
     const int row =
         selected.isEmpty() ? -1
@@ -489,16 +456,6 @@ void TListCommands::SelectionChanged() {
     const int job = row < FList.Count() ? row : -1;
     if (job >= 0) ShowRecordProfile(job);
     emit SelectedJobChanged(job);
-}
-
-void TListCommands::ContextMenuShown() {
-    if (FConverting()) return;
-    const int rows = FList.Count();
-    FEnabling.UpDownEnable(rows > 1);
-    FEnabling.EditEnable(rows > 0);
-    FEnabling.RemoveEnable(rows > 0);
-    FEnabling.RenameEnable(rows > 0);
-    FEnabling.ClearEnable(rows > 0);
 }
 
 void TListCommands::ShowRecordProfile(int row) {
@@ -513,7 +470,7 @@ void TListCommands::ShowRecordProfile(int row) {
 
 // A profile chosen while rows are selected applies to those jobs.
 void TListCommands::ProfileChanged() {
-    if (FShowingProfile || FConverting() || !FProfiles || FProfiles->ItemIndex() < 0) return;
+    if (FShowingProfile || FStatus.RunGoing() || !FProfiles || FProfiles->ItemIndex() < 0) return;
     QStringList failures;
     for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows()) {
         if (index.row() >= FList.Count()) continue; // the merged row
@@ -532,7 +489,7 @@ void TListCommands::ProfileChanged() {
 
 bool TListCommands::eventFilter(QObject* watched, QEvent* event) {
     // The folder is chosen by a click on the field or, from the keyboard, Enter or Space in it.
-    if (watched == FControls.edOutPath && FControls.edOutPathButton->isEnabled() &&
+    if (watched == FControls.edOutPath &&
         (event->type() == QEvent::MouseButtonRelease || IsActivationKey(event)))
         ChooseOutputFolder();
     return QObject::eventFilter(watched, event);

@@ -19,7 +19,7 @@ namespace lumavid {
 struct TMainControls;
 class TMainMenus;
 class TJobList;
-class TListEnabling;
+class TWindowStatus;
 class TProfileSelectors;
 class TRenameEditor;
 class TAVProbe;
@@ -29,17 +29,16 @@ struct TOutFileSet;
 enum class TAddOutcome;
 
 // The commands of the file list: adding files, folders and dropped paths, Remove, Clear, Up, Down,
-// Edit, Rename, the output folder, the profile change of the selected rows, and the enabling of
-// these commands as the selection changes. Every change of the jobs goes through the job list.
-// UI thread only.
+// Edit, Rename, the output folder and the profile change of the selected rows. Every change of the
+// jobs goes through the job list; an add is reported to the window's status. UI thread only.
 class TListCommands : public QObject {
     Q_OBJECT
 public:
     // Everything passed in must outlive the commands; profiles and profileEditing may be null (no
-    // catalogue: nothing can be edited). converting answers whether a conversion or a merge runs.
+    // catalogue: nothing can be edited).
     TListCommands(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                  TListEnabling& enabling, TJobList& list, TProfileSelectors* profiles,
-                  TProfileEditing* profileEditing, std::function<bool()> converting);
+                  TWindowStatus& status, TJobList& list, TProfileSelectors* profiles,
+                  TProfileEditing* profileEditing);
     ~TListCommands() override;
 
     // The adding commands. paths are the file system's bytes. Dropped paths are files or folders;
@@ -51,8 +50,6 @@ public:
     // Adds the jobs of whole records (restored jobs keep their profile, settings and final name)
     // the same way; an input that cannot be opened goes to the failure list.
     void AddRecords(const std::vector<TOutFileSet>& records);
-    // Nothing in progress: no add and no conversion (an add, and a move of a row, wait for it).
-    bool Idle() const { return !FAdding && !FConverting(); }
     // In wizard mode each added file opens its settings first, and the add window says so.
     void SetWizardMode(bool on) { FWizardMode = on; }
     // A drop on the window (ignored while converting).
@@ -94,11 +91,9 @@ private:
                TfrmAddFile& window);
     void FolderToList(const std::string& folder, TfrmAddFile& window);
     void KeepResponsive(TfrmAddFile& window);
-    void AfterRowsChanged();
     void SelectOnly(int row);
     void Exchange(int row, int target);
     void SelectionChanged();
-    void ContextMenuShown();
     void ProfileChanged();
     void ShowRecordProfile(int row);
     void ShowError(const QString& text, QWidget* parent = nullptr) const;
@@ -107,17 +102,15 @@ private:
     QWidget* FWindow;
     TMainControls& FControls;
     TMainMenus& FMenus;
-    TListEnabling& FEnabling;
+    TWindowStatus& FStatus;
     TJobList& FList;
     TProfileSelectors* FProfiles;
     TProfileEditing* FProfileEditing;
-    std::function<bool()> FConverting;
     bool FWizardMode = false;
     std::unique_ptr<TRenameEditor> FEditor;
     std::unique_ptr<TAVProbe> FProbe; // the input of the job being edited
     QString FAddFolder;               // folder of the last file chosen to add, in this run
     bool FShowingProfile = false;     // the selectors are being set to show a record's profile
-    bool FAdding = false;
 };
 
 // The paths of a drop: the local files of a "text/uri-list" as the file system's bytes, in drop

@@ -7,7 +7,7 @@
 #include "app/run/SessionServices.h"
 #include "app/ui/Messages.h"
 #include "app/window/Application.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
 #include "core/jobs/FailureText.h"
@@ -24,6 +24,21 @@
 namespace lumavid {
 
 namespace {
+
+// What the window does while the driver is in state.
+TActivity ActivityOf(TDriverState state) {
+    switch (state) {
+    case TDriverState::Idle:
+        return TActivity::Idle;
+    case TDriverState::Converting:
+    case TDriverState::Paused:
+        return TActivity::Converting;
+    case TDriverState::Stopping:
+    case TDriverState::Reloading:
+        break;
+    }
+    return TActivity::Finishing;
+}
 
 TJobState StateAfter(TTaskOutcome outcome) {
     switch (outcome) {
@@ -47,11 +62,11 @@ double WrittenBytes(const std::string& path) {
 } // namespace
 
 TConversionDriver::TConversionDriver(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                                     TListEnabling& enabling, TJobList& list,
+                                     TWindowStatus& status, TJobList& list,
                                      TConversionEngine& engine, TAfterDoneActions& actions,
                                      TSessionServices& session,
                                      std::function<TDriverSettings()> settings)
-    : FWindow(window), FControls(controls), FMenus(menus), FEnabling(enabling), FList(list),
+    : FWindow(window), FControls(controls), FMenus(menus), FStatus(status), FList(list),
       FEngine(engine), FActions(actions), FSession(session), FSettings(std::move(settings)),
       FShowReport([](TfrmFinished& report) { report.exec(); }) {
     for (auto [timer, interval] :
@@ -80,9 +95,6 @@ void TConversionDriver::Connect() {
     connect(m.menuStart, &QAction::triggered, this, &TConversionDriver::Start);
     for (QAction* entry : {m.menuStopSelected, m.menuMainStopSelected})
         connect(entry, &QAction::triggered, this, &TConversionDriver::StopSelected);
-    connect(m.popupMenuStop, &QMenu::aboutToShow, this, &TConversionDriver::UpdateStopSelected);
-    connect(c.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &TConversionDriver::UpdateStopSelected);
     connect(&FTimerReLoadList, &QTimer::timeout, this, &TConversionDriver::TimerReLoadListTimer);
     connect(&FTimerFinished, &QTimer::timeout, this, &TConversionDriver::TimerFinishedTimer);
     connect(&FTimerAfterDone, &QTimer::timeout, this, &TConversionDriver::TimerAfterDoneTimer);
@@ -91,6 +103,7 @@ void TConversionDriver::Connect() {
 void TConversionDriver::SetState(TDriverState state) {
     if (FState == state) return;
     FState = state;
+    FStatus.SetActivity(ActivityOf(state), state == TDriverState::Paused);
     emit StateChanged(state);
 }
 
@@ -132,7 +145,6 @@ void TConversionDriver::Start() {
     ResetRun(FList.Count());
     FList.StartRun();
     SetState(TDriverState::Converting);
-    EnableRunControls();
     FControls.chbRealtimePreview->setVisible(threads == 1);
     if (!FControls.chbRealtimePreview->isEnabled()) FControls.chbRealtimePreview->setChecked(true);
     FTitle = FWindow->windowTitle();
@@ -140,16 +152,6 @@ void TConversionDriver::Start() {
     FSession.HoldSleep();
     emit RunStarted();
     FEngine.Start(threads, settings.ThreadPriority);
-}
-
-void TConversionDriver::EnableRunControls() {
-    FEnabling.RunStarted();
-    UpdateStopSelected();
-}
-
-void TConversionDriver::UpdateStopSelected() {
-    const bool running = FState == TDriverState::Converting || FState == TDriverState::Paused;
-    FEnabling.StopSelectedEnable(running && FControls.btnStop->isEnabled());
 }
 
 // ---- Progress and ends ------------------------------------------------------------------------
@@ -241,9 +243,6 @@ void TConversionDriver::AddReportEntry(int index, const std::string& text) {
 void TConversionDriver::EndOfRun() {
     SetState(TDriverState::Reloading);
     FSession.ReleaseSleep();
-    FEnabling.StopEnable(false);
-    FEnabling.PauseEnable(false);
-    FEnabling.ResumeEnable(false);
     ResetTickCounters();
     FWindow->setWindowTitle(FTitle);
     NotifyIfInactive();
@@ -303,16 +302,6 @@ void TConversionDriver::TimerReLoadListTimer() {
     FTimerReLoadList.stop();
     if (FState != TDriverState::Reloading) return;
     const std::vector<std::string> failures = FList.ReLoadList(FResults);
-    const bool rows = FList.Count() > 0;
-    for (auto enable :
-         {&TListEnabling::AddEnable, &TListEnabling::EditEnable, &TListEnabling::RemoveEnable,
-          &TListEnabling::RenameEnable, &TListEnabling::UpDownEnable, &TListEnabling::MergeEnable})
-        (FEnabling.*enable)(true);
-    FEnabling.StartEnable(rows);
-    FEnabling.ClearEnable(rows);
-    FEnabling.PauseEnable(false);
-    FEnabling.ResumeEnable(false);
-    FEnabling.StopEnable(false);
     SetState(TDriverState::Idle);
     emit ListReloaded();
     if (!FUserStoppedAll) {
@@ -349,25 +338,18 @@ void TConversionDriver::TimerAfterDoneTimer() {
 
 void TConversionDriver::Pause() {
     if (FState != TDriverState::Converting) return;
-    FEnabling.PauseEnable(false);
-    FEnabling.ResumeEnable(true);
     SetState(TDriverState::Paused);
     FEngine.Pause();
 }
 
 void TConversionDriver::Resume() {
     if (FState != TDriverState::Paused) return;
-    FEnabling.PauseEnable(true);
-    FEnabling.ResumeEnable(false);
     SetState(TDriverState::Converting);
     FEngine.Resume();
 }
 
 void TConversionDriver::StopAll() {
     if (FState != TDriverState::Converting && FState != TDriverState::Paused) return;
-    FEnabling.StopEnable(false);
-    FEnabling.PauseEnable(false);
-    FEnabling.ResumeEnable(false);
     FUserStoppedAll = true;
     for (int i = 0; i < int(FEnded.size()); ++i)
         if (!FEnded[std::size_t(i)]) FStartedAtStop[std::size_t(i)] = FEngine.TaskStarted(i);
@@ -378,9 +360,7 @@ void TConversionDriver::StopAll() {
 }
 
 void TConversionDriver::StopSelected() {
-    if ((FState != TDriverState::Converting && FState != TDriverState::Paused) ||
-        !FControls.btnStop->isEnabled())
-        return;
+    if (!FStatus.Available().StopSelected) return;
     std::vector<int> rows;
     for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows())
         if (index.row() < int(FEnded.size()) && !FEnded[std::size_t(index.row())])

@@ -31,7 +31,7 @@ namespace lumavid {
 
 struct TMainControls;
 class TMainMenus;
-class TListEnabling;
+class TWindowStatus;
 class TJobList;
 class TConversionEngine;
 class TAfterDoneActions;
@@ -52,7 +52,7 @@ public:
     // Everything passed in must outlive the driver; window is the main window (message boxes,
     // title, whether it is the active window). The driver sets the engine's handlers.
     TConversionDriver(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                      TListEnabling& enabling, TJobList& list, TConversionEngine& engine,
+                      TWindowStatus& status, TJobList& list, TConversionEngine& engine,
                       TAfterDoneActions& actions, TSessionServices& session,
                       std::function<TDriverSettings()> settings);
     // A run still going is stopped (waiting for its threads) so no event reaches a freed row.
@@ -92,9 +92,6 @@ public:
         FShowReport = std::move(shower);
     }
 
-    // The two Stop Selected entries follow the selection while a run goes on.
-    void UpdateStopSelected();
-
     // Merge mode's hooks. A start override that returns true has taken Start over (a merge runs
     // instead of the conversion). HoldReload, called while RunEnded is handled, keeps the list from
     // being reloaded until ReleaseReload (the outputs are merged first); stoppedAll says the user
@@ -118,7 +115,6 @@ signals:
 private:
     void Connect();
     void SetState(TDriverState state);
-    void EnableRunControls();
     void ResetRun(int jobs);
     void EndOfRun();
     void ResetTickCounters();
@@ -135,7 +131,7 @@ private:
     QWidget* FWindow;
     TMainControls& FControls;
     TMainMenus& FMenus;
-    TListEnabling& FEnabling;
+    TWindowStatus& FStatus;
     TJobList& FList;
     TConversionEngine& FEngine;
     TAfterDoneActions& FActions;

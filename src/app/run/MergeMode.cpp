@@ -5,7 +5,7 @@
 #include "app/run/ConversionEngine.h"
 #include "app/ui/Messages.h"
 #include "app/window/Application.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
 #include "core/jobs/FailureText.h"
@@ -25,10 +25,10 @@
 namespace lumavid {
 
 TMergeMode::TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                       TListEnabling& enabling, TJobList& list, TFilesModel& model,
+                       TWindowStatus& status, TJobList& list, TFilesModel& model,
                        TConversionDriver& driver, TFFmpegVCL& engine, TConversionEngine& run,
                        TMergeSettings settings)
-    : FWindow(window), FControls(controls), FMenus(menus), FEnabling(enabling), FList(list),
+    : FWindow(window), FControls(controls), FMenus(menus), FStatus(status), FList(list),
       FModel(model), FDriver(driver), FEngine(engine), FRun(run), FSettings(std::move(settings)) {
     FControls.cbxMergeAll->setCurrentIndex(int(TMergeSource::InputFiles));
     FRun.SetHandlers({[this](const TProgressInfo& info) { Progress(info); },
@@ -54,7 +54,7 @@ void TMergeMode::Connect() {
     connect(FControls.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] {
                 if (FOn && !FMerging && FSettings.ShowProfile &&
-                    FEnabling.SelectedRow() == FList.Count())
+                    FStatus.SelectedRow() == FList.Count())
                     FSettings.ShowProfile(FProfile1, FProfile2);
             });
 
@@ -105,7 +105,7 @@ void TMergeMode::SetOn(bool on) {
         return;
     }
     FOn = on;
-    FEnabling.SetMergeMode(on);
+    FStatus.SetMergeMode(on);
     if (on) Rebuild();
     FShowing = true;
     FModel.ShowMergedRow(on ? &FRow : nullptr);
@@ -221,8 +221,6 @@ bool TMergeMode::StartMerge(TMergeSource source) {
     FModel.MergedRowChanged();
     FResult = {};
     FUserStopped = false;
-    FEnabling.RunStarted();
-    FEnabling.StopSelectedEnable(false); // the merge is one task: only Stop All stops it
     SetMerging(true);
     FRun.Start(1, 3);
     return true;
@@ -230,6 +228,7 @@ bool TMergeMode::StartMerge(TMergeSource source) {
 
 void TMergeMode::SetMerging(bool merging) {
     FMerging = merging;
+    if (merging) FStatus.SetActivity(TActivity::Merging);
     emit MergingChanged(merging);
 }
 
@@ -266,8 +265,9 @@ void TMergeMode::EndOfMerge() {
     SetMerging(false);
     FRow.SubItems[siCounter] = "0";
     FModel.MergedRowChanged();
-    EnableMergeControls();
     const bool afterConversion = std::exchange(FAfterConversion, false);
+    // After a conversion, the window is idle once the conversion's list has been reloaded.
+    FStatus.SetActivity(afterConversion ? TActivity::Finishing : TActivity::Idle);
     const bool finished = FResult.Outcome == TTaskOutcome::Finished;
     emit MergeEnded(int(FResult.Outcome));
     if (FResult.Outcome == TTaskOutcome::Failed)
@@ -283,40 +283,22 @@ void TMergeMode::EndOfMerge() {
                                FWindow);
 }
 
-void TMergeMode::EnableMergeControls() {
-    const int rows = FList.Count();
-    FEnabling.AddEnable(true);
-    FEnabling.EditEnable(true);
-    for (auto enable : {&TListEnabling::StartEnable, &TListEnabling::RemoveEnable,
-                        &TListEnabling::RenameEnable, &TListEnabling::ClearEnable})
-        (FEnabling.*enable)(rows > 0);
-    FEnabling.PauseEnable(false);
-    FEnabling.ResumeEnable(false);
-    FEnabling.StopEnable(false);
-    FEnabling.UpDownEnable(true);
-    FEnabling.MergeEnable(true);
-}
-
 void TMergeMode::Pause() {
-    if (!FMerging || !FControls.btnPause->isEnabled()) return;
-    FEnabling.PauseEnable(false);
-    FEnabling.ResumeEnable(true);
+    if (!FMerging || !FStatus.Available().Pause) return;
+    FStatus.SetActivity(TActivity::Merging, true);
     FRun.Pause();
 }
 
 void TMergeMode::Resume() {
-    if (!FMerging || !FControls.btnResume->isEnabled()) return;
-    FEnabling.PauseEnable(true);
-    FEnabling.ResumeEnable(false);
+    if (!FMerging || !FStatus.Available().Resume) return;
+    FStatus.SetActivity(TActivity::Merging, false);
     FRun.Resume();
 }
 
 void TMergeMode::StopAll() {
     if (!FMerging || FUserStopped) return;
     FUserStopped = true;
-    FEnabling.StopEnable(false);
-    FEnabling.PauseEnable(false);
-    FEnabling.ResumeEnable(false);
+    FStatus.SetActivity(TActivity::Finishing);
     FRun.StopAll();
 }
 

@@ -27,7 +27,7 @@ namespace lumavid {
 
 struct TMainControls;
 class TMainMenus;
-class TListEnabling;
+class TWindowStatus;
 class TJobList;
 class TFilesModel;
 class TConversionDriver;
@@ -48,7 +48,7 @@ class TMergeMode : public QObject, public TMergedOutputName {
 public:
     // Everything passed in must outlive this object. engine is the merge engine, run its events
     // as the window receives them; this object sets run's handlers and the driver's merge hooks.
-    TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus, TListEnabling& enabling,
+    TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus, TWindowStatus& status,
                TJobList& list, TFilesModel& model, TConversionDriver& driver, TFFmpegVCL& engine,
                TConversionEngine& run, TMergeSettings settings);
     ~TMergeMode() override;
@@ -98,14 +98,13 @@ private:
     std::vector<std::string> FilesToJoin(TMergeSource source) const;
     bool Refuse(const QString& text);
     void SetMerging(bool merging);
-    void EnableMergeControls();
     void EndOfMerge();
     void JobRowsChanged();
 
     QWidget* FWindow;
     TMainControls& FControls;
     TMainMenus& FMenus;
-    TListEnabling& FEnabling;
+    TWindowStatus& FStatus;
     TJobList& FList;
     TFilesModel& FModel;
     TConversionDriver& FDriver;

@@ -17,7 +17,7 @@
 #include "app/ui/Artwork.h"
 #include "app/ui/Messages.h"
 #include "app/window/Application.h"
-#include "app/window/ListEnabling.h"
+#include "app/window/WindowStatus.h"
 #include "app/window/MainLayout.h"
 #include "core/jobs/JobRecord.h"
 #include "core/list/EngineJobs.h"
@@ -61,6 +61,10 @@ TfrmMain::~TfrmMain() {
 
 bool TfrmMain::Converting() const {
     return FDriver && FDriver->Busy();
+}
+
+bool TfrmMain::RunGoing() const {
+    return FStatus && FStatus->RunGoing();
 }
 
 // Steps of the window's creation, in order. A catalogue that cannot be loaded ends the set-up.
@@ -163,10 +167,10 @@ void TfrmMain::CreateFileList() {
     FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
     FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
     FControls->FilesModel->SetJobList(FJobList.get());
-    FListEnabling = std::make_unique<TListEnabling>(*FControls, *FMenus);
-    FListCommands = std::make_unique<TListCommands>(
-        this, *FControls, *FMenus, *FListEnabling, *FJobList, FProfileSelectors.get(),
-        FProfileEditing.get(), [this] { return Converting() || Merging; });
+    FStatus = std::make_unique<TWindowStatus>(*FControls, *FMenus);
+    FListCommands =
+        std::make_unique<TListCommands>(this, *FControls, *FMenus, *FStatus, *FJobList,
+                                        FProfileSelectors.get(), FProfileEditing.get());
     FListSaving->Attach(*FJobList);
     connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
             [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
@@ -181,7 +185,7 @@ void TfrmMain::CreateDriver() {
     FAfterDone = std::make_unique<TWindowAfterDone>(this);
     FSession = std::make_unique<TDBusSessionServices>();
     FDriver = std::make_unique<TConversionDriver>(
-        this, *FControls, *FMenus, *FListEnabling, *FJobList, *FConversion, *FAfterDone, *FSession,
+        this, *FControls, *FMenus, *FStatus, *FJobList, *FConversion, *FAfterDone, *FSession,
         [this] {
             return TDriverSettings{FProgramSettings.ThreadCount, FProgramSettings.ThreadPriority,
                                    FProgramSettings.AfterDone};
@@ -206,11 +210,9 @@ void TfrmMain::CreateMergeMode() {
             FProfileSelectors->SelectCategory(category);
         FProfileSelectors->SelectItem(item);
     };
-    FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FListEnabling, *FJobList,
+    FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FStatus, *FJobList,
                                               *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
                                               *FMergeRun, std::move(settings));
-    connect(FMergeMode.get(), &TMergeMode::MergingChanged, this,
-            [this](bool merging) { Merging = merging; });
     connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
             &TMergeMode::ProfileChosen);
     FListCommands->RenameEditor().SetMergedOutput(FMergeMode.get());
@@ -254,7 +256,7 @@ void TfrmMain::btnSettingsClick() {
 // moved indices are stored, and a deleted one leaves its jobs as they are. A running conversion
 // or merge holds its jobs, which are left alone.
 void TfrmMain::JobsFollowProfile(const TProfileChange& change) {
-    if (Converting() || Merging) return;
+    if (RunGoing()) return;
     QStringList failures;
     for (int i = 0; i < FJobList->Count(); ++i) {
         TOutFileSet record = FJobList->Record(i);
@@ -341,7 +343,7 @@ bool TfrmMain::FormCloseQuery() {
         // open.
         ApplicationException(std::current_exception());
     }
-    if (Converting() || Merging) {
+    if (RunGoing()) {
         TMessages::Warning(Text("Dialog", "BeforeExit"), Text("Dialog", "Exit"), this);
         return false;
     }
@@ -366,7 +368,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() && FListCommands && !Converting() && !Merging)
+    if (event->mimeData()->hasUrls() && FListCommands && !RunGoing())
         event->acceptProposedAction();
 }
 
@@ -394,7 +396,7 @@ void TfrmMain::AttachPopupMenus() {
 }
 
 QMenu* TfrmMain::ListContextMenu() const {
-    return Converting() || Merging ? FMenus->popupMenuStop : FMenus->popupMenuList;
+    return RunGoing() ? FMenus->popupMenuStop : FMenus->popupMenuList;
 }
 
 void TfrmMain::menuAfterDoneClick(QAction* entry) {

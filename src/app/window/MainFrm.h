@@ -1,7 +1,7 @@
 #pragma once
 
 // app/window: the main window (TfrmMain) with its controls, menus and layout, and the one place
-// that enables its list and run controls (ListEnabling).
+// that shows its state in its list and run controls (WindowStatus).
 
 #include "app/preview/PreviewControl.h"
 #include "app/window/MainControls.h"
@@ -24,7 +24,7 @@ class TFFmpegVCL;
 class TCatalogueJobSource;
 class TEngineJobs;
 class TJobList;
-class TListEnabling;
+class TWindowStatus;
 class TListCommands;
 class TSavedListSession;
 class TFrameOverlay;
@@ -59,7 +59,8 @@ public:
     TProfileSelectors* ProfileSelectors() { return FProfileSelectors.get(); }
     // The file list and its commands; nullptr when the catalogue could not be loaded.
     TJobList* JobList() { return FJobList.get(); }
-    TListEnabling* ListEnabling() { return FListEnabling.get(); }
+    // What the window is doing; every list and run control follows it.
+    TWindowStatus* Status() { return FStatus.get(); }
     TListCommands* ListCommands() { return FListCommands.get(); }
     // Keeps the list on disk; nullptr when the catalogue could not be loaded.
     TSavedListSession* ListSaving() { return FListSaving.get(); }
@@ -107,10 +108,10 @@ public:
     // The language file chosen in the program settings; empty: the system's language.
     std::string LanguageChoice;
 
-    // A conversion run is in progress (until its outputs have their final names), resp. a merge;
-    // closing is refused meanwhile. Merging follows the merge mode's state.
+    // A conversion run is in progress (until its outputs have their final names).
     bool Converting() const;
-    bool Merging = false;
+    // A conversion or a merge is in progress; closing is refused meanwhile.
+    bool RunGoing() const;
     // The list's context menu: the stop menu while a conversion or a merge runs.
     QMenu* ListContextMenu() const;
 
@@ -173,7 +174,7 @@ private:
     std::unique_ptr<TCatalogueJobSource> FJobSource;
     std::unique_ptr<TEngineJobs> FEngineJobs;
     std::unique_ptr<TJobList> FJobList;
-    std::unique_ptr<TListEnabling> FListEnabling;
+    std::unique_ptr<TWindowStatus> FStatus;
     std::unique_ptr<TListCommands> FListCommands;
     std::unique_ptr<TSavedListSession> FListSaving; // before the list it saves goes
     std::unique_ptr<TPreviewControl> FPreview;

@@ -4,6 +4,7 @@
 #include "app/settings/MainSet.h"
 #include "app/settings/OptionsWrite.h"
 #include "app/window/MainFrm.h"
+#include "app/window/WindowStatus.h"
 #include "core/settings/LanguageChoice.h"
 #include "core/settings/MainSetValues.h"
 #include "core/settings/OptionsFile.h"
@@ -67,7 +68,8 @@ void TfrmMain::ApplyPreviewSettings() {
     FControls->chbRealtimePreview->setChecked(true);
     FControls->chbRealtimePreview1->setChecked(true);
     FControls->gbFramePreview->setVisible(Converting() && FProgramSettings.ShowRTPreview);
-    FControls->gbFramePreview1->setVisible(Merging && FProgramSettings.ShowRTPreview);
+    FControls->gbFramePreview1->setVisible(FStatus && FStatus->State().Activity == TActivity::Merging &&
+                                        FProgramSettings.ShowRTPreview);
 }
 
 } // namespace lumavid
