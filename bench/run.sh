@@ -4,6 +4,8 @@
 #   conversions  wall time and peak memory, engine / reference, median of $PAIRS pairs; the engine
 #                runs once through lumavid-cli and once driven directly (lumavid-benchrun)
 #   batch        four files with --jobs 2 against --jobs 1 (target <= 0.65)
+#   plan         eight files through `lumavid-cli plan | parallel -j 2`, a convert of its own per
+#                file, against one `convert --jobs 2` of the same files (target <= 1.10 wall)
 #   merge        three parts of different forms merged into one file against the same three
 #                converted one after another with the same profile (target <= 1.05)
 #   probe        probe over 1,000 small files (target >= 200 files/s)
@@ -37,6 +39,7 @@ as_root() { if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi; }
 install_reference_tools() {
     local missing=()
     command -v ffmpeg >/dev/null || missing+=(ffmpeg)
+    command -v parallel >/dev/null || missing+=(parallel)
     [ -x /usr/bin/time ] || missing+=(time)
     if [ ${#missing[@]} -gt 0 ]; then
         as_root apt-get update -qq
@@ -62,6 +65,8 @@ make_media() {
     [ -f "$WORK/parts/part3.avi" ] || "$GEN" parts "$WORK/parts"
     mkdir -p "$WORK/batch"
     for i in 1 2 3 4; do cp -f "$WORK/clip.mp4" "$WORK/batch/part$i.mp4"; done
+    mkdir -p "$WORK/many"
+    for i in 1 2 3 4 5 6 7 8; do cp -f "$WORK/clip.mp4" "$WORK/many/part$i.mp4"; done
 }
 
 # Runs a command $REPEAT times in a row (short conversions are repeated so that the machine's
@@ -124,6 +129,38 @@ batch_row() {
     done
     row "batch --jobs 2 / --jobs 1" "$(printf '%s\n' "${ratios[@]}" | median)" - - - \
         "target <= 0.65"
+}
+
+# The eight files of $WORK/many into an emptied output folder, two at once: "planned" through
+# plan | parallel (a convert of its own per file, the libraries loaded for each), else one convert
+# with two jobs. Prints what measure prints.
+many_run() {
+    local out=$WORK/out profile="FLV / SWF (Flash)/FLV 320x240" files=("$WORK"/many/part*.mp4)
+    rm -rf "$out" && mkdir -p "$out"
+    if [ "$1" = planned ]; then
+        measure bash -c 'set -o pipefail; "$@" | parallel -j 2 --termseq TERM,30000,KILL,25' bash \
+            "$CLI" plan --profile "$profile" --output "$out" "${files[@]}"
+    else
+        measure "$CLI" convert --profile "$profile" --output "$out" --jobs 2 "${files[@]}"
+    fi
+}
+
+# Pairs of many_run, the first of each pair alternating: the median wall ratio planned / together.
+plan_row() {
+    local ratios=() last="" i planned together
+    for i in $(seq "$PAIRS"); do
+        if ((i % 2)); then
+            read -r planned _ < <(many_run planned)
+            read -r together _ < <(many_run together)
+        else
+            read -r together _ < <(many_run together)
+            read -r planned _ < <(many_run planned)
+        fi
+        ratios+=("$(ratio "$planned" "$together")")
+        last="$planned/$together"
+    done
+    row "plan|parallel -j 2 / --jobs 2" "$(printf '%s\n' "${ratios[@]}" | median)" - - - \
+        "target <= 1.10; 8 files; last pair ${last}s"
 }
 
 # The merge the desktop program runs (the command line's merge shares its set-up) against one
@@ -241,6 +278,7 @@ REPEAT=3 convert_row "PAL VCD (x3)" "VCD / SVCD / DVD/VCD PAL" "$WORK/clip.mp4" 
 REPEAT=5 convert_row "MP3 from 60 s WAV (x5)" "MP3/MP3 128 kbps" "$WORK/tone.wav" ref.mp3 \
     -vn -c:a libmp3lame -ar 44100 -ac 2 -b:a 128k
 batch_row
+plan_row
 merge_row "merge 3 / convert 3, H.264" "MP4/MP4 H.264 640x480"
 merge_row "merge 3 / convert 3, FLV" "FLV / SWF (Flash)/FLV 320x240"
 probe_row

@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # build
   cmake ninja-build g++ pkg-config make
-  # tests
-  libgtest-dev libgmock-dev xvfb xauth desktop-file-utils openbox x11-utils
+  # tests (parallel: lumavid-cli plan's commands spread over slots as over hosts)
+  libgtest-dev libgmock-dev xvfb xauth desktop-file-utils openbox x11-utils parallel
   # GUI
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins libgl-dev
   # snapshot formats: GIF and HD Photo (JPEG XR); the tests read HD Photo back with JxrDecApp

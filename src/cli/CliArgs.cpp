@@ -22,13 +22,14 @@ struct TOptionRule {
 const std::map<std::string, TOptionRule>& OptionRules() {
     using C = TCliCommand;
     static const std::map<std::string, TOptionRule> rules = {
-        {"--profile", {okValue, {C::Convert, C::Merge}}},
-        {"--output", {okValue, {C::Convert, C::Merge}}},
+        {"--profile", {okValue, {C::Convert, C::Merge, C::Plan}}},
+        {"--output", {okValue, {C::Convert, C::Merge, C::Plan}}},
         {"--jobs", {okValue, {C::Convert}}},
-        {"--start", {okValue, {C::Convert}}},
-        {"--end", {okValue, {C::Convert}}},
-        {"--ext", {okValue, {C::Convert}}},
-        {"--print-options", {okFlag, {C::Convert}}},
+        {"--start", {okValue, {C::Convert, C::Plan}}},
+        {"--end", {okValue, {C::Convert, C::Plan}}},
+        {"--ext", {okValue, {C::Convert, C::Plan}}},
+        {"--print-options", {okFlag, {C::Convert, C::Plan}}},
+        {"--null", {okFlag, {C::Plan}}},
     };
     return rules;
 }
@@ -38,6 +39,7 @@ TCliCommand CommandOf(const std::string& word) {
     if (word == "probe") return TCliCommand::Probe;
     if (word == "convert") return TCliCommand::Convert;
     if (word == "merge") return TCliCommand::Merge;
+    if (word == "plan") return TCliCommand::Plan;
     if (word == "help" || word == "--help" || word == "-h") return TCliCommand::Help;
     throw TUsageError("unknown command \"" + word + "\"");
 }
@@ -74,10 +76,13 @@ void StoreOption(TCliArguments& out, const std::string& name, const std::string&
         out.Ext = value;
     else if (name == "--print-options")
         out.PrintOptions = true;
+    else if (name == "--null")
+        out.NullTerminated = true;
 }
 
 void CheckComplete(const TCliArguments& out) {
-    const bool converts = out.Command == TCliCommand::Convert || out.Command == TCliCommand::Merge;
+    const bool converts = out.Command == TCliCommand::Convert ||
+                          out.Command == TCliCommand::Merge || out.Command == TCliCommand::Plan;
     if (converts && out.Profile.empty()) throw TUsageError("--profile is required");
     if (out.Command != TCliCommand::Help && out.Command != TCliCommand::Profiles &&
         out.Files.empty())
@@ -135,7 +140,12 @@ const char* UsageText() {
            "       lumavid-cli convert --profile \"Category/Item\" [--output DIR] [--jobs N]\n"
            "                           [--start SECONDS --end SECONDS] [--ext TEXT]\n"
            "                           [--print-options] FILE...\n"
-           "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n";
+           "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n"
+           "       lumavid-cli plan --profile \"Category/Item\" [--output DIR]\n"
+           "                        [--start SECONDS --end SECONDS] [--ext TEXT]\n"
+           "                        [--print-options] [--null] FILE...\n"
+           "           prints one convert command per file, for GNU parallel (--null: ended\n"
+           "           in NUL, for parallel -0)\n";
 }
 
 } // namespace lumavid

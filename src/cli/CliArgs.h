@@ -7,7 +7,7 @@
 
 namespace lumavid {
 
-enum class TCliCommand { Help, Profiles, Probe, Convert, Merge };
+enum class TCliCommand { Help, Profiles, Probe, Convert, Merge, Plan };
 
 // The command line, checked: every option belongs to its command and every value reads.
 struct TCliArguments {
@@ -18,6 +18,7 @@ struct TCliArguments {
     std::optional<double> Start, End; // clip range in seconds; both or neither
     std::string Ext;                  // appended to the output record's ExtOptions
     bool PrintOptions = false;
+    bool NullTerminated = false; // plan: commands end in NUL, not in a line break
     std::vector<std::string> Files;
 };
 

@@ -54,14 +54,20 @@ int PrintOptions(const TCliArguments& args, TJobBuilder& builder) {
     return status;
 }
 
-// The job of one file, built and handed to the engine, then accepted by the builder; nothing after
-// the failure was written to stderr.
+// The job of one file, built with its working file claimed against other programs converting into
+// the same folder, handed to the engine, then accepted by the builder; nothing after the failure
+// was written to stderr.
 std::optional<TJob> AddJob(TJobBuilder& builder, TFFmpegVCL& engine, const std::string& file) {
     const std::string path = AbsolutePath(file);
-    std::string error;
+    std::string error, claimed;
     std::optional<TJob> job;
-    const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
+    const TJobMaker make = [&](const TInputFacts& input) {
+        TJob made = builder.MakeClaimed(path, input);
+        claimed = made.OutputOptions.FileName;
+        return made;
+    };
     if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added) {
+        if (!claimed.empty()) TJobBuilder::ReleaseClaim(claimed);
         ReportFailure(file, PlainReason(error));
         return std::nullopt;
     }
@@ -85,6 +91,8 @@ public:
             ReportFailure(job.Record.FileName,
                           PlainReason(result.Message, job.OutputOptions.DisableVideo));
         if (!result.Warning.empty()) ReportFailure(job.Record.FileName, result.Warning);
+        if (result.Outcome != TTaskOutcome::Finished)
+            TJobBuilder::ReleaseClaim(job.OutputOptions.FileName);
         const TJobFinish finish = FinishJob(job.OutputOptions, result);
         result = EndResult(job.OutputOptions, result, finish);
         if (!finish.Error.empty()) ReportFailure(job.OutputOptions.FinalFileName, result.Message);

@@ -2,6 +2,8 @@
 
 #include "cli/CliArgs.h"
 
+#include <string>
+
 namespace lumavid {
 
 // Exit status of a command.
@@ -17,5 +19,7 @@ int RunProfiles();
 int RunProbe(const TCliArguments& args);
 int RunConvert(const TCliArguments& args);
 int RunMerge(const TCliArguments& args);
+// invokedAs: the program's name as it was started (argv[0]), which the printed commands run.
+int RunPlan(const TCliArguments& args, const std::string& invokedAs);
 
 } // namespace lumavid

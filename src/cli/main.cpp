@@ -1,6 +1,7 @@
 // lumavid-cli: the converter for scripts and machines without a display. It lists the profile
 // catalogue, describes media files, and converts or merges files with the desktop program's
-// profiles, folders and naming rules.
+// profiles, folders and naming rules; for a batch spread over many machines it prints the
+// commands that convert each file on its own.
 
 #include "cli/CliArgs.h"
 #include "cli/CliProgram.h"
@@ -19,7 +20,7 @@ using namespace lumavid;
 
 namespace {
 
-int RunCommand(const TCliArguments& args) {
+int RunCommand(const TCliArguments& args, const std::string& invokedAs) {
     switch (args.Command) {
     case TCliCommand::Profiles:
         return RunProfiles();
@@ -29,6 +30,8 @@ int RunCommand(const TCliArguments& args) {
         return RunConvert(args);
     case TCliCommand::Merge:
         return RunMerge(args);
+    case TCliCommand::Plan:
+        return RunPlan(args, invokedAs);
     case TCliCommand::Help:
         break;
     }
@@ -54,7 +57,7 @@ int main(int argc, char** argv) {
         if (parsed.Command == TCliCommand::Convert || parsed.Command == TCliCommand::Merge)
             interrupt.emplace();
         SetUpProgramFolder();
-        return RunCommand(parsed);
+        return RunCommand(parsed, argc > 0 ? argv[0] : "lumavid-cli");
     } catch (const TUsageError& e) {
         std::fprintf(stderr, "lumavid-cli: %s\n%s", e.what(), UsageText());
         return esUsage;

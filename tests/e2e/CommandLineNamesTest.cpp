@@ -76,6 +76,28 @@ TEST_F(CliTest, TwoRunsAtOnceKeepBothOutputs) {
     EXPECT_NEAR(Seconds(out + "/clip_1_ipod.mp4"), 6.0, 0.2);
 }
 
+// Runs started at the same moment into one folder, as a batch spread over machines starts them:
+// each claims its working file as it chooses it, so none finds the one it chose being written by
+// another. Three rounds of three runs of the same file.
+TEST_F(CliTest, RunsStartedTogetherChooseTheirWorkingFilesApart) {
+    const std::string in = Folder("in");
+    MakeMediaFile(in + "/clip.mp4", Clip(1.0));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        const std::string out = Folder("out" + std::to_string(round));
+        std::vector<pid_t> runs;
+        for (int i = 0; i < 3; ++i)
+            runs.push_back(
+                Start({"convert", "--profile", kIpodProfile, "--output", out, in + "/clip.mp4"},
+                      "run" + std::to_string(i)));
+        for (const pid_t pid : runs) {
+            const TCliResult r = Wait(pid);
+            EXPECT_EQ(r.Status, 0) << r.Err;
+        }
+        EXPECT_THAT(Names(out), ElementsAre("clip_1_ipod.mp4", "clip_2_ipod.mp4", "clip_ipod.mp4"));
+    }
+}
+
 // SIGTERM at several moments of the set-up and the first moments of the run: the run is told
 // stopped, exits 1 and leaves no working file.
 TEST_F(CliTest, AnEarlyStopExitsOneAndSaysStopped) {

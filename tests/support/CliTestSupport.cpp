@@ -14,7 +14,6 @@ namespace lumavid::test {
 
 namespace {
 
-
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -34,12 +33,17 @@ void CliTest::TearDown() {
 }
 
 pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& capture) {
-    std::vector<std::string> all = {Program()};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& arg : all)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> argv = {Program()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn(Program(), std::move(argv), capture);
+}
+
+pid_t CliTest::Spawn(const std::string& path, std::vector<std::string> argv,
+                     const std::string& capture) {
+    std::vector<char*> pointers;
+    for (std::string& arg : argv)
+        pointers.push_back(arg.data());
+    pointers.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, Temp.File(capture + "stdout").c_str(),
@@ -47,9 +51,9 @@ pid_t CliTest::Start(const std::vector<std::string>& args, const std::string& ca
     posix_spawn_file_actions_addopen(&actions, 2, Temp.File(capture + "stderr").c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = -1;
-    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&pid, path.c_str(), &actions, nullptr, pointers.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    EXPECT_EQ(error, 0) << "cannot start " << Program();
+    EXPECT_EQ(error, 0) << "cannot start " << path;
     if (error != 0) return -1;
     FCaptures[pid] = capture;
     return pid;
@@ -69,6 +73,23 @@ TCliResult CliTest::Wait(pid_t pid) {
 
 TCliResult CliTest::Run(const std::vector<std::string>& args) {
     return Wait(Start(args));
+}
+
+TCliResult CliTest::RunNamed(const std::string& name, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {name};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Wait(Spawn(Program(), std::move(argv), ""));
+}
+
+TCliResult CliTest::RunShell(const std::string& script, const std::vector<std::string>& args) {
+    return Wait(StartShell(script, args));
+}
+
+pid_t CliTest::StartShell(const std::string& script, const std::vector<std::string>& args,
+                          const std::string& capture) {
+    std::vector<std::string> argv = {"sh", "-c", script, "sh"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return Spawn("/bin/sh", std::move(argv), capture);
 }
 
 std::string CliTest::ErrSoFar(const std::string& capture) const {

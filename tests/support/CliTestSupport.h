@@ -7,8 +7,8 @@
 #include "support/PrivateHome.h"
 
 #include <gtest/gtest.h>
-#include <optional>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -28,9 +28,15 @@ protected:
     static std::string Program() { return LUMAVID_PROGRAM_DIR "/lumavid-cli"; }
     // Runs the program to its end.
     TCliResult Run(const std::vector<std::string>& args);
+    // Runs the program with name as its argv[0].
+    TCliResult RunNamed(const std::string& name, const std::vector<std::string>& args);
+    // Runs script with /bin/sh in the same home, args as its $1, $2 ...
+    TCliResult RunShell(const std::string& script, const std::vector<std::string>& args = {});
     // Starts the program; Wait collects it. Programs that run at the same time need captures of
     // their own: capture names the files their output is kept in.
     pid_t Start(const std::vector<std::string>& args, const std::string& capture = "");
+    pid_t StartShell(const std::string& script, const std::vector<std::string>& args = {},
+                     const std::string& capture = "");
     TCliResult Wait(pid_t pid);
     // What the running program of that capture has written to stderr so far.
     std::string ErrSoFar(const std::string& capture = "") const;
@@ -44,6 +50,9 @@ protected:
     TTempFolder Temp;
 
 private:
+    // Starts the executable at path with argv; its output goes to capture's files.
+    pid_t Spawn(const std::string& path, std::vector<std::string> argv, const std::string& capture);
+
     std::optional<TPrivateHome> FHome;
     std::map<pid_t, std::string> FCaptures;
 };

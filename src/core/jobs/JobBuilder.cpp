@@ -1,8 +1,14 @@
 #include "core/jobs/JobBuilder.h"
 
+#include "base/WriterLock.h"
 #include "core/jobs/FinalNames.h"
 #include "core/jobs/InputFacts.h"
 #include "engine/picture/ImageReader.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace lumavid {
 
@@ -89,6 +95,29 @@ TJob TJobBuilder::Make(const std::string& fileName, const TInputFacts& input) co
     TJob job = BuildJob(input, NewRecord(fileName), FProfile, FSettings.OutputFolder, inUse);
     AppendExtOptions(job.OutputOptions.ExtOptions, FSettings.Ext);
     return job;
+}
+
+TJob TJobBuilder::MakeClaimed(const std::string& fileName, const TInputFacts& input) {
+    for (;;) {
+        TJob job = Make(fileName, input);
+        const std::string& working = job.OutputOptions.FileName;
+        const int fd = ::open(NativeFileName(working).c_str(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return job;
+        }
+        if (errno != EEXIST) return job;
+        FWorkingFiles.insert(working); // another program's job took it since it was chosen
+    }
+}
+
+void TJobBuilder::ReleaseClaim(const std::string& workingFile) {
+    const std::string path = NativeFileName(workingFile);
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0 &&
+        !LockedByWriter(path))
+        ::unlink(path.c_str());
 }
 
 std::optional<TJob> TJobBuilder::Build(const std::string& fileName, std::string& error) {

@@ -71,6 +71,14 @@ public:
     TInputOptions Input(const std::string& fileName) const;
     // The job of one input file from the facts of its opened input.
     TJob Make(const std::string& fileName, const TInputFacts& input) const;
+    // Make, with the job's working file created empty, so that a job of another program that
+    // chooses a working name in the same folder before this task writes takes another one; a
+    // name another program created since it was chosen gives way to the next free one. A folder
+    // that takes no file leaves the job unclaimed, for its task to report.
+    TJob MakeClaimed(const std::string& fileName, const TInputFacts& input);
+    // Removes a claimed working file that no task wrote (still empty and held by no writer), as
+    // a job that never ran or never converted leaves no working file.
+    static void ReleaseClaim(const std::string& workingFile);
     // The job of one input file, opened by the builder's own probe (for a job that no engine task
     // opens); nothing, with the probe's message in error, when the file cannot be opened.
     std::optional<TJob> Build(const std::string& fileName, std::string& error);
