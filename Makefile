@@ -43,7 +43,7 @@ test: build
 test-san: deps
 	@[ -f $(SAN_BUILD)/build.ninja ] || cmake $(CMAKE_GEN) -S . -B $(SAN_BUILD) \
 	  -DCMAKE_BUILD_TYPE=Debug -DLUMAVID_SANITIZE=ON -DLUMAVID_WITH_GUI=OFF
-	cmake --build $(SAN_BUILD) -j $(JOBS) --target engine_tests core_tests playback_tests
+	cmake --build $(SAN_BUILD) -j $(JOBS) --target engine_tests core_tests playback_tests cli_tests
 	LSAN_OPTIONS="suppressions=$(CURDIR)/tests/lsan.supp print_suppressions=0" \
 	  ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS) -L unit
 
