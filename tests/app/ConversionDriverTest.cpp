@@ -153,9 +153,8 @@ protected:
     TFakeSession Session;
     TDriverSettings Settings;
     TMessageRecorder Messages;
-    TConversionDriver Driver{&Window,  Controls, Menus,
-                             Status,   List,     Engine,
-                             Actions,  Session,  [this] { return Settings; }};
+    TConversionDriver Driver{&Window, Status,  List,
+                             Engine,  Actions, Session, [this] { return Settings; }};
     QStringList Reported;
 };
 

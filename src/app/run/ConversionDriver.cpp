@@ -8,15 +8,12 @@
 #include "app/ui/Messages.h"
 #include "app/window/Application.h"
 #include "app/window/WindowStatus.h"
-#include "app/window/MainControls.h"
-#include "app/window/MainMenus.h"
 #include "core/jobs/FailureText.h"
 #include "core/list/JobList.h"
 #include "core/list/OutputFolder.h"
 #include "core/list/ProgressText.h"
 #include "core/settings/Language.h"
 
-#include <QItemSelectionModel>
 #include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
@@ -61,12 +58,11 @@ double WrittenBytes(const std::string& path) {
 
 } // namespace
 
-TConversionDriver::TConversionDriver(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                                     TWindowStatus& status, TJobList& list,
+TConversionDriver::TConversionDriver(QWidget* window, TWindowStatus& status, TJobList& list,
                                      TConversionEngine& engine, TAfterDoneActions& actions,
                                      TSessionServices& session,
                                      std::function<TDriverSettings()> settings)
-    : FWindow(window), FControls(controls), FMenus(menus), FStatus(status), FList(list),
+    : FWindow(window), FStatus(status), FList(list),
       FEngine(engine), FActions(actions), FSession(session), FSettings(std::move(settings)),
       FShowReport([](TfrmFinished& report) { report.exec(); }) {
     for (auto [timer, interval] :
@@ -89,12 +85,6 @@ TConversionDriver::~TConversionDriver() {
 }
 
 void TConversionDriver::Connect() {
-    TMainControls& c = FControls;
-    TMainMenus& m = FMenus;
-    connect(c.btnStart, &QPushButton::clicked, this, &TConversionDriver::Start);
-    connect(m.menuStart, &QAction::triggered, this, &TConversionDriver::Start);
-    for (QAction* entry : {m.menuStopSelected, m.menuMainStopSelected})
-        connect(entry, &QAction::triggered, this, &TConversionDriver::StopSelected);
     connect(&FTimerReLoadList, &QTimer::timeout, this, &TConversionDriver::TimerReLoadListTimer);
     connect(&FTimerFinished, &QTimer::timeout, this, &TConversionDriver::TimerFinishedTimer);
     connect(&FTimerAfterDone, &QTimer::timeout, this, &TConversionDriver::TimerAfterDoneTimer);
@@ -145,8 +135,6 @@ void TConversionDriver::Start() {
     ResetRun(FList.Count());
     FList.StartRun();
     SetState(TDriverState::Converting);
-    FControls.chbRealtimePreview->setVisible(threads == 1);
-    if (!FControls.chbRealtimePreview->isEnabled()) FControls.chbRealtimePreview->setChecked(true);
     FTitle = FWindow->windowTitle();
     UpdateTitle();
     FSession.HoldSleep();
@@ -331,7 +319,8 @@ void TConversionDriver::TimerFinishedTimer() {
 
 void TConversionDriver::TimerAfterDoneTimer() {
     FTimerAfterDone.stop();
-    RunAfterDoneAction(FSettings().AfterConversionDoneMode, FControls.edOutPath->text(), FActions);
+    RunAfterDoneAction(FSettings().AfterConversionDoneMode, QString::fromStdString(FList.OutputFolder()),
+                       FActions);
 }
 
 // ---- Pause, resume, stop ----------------------------------------------------------------------
@@ -361,12 +350,8 @@ void TConversionDriver::StopAll() {
 
 void TConversionDriver::StopSelected() {
     if (!FStatus.Available().StopSelected) return;
-    std::vector<int> rows;
-    for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows())
-        if (index.row() < int(FEnded.size()) && !FEnded[std::size_t(index.row())])
-            rows.push_back(index.row());
-    std::sort(rows.begin(), rows.end());
-    for (int row : rows) {
+    for (int row : FStatus.SelectedRows()) {
+        if (row >= int(FEnded.size())) break;
         // An earlier stop's wait may have let this run end.
         if (FState != TDriverState::Converting && FState != TDriverState::Paused) return;
         if (FEnded[std::size_t(row)]) continue;

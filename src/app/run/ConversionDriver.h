@@ -29,8 +29,6 @@ class QWidget;
 
 namespace lumavid {
 
-struct TMainControls;
-class TMainMenus;
 class TWindowStatus;
 class TJobList;
 class TConversionEngine;
@@ -51,10 +49,9 @@ class TConversionDriver : public QObject {
 public:
     // Everything passed in must outlive the driver; window is the main window (message boxes,
     // title, whether it is the active window). The driver sets the engine's handlers.
-    TConversionDriver(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                      TWindowStatus& status, TJobList& list, TConversionEngine& engine,
-                      TAfterDoneActions& actions, TSessionServices& session,
-                      std::function<TDriverSettings()> settings);
+    TConversionDriver(QWidget* window, TWindowStatus& status, TJobList& list,
+                      TConversionEngine& engine, TAfterDoneActions& actions,
+                      TSessionServices& session, std::function<TDriverSettings()> settings);
     // A run still going is stopped (waiting for its threads) so no event reaches a freed row.
     ~TConversionDriver() override;
 
@@ -129,8 +126,6 @@ private:
     void NotifyIfInactive();
 
     QWidget* FWindow;
-    TMainControls& FControls;
-    TMainMenus& FMenus;
     TWindowStatus& FStatus;
     TJobList& FList;
     TConversionEngine& FEngine;

@@ -185,7 +185,7 @@ void TfrmMain::CreateDriver() {
     FAfterDone = std::make_unique<TWindowAfterDone>(this);
     FSession = std::make_unique<TDBusSessionServices>();
     FDriver = std::make_unique<TConversionDriver>(
-        this, *FControls, *FMenus, *FStatus, *FJobList, *FConversion, *FAfterDone, *FSession,
+        this, *FStatus, *FJobList, *FConversion, *FAfterDone, *FSession,
         [this] {
             return TDriverSettings{FProgramSettings.ThreadCount, FProgramSettings.ThreadPriority,
                                    FProgramSettings.AfterDone};
@@ -219,9 +219,14 @@ void TfrmMain::CreateMergeMode() {
     ConnectRunControls();
 }
 
+// Start goes to the driver (which merge mode takes over when it is on) and so does Stop Selected;
 // Pause, Resume and Stop All act on the run that is going: the merge while merge mode merges,
 // else the conversion (each ignores them when it is not in a state to take them).
 void TfrmMain::ConnectRunControls() {
+    connect(FControls->btnStart, &QPushButton::clicked, FDriver.get(), &TConversionDriver::Start);
+    connect(FMenus->menuStart, &QAction::triggered, FDriver.get(), &TConversionDriver::Start);
+    for (QAction* entry : {FMenus->menuStopSelected, FMenus->menuMainStopSelected})
+        connect(entry, &QAction::triggered, FDriver.get(), &TConversionDriver::StopSelected);
     const auto connectBoth =
         [this](QAbstractButton* button, std::initializer_list<QAction*> entries,
                void (TConversionDriver::*conversion)(), void (TMergeMode::*merge)()) {

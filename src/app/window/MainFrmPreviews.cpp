@@ -53,6 +53,10 @@ void TfrmMain::InitPreviews() {
                                                        FControls->chbRealtimePreview->isChecked());
     });
     connect(FDriver.get(), &TConversionDriver::RunStarted, this, [this] {
+        // The realtime preview's box is offered for runs of one job at a time.
+        FControls->chbRealtimePreview->setVisible(FProgramSettings.ThreadCount <= 1);
+        if (!FControls->chbRealtimePreview->isEnabled())
+            FControls->chbRealtimePreview->setChecked(true);
         FRealtimePreview->AttachTasks(*FQorvFFmpeg);
         FControls->gbFramePreview->setVisible(FProgramSettings.ShowRTPreview);
         FControls->gbFramePreview->raise();

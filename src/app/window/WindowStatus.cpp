@@ -4,6 +4,7 @@
 #include "app/window/MainMenus.h"
 
 #include <QItemSelectionModel>
+#include <algorithm>
 
 namespace lumavid {
 
@@ -85,6 +86,15 @@ int TWindowStatus::SelectedRow() const {
     if (!selection) return -1;
     const QModelIndexList rows = selection->selectedRows();
     return rows.size() == 1 ? rows.front().row() : -1;
+}
+
+std::vector<int> TWindowStatus::SelectedRows() const {
+    std::vector<int> rows;
+    if (const QItemSelectionModel* selection = FControls.lvFiles->selectionModel())
+        for (const QModelIndex& index : selection->selectedRows())
+            rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
 }
 
 void TWindowStatus::Apply(const QList<QWidget*>& widgets, const QList<QAction*>& actions,

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QObject>
+#include <vector>
 
 class QAction;
 class QWidget;
@@ -84,6 +85,8 @@ public:
     int SelectedCount() const;
     // The selected row when exactly one is selected, else -1.
     int SelectedRow() const;
+    // The selected rows, in ascending order.
+    std::vector<int> SelectedRows() const;
 
 private:
     TListSelection Selection() const;
