@@ -211,6 +211,7 @@ void TTranscode::CorrectTimestamps(AVPacket* pkt, TAVInputStream& ist) {
     if (std::llabs(delta) > int64_t(S.Fdts_delta_threshold * AV_TIME_BASE) ||
         pktDts + 1 < ist.pts) {
         offset -= delta;
+        Finput_files[f].discontinuity_shift -= delta;
         if (S.Fverbose >= 3)
             GlobalLogger().Log(&C, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
                                static_cast<long long>(delta), static_cast<long long>(offset));
@@ -514,10 +515,14 @@ void TTranscode::ApplyVolume(AVFrame* frame) const {
     }
 }
 
+// A complete run drains its decoders and encoders. A stopped run ends at once: what they still
+// hold is left out (an encoder with a long look-ahead takes seconds to give it), and the output
+// keeps the packets written so far.
 void TTranscode::CloseRun(bool complete) {
     FFlushing = complete;
-    for (TAVInputStream& ist : Fist_table)
-        if (ist.decoding_needed && !ist.decoder_flushed) ProcessInputPacket(ist, nullptr);
+    if (complete)
+        for (TAVInputStream& ist : Fist_table)
+            if (ist.decoding_needed && !ist.decoder_flushed) ProcessInputPacket(ist, nullptr);
     if (FPacketsWritten == 0) {
         // Nothing to give a final name to: the header alone is no conversion.
         C.FDiscardOutputs = true;

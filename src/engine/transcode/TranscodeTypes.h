@@ -26,6 +26,8 @@ struct TAVInputFile {
     bool eof_reached = false; // reading returned end of file or an error
     int ist_index = 0;        // index of the file's first stream in the input stream table
     int nb_streams = 0;       // stream count when the run started
+    // µs the timestamp discontinuities corrected so far have added to the file's offset.
+    int64_t discontinuity_shift = 0;
 };
 
 struct TAVInputStream {
