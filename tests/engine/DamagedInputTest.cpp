@@ -145,22 +145,23 @@ TEST_F(DamagedInputTest, StopBeforeAnythingWasWrittenRemovesTheOutput) {
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
-// A stop while the encoder still holds every picture in its look-ahead ends without waiting for
-// it to encode them: nothing was written, so no working file stays.
-TEST_F(DamagedInputTest, StopWhileTheEncoderHoldsEveryPictureRemovesTheOutput) {
+// A stop once the encoder has written pictures does not wait for it to encode those its
+// look-ahead holds: the output keeps what was written.
+TEST_F(DamagedInputTest, StopDoesNotWaitForTheEncodersLookAhead) {
     TMediaSpec spec;
     spec.Audio = false;
-    spec.Duration = 2;
+    spec.Duration = 4;
     const std::string in = MakeInput("in.mkv", spec);
     const std::string out = Dir.File("out.mp4");
     int pictures = 0;
     C.Events().OnCustomHook = [&](THookInfo& info) {
         info.Update = false;
-        if (++pictures == 20) C.RequestStop(); // fewer than the encoder's look-ahead
+        if (++pictures == 80) C.RequestStop(); // twice the encoder's look-ahead
     };
     EXPECT_FALSE(WatchedConvert(in, out, kMp4H264));
-    EXPECT_EQ(pictures, 20);
-    EXPECT_FALSE(std::filesystem::exists(out));
+    const TStreamSpan video = ReadVideoFrameSpan(out);
+    EXPECT_GT(video.Packets, 0);
+    EXPECT_LE(video.Packets, pictures - 30);
 }
 
 } // namespace

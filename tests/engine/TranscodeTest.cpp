@@ -107,8 +107,6 @@ TEST_F(TranscodeTest, ReportsProgressAndEndsWithTheLastReport) {
     EXPECT_GT(last.Quality, 0);
 }
 
-// The output keeps the packets written before the stop (an encoder without look-ahead writes
-// each picture as it comes).
 TEST_F(TranscodeTest, StopRequestEndsWithAValidFileAndNotFinished) {
     const std::string in = MakeInput("in.mkv");
     const std::string out = Dir.File("out.mp4");
@@ -116,7 +114,7 @@ TEST_F(TranscodeTest, StopRequestEndsWithAValidFileAndNotFinished) {
     C.Events().OnProgress = [&](const TProgressInfo& info) {
         if (info.FrameNumber >= 5) C.RequestStop();
     };
-    EXPECT_FALSE(Convert(in, out, {{"vcodec", "mpeg4"}}));
+    EXPECT_FALSE(Convert(in, out));
     const auto spans = ReadStreamSpans(out); // trailer written: the file reads back
     const TStreamSpan* v = FindSpan(spans, AVMEDIA_TYPE_VIDEO);
     ASSERT_NE(v, nullptr);
