@@ -126,13 +126,12 @@ constexpr char kSequenceHeader[] = "\0\0\1\xb3";
 constexpr char kAudioPacket[] = "\0\0\1\xc0";
 INSTANTIATE_TEST_SUITE_P(
     Mutants, DamagedMpegTest,
-    ::testing::Values(
-        TMpegMutant{"SequenceHeaderMpg", "mpg", "mpeg", "mpeg1video", &kIpod, 2, 0.25,
-                    kSequenceHeader, 7, 300},
-        TMpegMutant{"SequenceHeaderTs", "ts", "mpegts", "mpeg2video", &kMp4H264, 2, 0.25,
-                    kSequenceHeader, 7, 300},
-        TMpegMutant{"AudioTimestampMpg", "mpg", "mpeg", "mpeg1video", &kIpod, 3, 0.8,
-                    kAudioPacket, 8, 64}),
+    ::testing::Values(TMpegMutant{"SequenceHeaderMpg", "mpg", "mpeg", "mpeg1video", &kIpod, 2, 0.25,
+                                  kSequenceHeader, 7, 300},
+                      TMpegMutant{"SequenceHeaderTs", "ts", "mpegts", "mpeg2video", &kMp4H264, 2,
+                                  0.25, kSequenceHeader, 7, 300},
+                      TMpegMutant{"AudioTimestampMpg", "mpg", "mpeg", "mpeg1video", &kIpod, 3, 0.8,
+                                  kAudioPacket, 8, 64}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 // A stop before the first packet was written leaves a header and nothing else: no working file

@@ -63,7 +63,7 @@ struct TAVOutputStream {
     AVCodecContext* enc = nullptr; // owned by the output file's stream set-up
     const AVCodec* encoder = nullptr;
     bool encoding_needed = false;
-    int frame_number = 0; // frames (packets for stream copy) written
+    int frame_number = 0;        // frames (packets for stream copy) written
     int64_t packets_written = 0; // packets handed to the muxer
     TAVInputStream* sync_ist = nullptr;
     int64_t sync_opts = 0; // output position in encoder time-base units
