@@ -71,13 +71,23 @@ protected:
 
 struct TMpegMutant {
     const char* Name;
+    const char* Extension;
     const char* Container;
     const char* VideoCodec;
     const TOptionList* Options;
+    double Duration;
+    double At;          // fraction of the file where the damage looks for its marker
+    const char* Marker; // four bytes: a start code
+    int Offset;         // the damage starts this far past the marker
+    int Count;          // zeros written
 };
 
-// MPEG streams whose sequence header in the middle is zeroed from its frame rate on, with the
-// pictures after it: the run ends, and the output keeps about the input's pictures and length.
+void PrintTo(const TMpegMutant& mutant, std::ostream* os) {
+    *os << mutant.Name;
+}
+
+// MPEG streams with damaged headers in the middle: the run ends, and the output keeps about the
+// input's pictures and length.
 class DamagedMpegTest : public DamagedInputTest,
                         public ::testing::WithParamInterface<TMpegMutant> {};
 
@@ -89,12 +99,12 @@ TEST_P(DamagedMpegTest, ConvertsToAboutTheInputsPicturesAndLength) {
     spec.AudioCodec = "mp2";
     spec.Width = 176;
     spec.Height = 144;
-    spec.Duration = 2;
-    spec.Damage.Count = 300;
-    spec.Damage.At = 0.25;
-    spec.Damage.Marker = std::string("\0\0\1\xb3", 4); // a sequence header
-    spec.Damage.Offset = 7;                            // its frame rate code on
-    const std::string in = MakeInput(std::string("mutant.") + mutant.Name, spec);
+    spec.Duration = mutant.Duration;
+    spec.Damage.Count = mutant.Count;
+    spec.Damage.At = mutant.At;
+    spec.Damage.Marker = std::string(mutant.Marker, 4);
+    spec.Damage.Offset = mutant.Offset;
+    const std::string in = MakeInput(std::string("mutant.") + mutant.Extension, spec);
     const TStreamSpan input = ReadVideoFrameSpan(in);
     const std::string out = Dir.File("out.mp4");
 
@@ -110,10 +120,19 @@ TEST_P(DamagedMpegTest, ConvertsToAboutTheInputsPicturesAndLength) {
     EXPECT_NEAR(audio->End, output.End, 0.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Mutants, DamagedMpegTest,
-                         ::testing::Values(TMpegMutant{"mpg", "mpeg", "mpeg1video", &kIpod},
-                                           TMpegMutant{"ts", "mpegts", "mpeg2video", &kMp4H264}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+// A sequence header zeroed from its frame rate code on, with the pictures after it; the time
+// stamp of an audio packet zeroed, which the demuxer gives as a jump seconds back.
+constexpr char kSequenceHeader[] = "\0\0\1\xb3";
+constexpr char kAudioPacket[] = "\0\0\1\xc0";
+INSTANTIATE_TEST_SUITE_P(
+    Mutants, DamagedMpegTest,
+    ::testing::Values(TMpegMutant{"SequenceHeaderMpg", "mpg", "mpeg", "mpeg1video", &kIpod, 2, 0.25,
+                                  kSequenceHeader, 7, 300},
+                      TMpegMutant{"SequenceHeaderTs", "ts", "mpegts", "mpeg2video", &kMp4H264, 2,
+                                  0.25, kSequenceHeader, 7, 300},
+                      TMpegMutant{"AudioTimestampMpg", "mpg", "mpeg", "mpeg1video", &kIpod, 3, 0.8,
+                                  kAudioPacket, 8, 64}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 // A stop before the first packet was written leaves a header and nothing else: no working file
 // stays behind.
@@ -123,6 +142,25 @@ TEST_F(DamagedInputTest, StopBeforeAnythingWasWrittenRemovesTheOutput) {
     C.Events().PauseGate = [this] { C.RequestStop(); };
     EXPECT_FALSE(WatchedConvert(in, out, kIpod));
     EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A stop once the encoder has written pictures does not wait for it to encode those its
+// look-ahead holds: the output keeps what was written.
+TEST_F(DamagedInputTest, StopDoesNotWaitForTheEncodersLookAhead) {
+    TMediaSpec spec;
+    spec.Audio = false;
+    spec.Duration = 4;
+    const std::string in = MakeInput("in.mkv", spec);
+    const std::string out = Dir.File("out.mp4");
+    int pictures = 0;
+    C.Events().OnCustomHook = [&](THookInfo& info) {
+        info.Update = false;
+        if (++pictures == 80) C.RequestStop(); // twice the encoder's look-ahead
+    };
+    EXPECT_FALSE(WatchedConvert(in, out, kMp4H264));
+    const TStreamSpan video = ReadVideoFrameSpan(out);
+    EXPECT_GT(video.Packets, 0);
+    EXPECT_LE(video.Packets, pictures - 30);
 }
 
 } // namespace

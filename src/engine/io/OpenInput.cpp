@@ -51,6 +51,11 @@ AVRational InputPictureRate(const AVStream* st) {
     return PlausibleRate(average) ? average : AVRational{0, 0};
 }
 
+// The interrupt callback of the inputs: non-zero once the run is asked to stop.
+int StopRequested(void* converter) {
+    return static_cast<const TCustomFFmpeg*>(converter)->Broken() ? 1 : 0;
+}
+
 } // namespace
 
 std::string OpenErrorText(const std::string& fileName, int code) {
@@ -164,6 +169,9 @@ int TCustomFFmpeg::OpenInputContext(TInputFile& input, bool& infoFound) {
     raw->audio_codec_id = audio ? audio->id : AV_CODEC_ID_NONE;
     raw->subtitle_codec_id = subtitle ? subtitle->id : AV_CODEC_ID_NONE;
     raw->flags |= AVFMT_FLAG_NONBLOCK;
+    // The opening, the probe and a demuxer that loops over damaged data in one read give up on a
+    // stop request.
+    raw->interrupt_callback = {&StopRequested, this};
     if (recipe.pgmyuv) raw->video_codec_id = AV_CODEC_ID_PGMYUV;
 
     AVDictionary* options = nullptr;

@@ -69,7 +69,10 @@ void TTranscode::Run() {
 void TCustomFFmpeg::Transcode() {
     FFinished = false;
     FDecodeErrors = 0;
-    if (!ReopenInputFiles()) throw FFmpegException(FLastErrMsg);
+    if (!ReopenInputFiles()) {
+        if (Broken()) return; // stopped while opening: nothing was created
+        throw FFmpegException(FLastErrMsg);
+    }
     UnparkEncoders();
     CreateOutputFiles();
     TTranscode run(*this);

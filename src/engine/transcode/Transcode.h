@@ -91,6 +91,7 @@ private:
     double OutputTime(const TAVOutputStream& ost) const;
     bool PastLimits(const TAVOutputStream& ost) const;
     bool Broken() const;
+    bool DrainTimeOver() const;
 
     // ---- Output ----
     // Sends frame (null: drain) to the encoder and writes every packet it gives; the bytes written.
@@ -140,6 +141,7 @@ private:
     TPacketPtr FOutPacket;       // reused for every packet an output writes
     int64_t FPacketsWritten = 0; // packets handed to the muxers, all outputs
     bool FFlushing = false;      // the closing sequence of a complete run is under way
+    int64_t FDrainDeadline = 0;  // µs of wall clock at which draining ends (0: none)
     std::array<int, 52> FQpHistogram{};
     bool FShowDupOrDrop = false; // a frame was duplicated or dropped since the last logged line
     std::vector<uint8_t> FSubtitleBuffer;

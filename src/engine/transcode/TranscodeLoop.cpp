@@ -19,6 +19,10 @@ namespace {
 
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
+// µs the closing sequence of a stopped run leaves its decoders and encoders to give what they
+// still hold.
+constexpr int64_t kStopDrainTime = 500000;
+
 double Q2D(AVRational q) {
     return q.den != 0 ? double(q.num) / double(q.den) : 0.0;
 }
@@ -50,6 +54,11 @@ double TTranscode::OutputTime(const TAVOutputStream& ost) const {
     if (ost.enc->codec_type == AVMEDIA_TYPE_AUDIO)
         return ost.enc->sample_rate > 0 ? double(ost.sync_opts) / ost.enc->sample_rate : 0;
     return double(ost.sync_opts) * Q2D(ost.enc->time_base);
+}
+
+// The closing sequence of a stopped run has used up its time for draining.
+bool TTranscode::DrainTimeOver() const {
+    return FDrainDeadline != 0 && FF.av_gettime() > FDrainDeadline;
 }
 
 // The recording time in seconds; infinity without a limit.
@@ -211,6 +220,7 @@ void TTranscode::CorrectTimestamps(AVPacket* pkt, TAVInputStream& ist) {
     if (std::llabs(delta) > int64_t(S.Fdts_delta_threshold * AV_TIME_BASE) ||
         pktDts + 1 < ist.pts) {
         offset -= delta;
+        Finput_files[f].discontinuity_shift -= delta;
         if (S.Fverbose >= 3)
             GlobalLogger().Log(&C, llVerbose, "timestamp discontinuity %lld, new offset= %lld",
                                static_cast<long long>(delta), static_cast<long long>(offset));
@@ -317,6 +327,7 @@ int TTranscode::DecodePacket(TAVInputStream& ist, const AVPacket* pkt) {
     int frames = 0;
     int result = 0;
     for (int errors = 0;;) {
+        if (pkt == nullptr && DrainTimeOver()) break;
         ret = FF.avcodec_receive_frame(ist.dec, ist.frame.get());
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) {
@@ -449,10 +460,13 @@ void TTranscode::CopyPacket(TAVOutputStream& ost, TAVInputStream& ist, const AVP
     ++ost.frame_number;
 }
 
+// A stopped run drains only the encoders that have written nothing yet, so that the output has
+// each of its streams; the others end at once.
 void TTranscode::DrainEncoders(TAVInputStream& ist) {
     for (TAVOutputStream& ost : Fost_table) {
         if (!ost.encoding_needed || &Fist_table[static_cast<size_t>(ost.source_index)] != &ist)
             continue;
+        if (FDrainDeadline != 0 && ost.packets_written > 0) continue;
         if (ost.enc->codec_type == AVMEDIA_TYPE_AUDIO)
             EncodeAudioFrames(ost, true);
         else if (ost.enc->codec_type == AVMEDIA_TYPE_VIDEO)
@@ -514,8 +528,13 @@ void TTranscode::ApplyVolume(AVFrame* frame) const {
     }
 }
 
+// The closing sequence drains the decoders and encoders. A stopped run gives them kStopDrainTime,
+// and drains only the encoders that have written nothing (DrainEncoders): an encoder with a long
+// look-ahead would hold the stop for seconds while it encodes what it holds. The output keeps
+// what was written by then.
 void TTranscode::CloseRun(bool complete) {
     FFlushing = complete;
+    if (!complete) FDrainDeadline = FF.av_gettime() + kStopDrainTime;
     for (TAVInputStream& ist : Fist_table)
         if (ist.decoding_needed && !ist.decoder_flushed) ProcessInputPacket(ist, nullptr);
     if (FPacketsWritten == 0) {

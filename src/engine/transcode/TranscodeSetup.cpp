@@ -37,11 +37,6 @@ TTranscode::~TTranscode() {
         if (ost.enc != nullptr) FF.av_freep(&ost.enc->stats_in);
 }
 
-// The interrupt callback of the inputs: non-zero once the run is asked to stop.
-static int StopRequested(void* converter) {
-    return static_cast<const TCustomFFmpeg*>(converter)->Broken() ? 1 : 0;
-}
-
 void TTranscode::BuildInputTables() {
     int total = 0;
     for (const TInputFile& input : C.Finput_files) {
@@ -54,8 +49,6 @@ void TTranscode::BuildInputTables() {
     Fist_table = std::vector<TAVInputStream>(static_cast<size_t>(total));
     for (size_t i = 0; i < C.Finput_files.size(); ++i) {
         const TInputFile& input = C.Finput_files[i];
-        // A demuxer that loops over damaged data in one read gives up on a stop request.
-        input.ctx->interrupt_callback = {&StopRequested, &C};
         for (int k = 0; k < Finput_files[i].nb_streams; ++k) {
             TAVInputStream& ist = Fist_table[static_cast<size_t>(Finput_files[i].ist_index + k)];
             ist.st = input.ctx->streams[k];

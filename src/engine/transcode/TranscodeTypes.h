@@ -26,6 +26,8 @@ struct TAVInputFile {
     bool eof_reached = false; // reading returned end of file or an error
     int ist_index = 0;        // index of the file's first stream in the input stream table
     int nb_streams = 0;       // stream count when the run started
+    // µs the timestamp discontinuities corrected so far have added to the file's offset.
+    int64_t discontinuity_shift = 0;
 };
 
 struct TAVInputStream {
@@ -61,7 +63,8 @@ struct TAVOutputStream {
     AVCodecContext* enc = nullptr; // owned by the output file's stream set-up
     const AVCodec* encoder = nullptr;
     bool encoding_needed = false;
-    int frame_number = 0; // frames (packets for stream copy) written
+    int frame_number = 0;        // frames (packets for stream copy) written
+    int64_t packets_written = 0; // packets handed to the muxer
     TAVInputStream* sync_ist = nullptr;
     int64_t sync_opts = 0; // output position in encoder time-base units
     // Video: input timestamp jumps taken out of the sync, in encoder time-base units.

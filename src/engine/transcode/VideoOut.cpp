@@ -67,14 +67,16 @@ void FillPicture(AVFrame* picture, const std::array<uint8_t, 3>& color) {
 
 // Where the input file of a stream ends on the output's clock (seconds), as its container tells
 // from its timestamps or headers; infinity when it does not tell, or only guesses from the bit
-// rate.
+// rate. The corrections of timestamp discontinuities do not move it: a single damaged timestamp
+// taken for one would otherwise carry the end along with the whole timeline.
 double TTranscode::InputEnd(const TAVInputStream& ist) const {
-    const AVFormatContext* ic = C.Finput_files[static_cast<size_t>(ist.file_index)].ctx.get();
+    const size_t file = static_cast<size_t>(ist.file_index);
+    const AVFormatContext* ic = C.Finput_files[file].ctx.get();
     if (ic->duration == AV_NOPTS_VALUE || ic->duration <= 0 ||
         ic->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
         return std::numeric_limits<double>::infinity();
     const int64_t start = ic->start_time != AV_NOPTS_VALUE ? ic->start_time : 0;
-    const int64_t offset = C.Finput_files[static_cast<size_t>(ist.file_index)].ts_offset;
+    const int64_t offset = C.Finput_files[file].ts_offset - Finput_files[file].discontinuity_shift;
     return double(start + ic->duration + offset - S.Fstart_time) / AV_TIME_BASE;
 }
 

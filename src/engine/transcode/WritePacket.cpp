@@ -70,6 +70,7 @@ int TTranscode::EncodeAndWrite(TAVOutputStream& ost, AVFrame* frame) {
     int written = 0;
     AVPacket* pkt = FOutPacket.get();
     for (;;) {
+        if (frame == nullptr && DrainTimeOver()) break;
         ret = FF.avcodec_receive_packet(enc, pkt);
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) throw FFmpegException(failure);
@@ -121,6 +122,7 @@ void TTranscode::WriteToFile(TAVOutputStream& ost, AVPacket* pkt) {
     const int ret = FF.av_interleaved_write_frame(ost.oc, pkt);
     if (ret < 0) throw FFmpegException(MuxerErrorText("av_interleaved_write_frame()", ret, reason));
     ++FPacketsWritten;
+    ++ost.packets_written;
 }
 
 } // namespace lumavid
