@@ -6,8 +6,6 @@
 #include "app/ui/Messages.h"
 #include "app/window/Application.h"
 #include "app/window/WindowStatus.h"
-#include "app/window/MainControls.h"
-#include "app/window/MainMenus.h"
 #include "core/jobs/FailureText.h"
 #include "core/jobs/FinalNames.h"
 #include "core/jobs/MergeJob.h"
@@ -18,19 +16,16 @@
 #include "core/settings/Language.h"
 #include "engine/component/FFmpegVCL.h"
 
-#include <QItemSelectionModel>
-#include <QSignalBlocker>
 #include <QTimer>
+#include <algorithm>
 
 namespace lumavid {
 
-TMergeMode::TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                       TWindowStatus& status, TJobList& list, TFilesModel& model,
+TMergeMode::TMergeMode(QWidget* window, TWindowStatus& status, TJobList& list, TFilesModel& model,
                        TConversionDriver& driver, TFFmpegVCL& engine, TConversionEngine& run,
                        TMergeSettings settings)
-    : FWindow(window), FControls(controls), FMenus(menus), FStatus(status), FList(list),
-      FModel(model), FDriver(driver), FEngine(engine), FRun(run), FSettings(std::move(settings)) {
-    FControls.cbxMergeAll->setCurrentIndex(int(TMergeSource::InputFiles));
+    : FWindow(window), FStatus(status), FList(list), FModel(model), FDriver(driver),
+      FEngine(engine), FRun(run), FSettings(std::move(settings)) {
     FRun.SetHandlers({[this](const TProgressInfo& info) { Progress(info); },
                       [this](const TTerminateInfo& info) { Terminate(info); }});
     Connect();
@@ -45,19 +40,6 @@ TMergeMode::~TMergeMode() {
 }
 
 void TMergeMode::Connect() {
-    // The box's state counts, however it changed (pointer, keyboard or an assistive tool); SetOn
-    // sets the box itself with its signals blocked.
-    connect(FControls.chkMergeAll, &QCheckBox::toggled, this, &TMergeMode::SetOn);
-    connect(FControls.cbxMergeAll, &QComboBox::currentIndexChanged, this,
-            &TMergeMode::UpdateMergeItem);
-    // The merged row shows its profile in the selectors, as a job's row shows the job's.
-    connect(FControls.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this] {
-                if (FOn && !FMerging && FSettings.ShowProfile &&
-                    FStatus.SelectedRow() == FList.Count())
-                    FSettings.ShowProfile(FProfile1, FProfile2);
-            });
-
     // The jobs change under the merged row: new totals, and a fresh name for an added job.
     connect(&FModel, &QAbstractItemModel::rowsInserted, this, [this] {
         if (!FShowing && FOn && !FMerging) Rebuild();
@@ -86,9 +68,15 @@ void TMergeMode::Connect() {
     });
 }
 
-TMergeSource TMergeMode::Source() const {
-    return FControls.cbxMergeAll->currentIndex() == 0 ? TMergeSource::OutputFiles
-                                                      : TMergeSource::InputFiles;
+void TMergeMode::SetSource(TMergeSource source) {
+    FSource = source;
+    UpdateMergeItem();
+}
+
+void TMergeMode::SelectionChanged() {
+    // The merged row shows its profile in the selectors, as a job's row shows the job's.
+    if (FOn && !FMerging && FSettings.ShowProfile && FStatus.SelectedRow() == FList.Count())
+        FSettings.ShowProfile(FProfile1, FProfile2);
 }
 
 // ---- The merged row -------------------------------------------------------------------------
@@ -96,10 +84,7 @@ TMergeSource TMergeMode::Source() const {
 void TMergeMode::SetOn(bool on) {
     if (FMerging) return;
     on = on && FList.Count() > 1;
-    {
-        const QSignalBlocker blocker(FControls.chkMergeAll);
-        FControls.chkMergeAll->setChecked(on);
-    }
+    emit OnChanged(on);
     if (on == FOn) {
         if (on) Rebuild();
         return;
@@ -110,7 +95,7 @@ void TMergeMode::SetOn(bool on) {
     FShowing = true;
     FModel.ShowMergedRow(on ? &FRow : nullptr);
     FShowing = false;
-    if (on) FControls.lvFiles->selectRow(FList.Count());
+    if (on) emit MergedRowShown(FList.Count());
 }
 
 std::string TMergeMode::OutputEnding() const {
@@ -128,8 +113,10 @@ void TMergeMode::Rebuild() {
 }
 
 void TMergeMode::ProfileChosen() {
-    if (!FOn || FMerging || !FControls.lvFiles->selectionModel()->isRowSelected(FList.Count(), {}))
-        return;
+    const std::vector<int> selected = FStatus.SelectedRows();
+    const bool mergedRowSelected =
+        std::find(selected.begin(), selected.end(), FList.Count()) != selected.end();
+    if (!FOn || FMerging || !mergedRowSelected) return;
     if (FChosenName.empty()) return Rebuild();
     std::tie(FProfile1, FProfile2) = FSettings.CurrentProfile();
     const std::string ending = OutputEnding();
@@ -215,7 +202,6 @@ bool TMergeMode::StartMerge(TMergeSource source) {
         return Refuse(DisplayName(FOutput.FinalFileName) + ": " + QString::fromStdString(error));
 
     FRow.SubItems[siOutput] = FileNameOf(FOutput.FinalFileName);
-    FControls.gbRealtimePreview1->setTitle(DisplayName(FRow.SubItems[siOutput]));
     FRow.SubItems[siProgress] = "0";
     FRow.SubItems[siCounter] = "0";
     FModel.MergedRowChanged();

@@ -25,8 +25,6 @@ class QWidget;
 
 namespace lumavid {
 
-struct TMainControls;
-class TMainMenus;
 class TWindowStatus;
 class TJobList;
 class TFilesModel;
@@ -48,13 +46,17 @@ class TMergeMode : public QObject, public TMergedOutputName {
 public:
     // Everything passed in must outlive this object. engine is the merge engine, run its events
     // as the window receives them; this object sets run's handlers and the driver's merge hooks.
-    TMergeMode(QWidget* window, TMainControls& controls, TMainMenus& menus, TWindowStatus& status,
-               TJobList& list, TFilesModel& model, TConversionDriver& driver, TFFmpegVCL& engine,
-               TConversionEngine& run, TMergeSettings settings);
+    TMergeMode(QWidget* window, TWindowStatus& status, TJobList& list, TFilesModel& model,
+               TConversionDriver& driver, TFFmpegVCL& engine, TConversionEngine& run,
+               TMergeSettings settings);
     ~TMergeMode() override;
 
     bool On() const { return FOn; }
-    TMergeSource Source() const;
+    // What is joined: the input files (the default) or the jobs' outputs.
+    TMergeSource Source() const { return FSource; }
+    void SetSource(TMergeSource source);
+    // The list's selection changed: the merged row, when selected, shows its profile.
+    void SelectionChanged();
     bool Merging() const { return FMerging; }
     // The merged row as the list shows it (meaningful while On).
     const TJobRow& Row() const { return FRow; }
@@ -64,7 +66,7 @@ public:
     const TTaskResult& Result() const { return FResult; }
 
     // chkMergeAllClick: on appends the merged row for the current profile (only with more than
-    // one job), off removes it.
+    // one job), off removes it. OnChanged tells what became of the wish.
     void SetOn(bool on);
     // The totals and the estimate of the merged row, again from the rows.
     void UpdateMergeItem();
@@ -87,6 +89,10 @@ public:
     void Terminate(const TTerminateInfo& info);
 
 signals:
+    // Merge mode is on or off (the wish SetOn had, or off when it cannot be on).
+    void OnChanged(bool on);
+    // The merged row has been added at row.
+    void MergedRowShown(int row);
     void MergingChanged(bool merging);
     // The merge run is over; outcome is a TTaskOutcome.
     void MergeEnded(int outcome);
@@ -102,8 +108,6 @@ private:
     void JobRowsChanged();
 
     QWidget* FWindow;
-    TMainControls& FControls;
-    TMainMenus& FMenus;
     TWindowStatus& FStatus;
     TJobList& FList;
     TFilesModel& FModel;
@@ -112,6 +116,7 @@ private:
     TConversionEngine& FRun;
     TMergeSettings FSettings;
 
+    TMergeSource FSource = TMergeSource::InputFiles;
     bool FOn = false;
     bool FMerging = false;
     bool FAfterConversion = false; // the merge of output files holds the driver's reload

@@ -17,8 +17,8 @@
 #include "app/ui/Artwork.h"
 #include "app/ui/Messages.h"
 #include "app/window/Application.h"
-#include "app/window/WindowStatus.h"
 #include "app/window/MainLayout.h"
+#include "app/window/WindowStatus.h"
 #include "core/jobs/JobRecord.h"
 #include "core/list/EngineJobs.h"
 #include "core/list/JobList.h"
@@ -33,7 +33,10 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QItemSelectionModel>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QTableView>
 
 namespace lumavid {
 
@@ -210,13 +213,31 @@ void TfrmMain::CreateMergeMode() {
             FProfileSelectors->SelectCategory(category);
         FProfileSelectors->SelectItem(item);
     };
-    FMergeMode = std::make_unique<TMergeMode>(this, *FControls, *FMenus, *FStatus, *FJobList,
-                                              *FControls->FilesModel, *FDriver, *FQorvFFmpegMerge,
-                                              *FMergeRun, std::move(settings));
+    FMergeMode = std::make_unique<TMergeMode>(this, *FStatus, *FJobList, *FControls->FilesModel,
+                                              *FDriver, *FQorvFFmpegMerge, *FMergeRun,
+                                              std::move(settings));
+    ConnectMergeControls();
     connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
             &TMergeMode::ProfileChosen);
     FListCommands->RenameEditor().SetMergedOutput(FMergeMode.get());
     ConnectRunControls();
+}
+
+// The Merge box's state counts, however it changed (pointer, keyboard or an assistive tool); it
+// shows what merge mode made of the wish, with its signals blocked. The source follows its list.
+void TfrmMain::ConnectMergeControls() {
+    TMainControls& c = *FControls;
+    c.cbxMergeAll->setCurrentIndex(int(FMergeMode->Source()));
+    connect(c.chkMergeAll, &QCheckBox::toggled, FMergeMode.get(), &TMergeMode::SetOn);
+    connect(FMergeMode.get(), &TMergeMode::OnChanged, this, [this](bool on) {
+        const QSignalBlocker blocker(FControls->chkMergeAll);
+        FControls->chkMergeAll->setChecked(on);
+    });
+    connect(c.cbxMergeAll, &QComboBox::currentIndexChanged, this,
+            [this](int index) { FMergeMode->SetSource(TMergeSource(index)); });
+    connect(FMergeMode.get(), &TMergeMode::MergedRowShown, c.lvFiles, &QTableView::selectRow);
+    connect(c.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, FMergeMode.get(),
+            &TMergeMode::SelectionChanged);
 }
 
 // Start goes to the driver (which merge mode takes over when it is on) and so does Stop Selected;

@@ -153,6 +153,7 @@ private:
     void FormResize();
     void UpdateLanguage();
     void ApplyRunModeLayout();
+    void ConnectMergeControls();
     void ConnectRunControls();
     void menuAfterDoneClick(QAction* entry);
     std::optional<TPreviewControl::TRowSource> PreviewSource(int row) const;

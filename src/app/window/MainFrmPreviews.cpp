@@ -1,5 +1,6 @@
 // The main window's realtime previews and snapshot controls.
 
+#include "app/list/FilesModel.h"
 #include "app/preview/SnapshotCommands.h"
 #include "app/run/ConversionDriver.h"
 #include "app/run/MergeMode.h"
@@ -75,6 +76,9 @@ void TfrmMain::InitPreviews() {
     });
     // A merge's tasks are in place when it reports that it started.
     connect(FMergeMode.get(), &TMergeMode::MergingChanged, this, [this](bool merging) {
+        if (merging)
+            FControls->gbRealtimePreview1->setTitle(
+                DisplayName(FMergeMode->Row().SubItems[siOutput]));
         if (merging)
             FQorvFFmpegMerge->SetPreviewBitmap(FProgramSettings.ShowRTPreview &&
                                                FControls->chbRealtimePreview1->isChecked());
