@@ -52,6 +52,9 @@ TEST(FittedNameTest, NumberedNamesKeepTheWholeEnding) {
     EXPECT_EQ(NumberedName("movie_ipod.mp4", 1, 255), "movie_1_ipod.mp4");
     EXPECT_EQ(NumberedName("movie.mkv", 12, 255), "movie_12.mkv");
     EXPECT_EQ(NumberedName("notes", 2, 255), "notes_2");
+    // A name numbered already counts on: three runs that chose "clip_1_ipod.mp4" side by side.
+    EXPECT_EQ(NumberedName("clip_1_ipod.mp4", 1, 255), "clip_2_ipod.mp4");
+    EXPECT_EQ(NumberedName("take_09.mkv", 1, 255), "take_09_1.mkv");
     const std::string longStem(250, 'a');
     const std::string numbered = NumberedName(longStem + "_ipod.mp4", 1, 255);
     EXPECT_EQ(numbered.size(), 255u);

@@ -52,9 +52,20 @@ std::string FittedName(const std::string& stem, const std::string& tail, std::si
 }
 
 std::string NumberedName(const std::string& name, int h, std::size_t nameMax) {
-    const std::string stem = StemOfOutputName(name);
-    const std::string number = h == 0 ? std::string() : "_" + std::to_string(h);
-    return FittedName(stem, number + name.substr(stem.size()), nameMax);
+    std::string stem = StemOfOutputName(name);
+    const std::string tail = name.substr(stem.size());
+    if (h == 0) return FittedName(stem, tail, nameMax);
+    // A stem numbered already ("clip_1") counts on from its number.
+    int first = 0;
+    const std::size_t mark = stem.rfind('_');
+    if (mark != std::string::npos && mark + 1 < stem.size() && stem[mark + 1] != '0' &&
+        stem.size() - mark <= 6 &&
+        std::all_of(stem.begin() + std::ptrdiff_t(mark) + 1, stem.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        first = std::stoi(stem.substr(mark + 1));
+        stem.resize(mark);
+    }
+    return FittedName(stem, "_" + std::to_string(first + h) + tail, nameMax);
 }
 
 std::string WorkingFileName(const std::string& folder, const std::string& ending,

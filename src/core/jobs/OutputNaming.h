@@ -38,7 +38,8 @@ std::string FittedName(const std::string& stem, const std::string& tail, std::si
 // The candidates for a final name when a file took it after it was chosen: name itself for
 // h = 0, else "_h" inserted before its ending as FinalOutputName numbers names ("movie.mp4",
 // "movie_1.mp4"; "movie_ipod.mp4", "movie_1_ipod.mp4"), fitted to nameMax without cutting the
-// ending.
+// ending. A stem that ends in a number already counts on from it ("clip_1_ipod.mp4" gives
+// "clip_2_ipod.mp4" for h = 1).
 std::string NumberedName(const std::string& name, int h, std::size_t nameMax);
 
 // The hidden working file the engine writes: folder/~temp + ending (n = 0) or folder/~temp<n> +
