@@ -13,17 +13,18 @@ using ::testing::HasSubstr;
 constexpr const char* kProfile = "MP4/MP4 H.264 640x480";
 constexpr int kRate = 48000;
 
-// Syllables of noise over a low voice tone, with pauses between the phrases.
+// Syllables over a low voice tone, with pauses between the phrases: near -24 LUFS with peaks near
+// -9 dBFS, so that raising it to -16 LUFS needs the limiter.
 TMediaSpec SpeechClip() {
     TMediaSpec spec;
     spec.SampleRate = kRate;
-    const TSoundPart phrase{0.9, {170.0}, 0.03, 0.08}, pause{0.4};
+    const TSoundPart phrase{0.9, {170.0}, 0.01, 0.1}, pause{0.4};
     spec.SamplePattern = SoundPattern({phrase, pause, phrase, pause, phrase}, kRate, 2);
     spec.Duration = 3.5;
     return spec;
 }
 
-// A loud chord, mastered hot.
+// A loud chord, mastered hot (near -9 LUFS).
 TMediaSpec MusicClip() {
     TMediaSpec spec;
     spec.Container = "matroska";
@@ -62,8 +63,9 @@ TEST_F(LoudnessCliTest, EveryClipComesOutAtTheTargetWithItsPeaksUnderTheCeiling)
     for (const int target : {-16, -23}) {
         SCOPED_TRACE(target);
         const std::string out = Folder("out" + std::to_string(-target));
-        std::vector<std::string> args = {"convert", "--profile", kProfile, "--output", out,
-                                         "--loudness", std::to_string(target)};
+        std::vector<std::string> args = {
+            "convert",    "--profile",           kProfile, "--output", out,
+            "--loudness", std::to_string(target)};
         args.insert(args.end(), files.begin(), files.end());
         const TCliResult r = Run(args);
         ASSERT_EQ(r.Status, 0) << r.Err;
@@ -84,8 +86,8 @@ TEST_F(LoudnessCliTest, ASilentTrackIsLeftSilentAndTheJobSucceeds) {
     silent.SampleRate = kRate;
     silent.SamplePattern = SoundPattern({{1.0}}, kRate, 2);
     MakeMediaFile(in + "/silent.mp4", silent);
-    const TCliResult r =
-        Run({"convert", "--profile", kProfile, "--output", out, "--loudness", "-16", in + "/silent.mp4"});
+    const TCliResult r = Run({"convert", "--profile", kProfile, "--output", out, "--loudness",
+                              "-16", in + "/silent.mp4"});
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_LT(MeasureFileLoudness(out + "/silent.mp4").Integrated, kSilentLoudness);
 }

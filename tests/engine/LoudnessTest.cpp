@@ -1,9 +1,8 @@
 // Loudness normalisation's two halves: the meter read against sounds whose loudness is known from
 // their level, and the gain planned from a measurement.
 
-#include "support/MediaFixtures.h"
-
 #include "engine/loudness/LoudnessGain.h"
+#include "support/MediaFixtures.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -14,7 +13,7 @@ namespace {
 struct TMeterCase {
     const char* Name;
     int Channels;
-    double Amplitude; // of a 1 kHz sine; 0: digital silence
+    double Amplitude;  // of a 1 kHz sine; 0: digital silence
     double Lufs, Dbtp; // expected; -inf for silence
 };
 
@@ -36,8 +35,8 @@ TEST(LoudnessMeter, MeasuresSinesAtTheLoudnessTheirLevelGives) {
         spec.SampleRate = 48000;
         spec.Channels = c.Channels;
         spec.Duration = 3.0;
-        spec.SamplePattern = test::SoundPattern(
-            {{1.0, {1000.0}, c.Amplitude}}, spec.SampleRate, c.Channels);
+        spec.SamplePattern =
+            test::SoundPattern({{1.0, {1000.0}, c.Amplitude}}, spec.SampleRate, c.Channels);
         const std::string path = folder.File("sine.wav");
         test::MakeMediaFile(path, spec);
         const TLoudnessMeasure measured = test::MeasureFileLoudness(path);

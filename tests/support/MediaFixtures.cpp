@@ -555,6 +555,11 @@ std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int
     std::vector<std::int16_t> samples;
     std::mt19937 noise(7);
     std::normal_distribution<double> gauss(0.0, 1.0);
+    // The noise is kept to the voice band by a one-pole low-pass at 2 kHz, scaled back to the
+    // deviation asked for.
+    const double pole = 1 - std::exp(-2 * std::numbers::pi * 2000 / sampleRate);
+    const double scale = 1 / std::sqrt(pole / (2 - pole));
+    double voiced = 0;
     for (const TSoundPart& part : parts) {
         const auto count = std::int64_t(part.Seconds * sampleRate);
         for (std::int64_t n = 0; n < count; ++n) {
@@ -564,9 +569,10 @@ std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int
                 value += std::sin(2 * std::numbers::pi * frequency * t);
             value *= part.ToneAmplitude;
             if (part.NoiseAmplitude > 0) {
-                // Noise shaped as syllables: its level rises and falls four times a second.
-                const double envelope = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * 4 * t);
-                value += part.NoiseAmplitude * envelope * gauss(noise);
+                // Short bursts four times a second, as syllables are.
+                const double swell = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * 4 * t);
+                voiced += pole * (gauss(noise) - voiced);
+                value += part.NoiseAmplitude * std::pow(swell, 8) * voiced * scale;
             }
             const auto sample = std::int16_t(std::clamp(value, -1.0, 32767.0 / 32768) * 32768);
             samples.insert(samples.end(), size_t(channels), sample);

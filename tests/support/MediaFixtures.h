@@ -119,13 +119,14 @@ TMediaFacts ReadMediaFacts(const std::string& path);
 // the libraries measures them.
 TLoudnessMeasure MeasureFileLoudness(const std::string& path);
 
-// One stretch of a made-up sound: tones of equal amplitude (linear, full scale 1) and noise whose
-// level swells and fades four times a second, as syllables do; a part with neither is a pause.
+// One stretch of a made-up sound: tones of equal amplitude (linear, full scale 1) and voice-band
+// noise (under 2 kHz) in short bursts four times a second, as syllables are; a part with neither
+// is a pause.
 struct TSoundPart {
     double Seconds;
     std::vector<double> Tones; // Hz
     double ToneAmplitude = 0;
-    double NoiseAmplitude = 0; // standard deviation at the top of a swell
+    double NoiseAmplitude = 0; // standard deviation at the top of a burst
 };
 // The parts one after the other as a TMediaSpec::SamplePattern, the same on every channel.
 std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int sampleRate,

@@ -52,7 +52,8 @@ void TAudioFilterGraph::Build(const AVFrame& first) {
     // The parse call takes the lists and leaves in them what it did not link.
     AVFilterInOut* in = inputs.release();
     AVFilterInOut* out = outputs.release();
-    const int parsed = FF.avfilter_graph_parse_ptr(FGraph.get(), FChain.c_str(), &in, &out, nullptr);
+    const int parsed =
+        FF.avfilter_graph_parse_ptr(FGraph.get(), FChain.c_str(), &in, &out, nullptr);
     inputs.reset(in);
     outputs.reset(out);
     Check(parsed, "Cannot parse the audio filters \"" + FChain + "\"");
@@ -63,7 +64,8 @@ void TAudioFilterGraph::Build(const AVFrame& first) {
 void TAudioFilterGraph::Send(AVFrame* frame) {
     if (frame == nullptr) {
         if (FSource != nullptr && !FEnded)
-            Check(FF.av_buffersrc_add_frame_flags(FSource, nullptr, 0), "Cannot end the audio filters");
+            Check(FF.av_buffersrc_add_frame_flags(FSource, nullptr, 0),
+                  "Cannot end the audio filters");
         FEnded = true;
         return;
     }

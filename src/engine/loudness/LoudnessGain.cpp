@@ -10,12 +10,11 @@ namespace {
 
 // The limiter works on sample peaks; peaks between the samples of the limited signal rise a little
 // above them, so it holds the samples this far under the true-peak ceiling.
-constexpr double kInterSampleMarginDb = 0.5;
+constexpr double kInterSampleMarginDb = 1.0;
 
 } // namespace
 
-std::optional<TLoudnessGain> PlanLoudnessGain(const TLoudnessMeasure& measured,
-                                              double targetLufs) {
+std::optional<TLoudnessGain> PlanLoudnessGain(const TLoudnessMeasure& measured, double targetLufs) {
     if (!std::isfinite(measured.Integrated) || measured.Integrated < kSilentLoudness)
         return std::nullopt;
     TLoudnessGain gain;

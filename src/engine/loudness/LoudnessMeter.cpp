@@ -41,8 +41,8 @@ TCodecContextPtr OpenDecoder(const AVStream& stream, const AVCodec* decoder) {
     if (decoder == nullptr) decoder = FF.avcodec_find_decoder(stream.codecpar->codec_id);
     if (decoder == nullptr) throw FFmpegException("No decoder for the audio to measure");
     TCodecContextPtr codec(FF.avcodec_alloc_context3(decoder));
-    int code = codec ? FF.avcodec_parameters_to_context(codec.get(), stream.codecpar)
-                     : AVERROR(ENOMEM);
+    int code =
+        codec ? FF.avcodec_parameters_to_context(codec.get(), stream.codecpar) : AVERROR(ENOMEM);
     if (code >= 0) {
         codec->pkt_timebase = stream.time_base;
         TCodecLockGuard lock;
@@ -56,7 +56,8 @@ TCodecContextPtr OpenDecoder(const AVStream& stream, const AVCodec* decoder) {
 
 } // namespace
 
-TLoudnessMeasure MeasureLoudness(AVFormatContext* input, int streamIndex, const AVCodec* decoder) {
+TLoudnessMeasure MeasureLoudness(AVFormatContext* input, int streamIndex, const AVCodec* decoder,
+                                 const std::function<bool()>& stopped) {
     if (streamIndex < 0 || unsigned(streamIndex) >= input->nb_streams)
         throw FFmpegException("No audio stream to measure");
     for (unsigned i = 0; i < input->nb_streams; ++i)
@@ -85,7 +86,7 @@ TLoudnessMeasure MeasureLoudness(AVFormatContext* input, int streamIndex, const 
                 reading.Take(*measured);
         }
     };
-    while (FF.av_read_frame(input, packet.get()) >= 0) {
+    while (!(stopped && stopped()) && FF.av_read_frame(input, packet.get()) >= 0) {
         if (packet->stream_index == streamIndex) {
             FF.avcodec_send_packet(codec.get(), packet.get()); // a damaged packet is skipped
             drain();

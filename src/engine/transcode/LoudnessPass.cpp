@@ -39,8 +39,8 @@ void TTranscode::SetupLoudnessGain(TAVInputStream& ist) {
     bool infoFound = false;
     if (const int code = C.OpenInputContext(input, infoFound); code < 0)
         throw FFmpegException(OpenErrorText(source.fileName, code));
-    const TLoudnessMeasure measured =
-        MeasureLoudness(input.ctx.get(), ist.st->index, source.forced[1]);
+    const TLoudnessMeasure measured = MeasureLoudness(
+        input.ctx.get(), ist.st->index, source.forced[1], [this] { return Broken(); });
     const double target = *S.Floudness_target;
     const std::optional<TLoudnessGain> gain = PlanLoudnessGain(measured, target);
     if (!gain) {
