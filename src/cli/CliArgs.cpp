@@ -164,8 +164,8 @@ const char* UsageText() {
            "                        [--loudness LUFS] [--print-options] [--null] FILE...\n"
            "           prints one convert command per file, for GNU parallel (--null: ended\n"
            "           in NUL, for parallel -0)\n"
-           "       --loudness LUFS: the audio measured first, then brought to this integrated\n"
-           "           loudness (-16 for listening, -23 for broadcast), true peak at most -1.5 dBTP\n";
+           "       --loudness LUFS: the audio measured, then brought to this integrated loudness\n"
+           "           (-16 for listening, -23 for broadcast), its true peak at most -1.5 dBTP\n";
 }
 
 } // namespace lumavid

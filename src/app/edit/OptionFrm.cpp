@@ -81,9 +81,8 @@ void TfrmOption::Connect() {
         FControls->btnSaveAsDefault->setVisible(page >= opNorm && page <= opOthers);
     });
     connect(c.edOutPathButton, &QAction::triggered, this, &TfrmOption::edOutPathButtonClick);
-    for (QCheckBox* box :
-         {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate, c.chkSetPTS,
-          c.chkNormaliseLoudness})
+    for (QCheckBox* box : {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate,
+                           c.chkSetPTS, c.chkNormaliseLoudness})
         connect(box, &QCheckBox::toggled, this, &TfrmOption::UpdateCheckedEdits);
 }
 

@@ -219,8 +219,8 @@ void TTranscode::SetupStreamCopy(TAVOutputStream& ost, TAVInputStream& ist) {
             throw FFmpegException(
                 "-acodec copy and -vol are incompatible (frames are not decoded)");
         if (S.Floudness_target)
-            throw FFmpegException(
-                "-acodec copy and loudness normalisation are incompatible (frames are not decoded)");
+            throw FFmpegException("-acodec copy and loudness normalisation are incompatible "
+                                  "(frames are not decoded)");
         break;
     case AVMEDIA_TYPE_VIDEO:
         if (C.FEvents.OnCustomHook)
