@@ -23,7 +23,8 @@ void NameLayout(AVFrame& frame) {
 
 } // namespace
 
-TAudioFilterGraph::TAudioFilterGraph(std::string chain) : FChain(std::move(chain)) {}
+TAudioFilterGraph::TAudioFilterGraph(std::string chain, AVRational timeBase)
+    : FChain(std::move(chain)), FTimeBase(timeBase) {}
 
 void TAudioFilterGraph::Build(const AVFrame& first) {
     FGraph.reset(FF.avfilter_graph_alloc());
@@ -33,8 +34,8 @@ void TAudioFilterGraph::Build(const AVFrame& first) {
           "Cannot describe the audio channel layout");
     const char* format = FF.av_get_sample_fmt_name(static_cast<AVSampleFormat>(first.format));
     const std::string sourceArgs =
-        FormatStr("time_base=1/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s",
-                  first.sample_rate, first.sample_rate, format ? format : "none", layout.data());
+        FormatStr("time_base=%d/%d:sample_rate=%d:sample_fmt=%s:channel_layout=%s", FTimeBase.num,
+                  FTimeBase.den, first.sample_rate, format ? format : "none", layout.data());
     Check(FF.avfilter_graph_create_filter(&FSource, FF.avfilter_get_by_name("abuffer"), "in",
                                           sourceArgs.c_str(), nullptr, FGraph.get()),
           "Cannot create the audio filter source");

@@ -11,8 +11,9 @@ namespace lumavid {
 
 class TAudioFilterGraph {
 public:
-    // chain: filters as the graph parser takes them, e.g. "volume=2dB".
-    explicit TAudioFilterGraph(std::string chain);
+    // chain: filters as the graph parser takes them, e.g. "volume=2dB"; timeBase: that of the
+    // frames' timestamps.
+    TAudioFilterGraph(std::string chain, AVRational timeBase);
 
     // Sends frame into the chain (null: the end of the stream); the first frame builds the graph.
     // Raises FFmpegException when the chain cannot be built or takes no frame.
@@ -24,6 +25,7 @@ private:
     void Build(const AVFrame& first);
 
     std::string FChain;
+    AVRational FTimeBase;
     TFilterGraphPtr FGraph;
     AVFilterContext* FSource = nullptr;
     AVFilterContext* FSink = nullptr;

@@ -72,7 +72,7 @@ TLoudnessMeasure MeasureLoudness(AVFormatContext* input, int streamIndex, const 
         }
     } close{codec};
 
-    TAudioFilterGraph meter("ebur128=peak=true:metadata=1");
+    TAudioFilterGraph meter("ebur128=peak=true:metadata=1", input->streams[streamIndex]->time_base);
     TMeterReading reading;
     const TPacketPtr packet(FF.av_packet_alloc());
     const TFramePtr decoded(FF.av_frame_alloc());

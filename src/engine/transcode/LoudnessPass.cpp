@@ -54,7 +54,9 @@ void TTranscode::SetupLoudnessGain(TAVInputStream& ist) {
         FormatStr("Stream #%d:%d measures %.1f LUFS, true peak %.1f dBTP: %+.2f dB to %.1f LUFS%s",
                   ist.file_index, ist.st->index, measured.Integrated, measured.TruePeak,
                   gain->GainDb, target, gain->Limit ? ", peaks limited" : ""));
-    ist.audio_gain = std::make_unique<TAudioFilterGraph>(LoudnessFilterChain(*gain));
+    // The frames go in with the stream's clock (ist.pts, µs).
+    ist.audio_gain = std::make_unique<TAudioFilterGraph>(LoudnessFilterChain(*gain),
+                                                         AVRational{1, AV_TIME_BASE});
 }
 
 } // namespace lumavid

@@ -359,6 +359,7 @@ void TTranscode::ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt) {
     EmulateRate(ist);
     if (S.Fstart_time != 0 && ist.pts < S.Fstart_time) return;
     if (!video && ist.audio_gain) {
+        frame->pts = ist.pts;
         ist.audio_gain->Send(frame);
         ServeGainedAudio(ist);
         return;
