@@ -353,8 +353,8 @@ void TTranscode::ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt) {
     if (video) {
         ist.quality = static_cast<float>(frame->quality);
         PreprocessVideoFrame(ist, frame);
-    } else if (S.Faudio_volume != 256) {
-        ApplyVolume(frame);
+    } else if (S.Faudio_volume != 256 && !ist.audio_gain) {
+        ApplyVolume(frame); // a loudness gain, measured on the input as it is, replaces it
     }
     EmulateRate(ist);
     if (S.Fstart_time != 0 && ist.pts < S.Fstart_time) return;
