@@ -28,6 +28,7 @@ const std::map<std::string, TOptionRule>& OptionRules() {
         {"--start", {okValue, {C::Convert, C::Plan}}},
         {"--end", {okValue, {C::Convert, C::Plan}}},
         {"--ext", {okValue, {C::Convert, C::Plan}}},
+        {"--loudness", {okValue, {C::Convert, C::Plan}}},
         {"--print-options", {okFlag, {C::Convert, C::Plan}}},
         {"--null", {okFlag, {C::Plan}}},
     };
@@ -61,6 +62,21 @@ int ReadJobs(const std::string& text) {
     return value;
 }
 
+// Loudness targets a listener can use: from the quietest a meter gates in to just under full scale.
+constexpr int kQuietestLoudness = -70;
+constexpr int kLoudestLoudness = -5;
+
+int ReadLoudness(const std::string& text) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < kQuietestLoudness ||
+        value > kLoudestLoudness)
+        throw TUsageError("--loudness needs a whole number of LUFS from " +
+                          std::to_string(kQuietestLoudness) + " to " +
+                          std::to_string(kLoudestLoudness) + ", not \"" + text + "\"");
+    return value;
+}
+
 void StoreOption(TCliArguments& out, const std::string& name, const std::string& value) {
     if (name == "--profile")
         out.Profile = value;
@@ -74,6 +90,8 @@ void StoreOption(TCliArguments& out, const std::string& name, const std::string&
         out.End = ReadSeconds(name, value);
     else if (name == "--ext")
         out.Ext = value;
+    else if (name == "--loudness")
+        out.Loudness = ReadLoudness(value);
     else if (name == "--print-options")
         out.PrintOptions = true;
     else if (name == "--null")
@@ -139,13 +157,15 @@ const char* UsageText() {
            "       lumavid-cli probe FILE...\n"
            "       lumavid-cli convert --profile \"Category/Item\" [--output DIR] [--jobs N]\n"
            "                           [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                           [--print-options] FILE...\n"
+           "                           [--loudness LUFS] [--print-options] FILE...\n"
            "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n"
            "       lumavid-cli plan --profile \"Category/Item\" [--output DIR]\n"
            "                        [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                        [--print-options] [--null] FILE...\n"
+           "                        [--loudness LUFS] [--print-options] [--null] FILE...\n"
            "           prints one convert command per file, for GNU parallel (--null: ended\n"
-           "           in NUL, for parallel -0)\n";
+           "           in NUL, for parallel -0)\n"
+           "       --loudness LUFS: the audio measured, then brought to this integrated loudness\n"
+           "           (-16 for listening, -23 for broadcast), its true peak at most -1.5 dBTP\n";
 }
 
 } // namespace lumavid

@@ -30,6 +30,7 @@ TJobSettings SettingsOf(const TCliArguments& args, const TProfileRef& profile) {
     if (args.Start) settings.ClipStart = Microseconds(*args.Start);
     if (args.End) settings.ClipEnd = Microseconds(*args.End);
     settings.Ext = args.Ext;
+    settings.LoudnessTarget = args.Loudness;
     return settings;
 }
 

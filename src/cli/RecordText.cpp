@@ -103,6 +103,8 @@ const std::vector<TField<O>>& OutputFields() {
         Field<O>("AudioPreset", &O::AudioPreset),
         Field<O>("DisableAudio", &O::DisableAudio),
         Field<O>("AudioVolume", &O::AudioVolume),
+        Field<O>("NormaliseLoudness", &O::NormaliseLoudness),
+        Field<O>("LoudnessTarget", &O::LoudnessTarget),
         Field<O>("AudioChannels", &O::AudioChannels),
         Field<O>("AudioSampleRate", &O::AudioSampleRate),
         Field<O>("AudioBitrate", &O::AudioBitrate),

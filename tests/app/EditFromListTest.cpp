@@ -133,6 +133,45 @@ TEST_F(EditFromListTest, TrimSetInTheDialogIsShownAgainAndConverted) {
     EXPECT_TRUE(FMessages.Messages().empty());
 }
 
+// On the Other page the user ticks "Normalise loudness" and picks the broadcast target: the job
+// keeps both, and the dialog shows them when the job is edited again.
+TEST_F(EditFromListTest, LoudnessChosenOnTheOtherPageReachesTheJob) {
+    auto window = CreateWindow();
+    window->ListCommands()->AddPaths({Clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    window->Controls().lvFiles->selectRow(0);
+
+    TEditDialogAnswer choose([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        c.PageControl->setCurrentIndex(opOthers);
+        EXPECT_FALSE(c.chkNormaliseLoudness->isChecked());
+        EXPECT_FALSE(c.cbxLoudnessTarget->isEnabled());
+        EXPECT_EQ(c.cbxLoudnessTarget->currentText(), "-16 LUFS");
+        Click(c.chkNormaliseLoudness);
+        ASSERT_TRUE(c.cbxLoudnessTarget->isEnabled());
+        c.cbxLoudnessTarget->setFocus();
+        QTest::keyClick(c.cbxLoudnessTarget, Qt::Key_Down);
+        EXPECT_EQ(c.cbxLoudnessTarget->currentText(), "-23 LUFS (broadcast)");
+        Click(c.btnOk);
+    });
+    window->Menus().menuEdit->trigger();
+    ASSERT_TRUE(choose.Answered);
+    const TOutFileSet& record = window->JobList()->Record(0);
+    EXPECT_TRUE(record.NormaliseLoudness);
+    EXPECT_EQ(record.LoudnessTarget, kBroadcastLoudnessTarget);
+
+    TEditDialogAnswer reopen([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        EXPECT_TRUE(c.chkNormaliseLoudness->isChecked());
+        EXPECT_TRUE(c.cbxLoudnessTarget->isEnabled());
+        EXPECT_EQ(c.cbxLoudnessTarget->currentText(), "-23 LUFS (broadcast)");
+        dialog.reject();
+    });
+    window->Menus().menuEdit->trigger();
+    EXPECT_TRUE(reopen.Answered);
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
 // In wizard mode a file is added once its settings are finished; Cancel adds nothing.
 TEST_F(EditFromListTest, WizardAddOpensTheSettingsOfEveryFile) {
     auto window = CreateWindow();

@@ -122,6 +122,15 @@ TEST_F(OptionBuilderSettings, VolumeAspectAndTimestamps) {
     EXPECT_TRUE(Output().CopyTimestamp);
 }
 
+TEST_F(OptionBuilderSettings, LoudnessTargetReachesTheEngineOnlyWhenNormalising) {
+    job.LoudnessTarget = kBroadcastLoudnessTarget;
+    EXPECT_FALSE(Output().NormaliseLoudness);
+    job.NormaliseLoudness = true;
+    const TOutputOptions o = Output();
+    EXPECT_TRUE(o.NormaliseLoudness);
+    EXPECT_EQ(o.LoudnessTarget, kBroadcastLoudnessTarget);
+}
+
 TEST_F(OptionBuilderSettings, OverlayTextIsCopiedAndHooked) {
     job.chkDelphiHookTxtChecked = true;
     job.edtDelphiHookTxtText = "Hello";

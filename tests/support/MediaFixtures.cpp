@@ -1,6 +1,7 @@
 #include "support/MediaFixtures.h"
 
 #include "engine/io/UnicodeProtocol.h"
+#include "engine/loudness/LoudnessMeter.h"
 #include "engine/runtime/AVResources.h"
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/FFmpegException.h"
@@ -503,19 +504,33 @@ const TStreamFacts* TMediaFacts::Find(int type) const {
     return nullptr;
 }
 
-TMediaFacts ReadMediaFacts(const std::string& path) {
+namespace {
+
+// A file opened for reading with its stream information read.
+struct TOpenedFile {
+    TAVIOContextPtr Io; // declared first: outlives the format context
+    TInputFormatContextPtr Context;
+};
+
+TOpenedFile OpenForReading(const std::string& path) {
     EnsureLibraries();
     const std::string libName = ToLibraryFileName(path);
-    TAVIOContextPtr customPb; // outlives the format context below
-    Check(OpenLibraryIO(libName, AVIO_FLAG_READ, customPb), "open " + path);
+    TOpenedFile file;
+    Check(OpenLibraryIO(libName, AVIO_FLAG_READ, file.Io), "open " + path);
     AVFormatContext* raw = FF.avformat_alloc_context();
-    raw->pb = customPb.get();
+    raw->pb = file.Io.get();
     Check(FF.avformat_open_input(&raw, libName.c_str(), nullptr, nullptr), "open " + path);
-    TInputFormatContextPtr ic(raw);
-    {
-        TCodecLockGuard lock;
-        Check(FF.avformat_find_stream_info(ic.get(), nullptr), "stream info of " + path);
-    }
+    file.Context.reset(raw);
+    TCodecLockGuard lock;
+    Check(FF.avformat_find_stream_info(raw, nullptr), "stream info of " + path);
+    return file;
+}
+
+} // namespace
+
+TMediaFacts ReadMediaFacts(const std::string& path) {
+    const TOpenedFile file = OpenForReading(path);
+    const AVFormatContext* ic = file.Context.get();
     TMediaFacts facts{ic->iformat->name, ic->duration, {}};
     for (unsigned i = 0; i < ic->nb_streams; ++i) {
         const AVCodecParameters* par = ic->streams[i]->codecpar;
@@ -524,6 +539,46 @@ TMediaFacts ReadMediaFacts(const std::string& path) {
                                  par->ch_layout.nb_channels});
     }
     return facts;
+}
+
+TLoudnessMeasure MeasureFileLoudness(const std::string& path) {
+    const TOpenedFile file = OpenForReading(path);
+    AVFormatContext* ic = file.Context.get();
+    for (unsigned i = 0; i < ic->nb_streams; ++i)
+        if (ic->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+            return MeasureLoudness(ic, int(i));
+    throw FFmpegException(path + " holds no audio");
+}
+
+std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int sampleRate,
+                                       int channels) {
+    std::vector<std::int16_t> samples;
+    std::mt19937 noise(7);
+    std::normal_distribution<double> gauss(0.0, 1.0);
+    // The noise is kept to the voice band by a one-pole low-pass at 2 kHz, scaled back to the
+    // deviation asked for.
+    const double pole = 1 - std::exp(-2 * std::numbers::pi * 2000 / sampleRate);
+    const double scale = 1 / std::sqrt(pole / (2 - pole));
+    double voiced = 0;
+    for (const TSoundPart& part : parts) {
+        const auto count = std::int64_t(part.Seconds * sampleRate);
+        for (std::int64_t n = 0; n < count; ++n) {
+            const double t = double(n) / sampleRate;
+            double value = 0;
+            for (const double frequency : part.Tones)
+                value += std::sin(2 * std::numbers::pi * frequency * t);
+            value *= part.ToneAmplitude;
+            if (part.NoiseAmplitude > 0) {
+                // Short bursts four times a second, as syllables are.
+                const double swell = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * 4 * t);
+                voiced += pole * (gauss(noise) - voiced);
+                value += part.NoiseAmplitude * std::pow(swell, 8) * voiced * scale;
+            }
+            const auto sample = std::int16_t(std::clamp(value, -1.0, 32767.0 / 32768) * 32768);
+            samples.insert(samples.end(), size_t(channels), sample);
+        }
+    }
+    return samples;
 }
 
 } // namespace lumavid::test

@@ -8,6 +8,8 @@ extern "C" {
 #include <libavutil/rational.h>
 }
 
+#include "engine/loudness/LoudnessGain.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -112,5 +114,22 @@ struct TMediaFacts {
 };
 // Raises FFmpegException when the file cannot be opened or probed.
 TMediaFacts ReadMediaFacts(const std::string& path);
+
+// The integrated loudness and true peak of the file's first audio stream, as the EBU R128 meter of
+// the libraries measures them.
+TLoudnessMeasure MeasureFileLoudness(const std::string& path);
+
+// One stretch of a made-up sound: tones of equal amplitude (linear, full scale 1) and voice-band
+// noise (under 2 kHz) in short bursts four times a second, as syllables are; a part with neither
+// is a pause.
+struct TSoundPart {
+    double Seconds;
+    std::vector<double> Tones; // Hz
+    double ToneAmplitude = 0;
+    double NoiseAmplitude = 0; // standard deviation at the top of a burst
+};
+// The parts one after the other as a TMediaSpec::SamplePattern, the same on every channel.
+std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int sampleRate,
+                                       int channels);
 
 } // namespace lumavid::test

@@ -1,5 +1,7 @@
 #include "app/edit/OptionControls.h"
 
+#include "core/jobs/JobRecord.h"
+
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -333,6 +335,15 @@ QWidget* TOptionControls::BuildOthersPage() {
     auto* box = new QVBoxLayout(gbOther);
     chkCopyTimestamp = new QCheckBox(gbOther);
     box->addWidget(chkCopyTimestamp);
+    auto* loudness = new QHBoxLayout;
+    chkNormaliseLoudness = new QCheckBox(gbOther);
+    cbxLoudnessTarget = new QComboBox(gbOther);
+    for (const int target : {kDefaultLoudnessTarget, kBroadcastLoudnessTarget})
+        cbxLoudnessTarget->addItem({}, target); // texts set with the language
+    loudness->addWidget(chkNormaliseLoudness);
+    loudness->addWidget(cbxLoudnessTarget);
+    loudness->addStretch();
+    box->addLayout(loudness);
     layout->addWidget(gbOther);
     layout->addStretch();
     return page;

@@ -112,6 +112,8 @@ struct TOptionControls {
     // 5 Others
     QGroupBox* gbOther;
     QCheckBox* chkCopyTimestamp;
+    QCheckBox* chkNormaliseLoudness;
+    QComboBox* cbxLoudnessTarget; // item data: the target in LUFS
 
     // 6 File Info
     QLabel* lblInputFileInfo;

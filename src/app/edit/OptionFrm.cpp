@@ -81,8 +81,8 @@ void TfrmOption::Connect() {
         FControls->btnSaveAsDefault->setVisible(page >= opNorm && page <= opOthers);
     });
     connect(c.edOutPathButton, &QAction::triggered, this, &TfrmOption::edOutPathButtonClick);
-    for (QCheckBox* box :
-         {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate, c.chkSetPTS})
+    for (QCheckBox* box : {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate,
+                           c.chkSetPTS, c.chkNormaliseLoudness})
         connect(box, &QCheckBox::toggled, this, &TfrmOption::UpdateCheckedEdits);
 }
 
@@ -204,6 +204,8 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
     c.sEdAddTextTop->setValue(s.sEdAddTextTopValue);
     FTextFont = s.TextFontDalog;
     c.chkCopyTimestamp->setChecked(s.chkCopyTimestampChecked);
+    c.chkNormaliseLoudness->setChecked(s.NormaliseLoudness);
+    ShowLoudnessTarget(s.LoudnessTarget);
     ShowTransparentColor();
     ShowTextFont();
     UpdateCheckedEdits();
@@ -248,12 +250,15 @@ TEditSettings TfrmOption::Settings() const {
     s.sEdAddTextTopValue = c.sEdAddTextTop->value();
     s.TextFontDalog = FTextFont;
     s.chkCopyTimestampChecked = c.chkCopyTimestamp->isChecked();
+    s.NormaliseLoudness = c.chkNormaliseLoudness->isChecked();
+    s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt();
     return s;
 }
 
 void TfrmOption::UpdateCheckedEdits() {
     TOptionControls& c = *FControls;
     c.edtAudioVolume->setEnabled(c.chkAudioVolume->isChecked());
+    c.cbxLoudnessTarget->setEnabled(c.chkNormaliseLoudness->isChecked());
     for (QLineEdit* e : {c.edtCropTop, c.edtCropBottom, c.edtCropLeft, c.edtCropRight})
         e->setEnabled(c.chkCrop->isChecked());
     for (QLineEdit* e : {c.edtPadTop, c.edtPadBottom, c.edtPadLeft, c.edtPadRight})
@@ -431,6 +436,17 @@ void TfrmOption::SetTextFont(const QFont& font, TColor color) {
 
 void TfrmOption::ShowTransparentColor() {
     SetColorSwatch(FControls->btnTransparentColor, FTransparentColor);
+}
+
+void TfrmOption::ShowLoudnessTarget(int target) {
+    QComboBox* choice = FControls->cbxLoudnessTarget;
+    int index = choice->findData(target);
+    if (index < 0) {
+        choice->addItem({}, target);
+        index = choice->count() - 1;
+        ShowLoudnessTexts();
+    }
+    choice->setCurrentIndex(index);
 }
 
 } // namespace lumavid

@@ -118,6 +118,9 @@ private:
     void btnAddTextFontClick();
     void edOutPathButtonClick();
     void ShowTransparentColor();
+    // Selects the target in the loudness choice, added to it when it is neither offered one.
+    void ShowLoudnessTarget(int target);
+    void ShowLoudnessTexts();
     void ShowTextFont();
     TEditProblem Check(const TEditSettings& settings) const;
     QString ProblemText(TEditProblem problem, const TEditSettings& settings) const;

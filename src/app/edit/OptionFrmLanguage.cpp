@@ -3,6 +3,7 @@
 #include "app/edit/OptionControls.h"
 #include "app/edit/OptionFrm.h"
 #include "app/ui/AccessibleNames.h"
+#include "core/jobs/JobRecord.h"
 #include "core/settings/Language.h"
 #include "engine/picture/ImageReader.h"
 
@@ -108,6 +109,9 @@ void TfrmOption::UpdateLanguage() {
     NameSide(c.sEdAddTextTop, c.gbText, Text("Top"));
     c.gbOther->setTitle(Text("Other"));
     c.chkCopyTimestamp->setText(Text("CopyTimestamp"));
+    c.chkNormaliseLoudness->setText(Text("NormaliseLoudness"));
+    c.cbxLoudnessTarget->setAccessibleName(Text("LoudnessTarget"));
+    ShowLoudnessTexts();
     c.lblInputFileInfo->setText(Text("InputFileInfo"));
     // Each "Enable" box is named after what it enables: its group's title.
     for (auto [box, group] : {std::pair{c.chkCutClip, c.gbTrim},
@@ -150,6 +154,15 @@ QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& setti
         return Text("ErrText");
     }
     return {};
+}
+
+void TfrmOption::ShowLoudnessTexts() {
+    QComboBox* choice = FControls->cbxLoudnessTarget;
+    for (int i = 0; i < choice->count(); ++i) {
+        const int target = choice->itemData(i).toInt();
+        const char* key = target == kBroadcastLoudnessTarget ? "LoudnessBroadcast" : "LoudnessLufs";
+        choice->setItemText(i, Text(key).arg(target));
+    }
 }
 
 } // namespace lumavid

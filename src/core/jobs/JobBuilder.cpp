@@ -47,6 +47,10 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
         record.trcPreviewSelEnd = *FSettings.ClipEnd;
         record.chkCutClipChecked = true;
     }
+    if (FSettings.LoudnessTarget) {
+        record.NormaliseLoudness = true;
+        record.LoudnessTarget = *FSettings.LoudnessTarget;
+    }
     return record;
 }
 

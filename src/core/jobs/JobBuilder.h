@@ -57,6 +57,8 @@ struct TJobSettings {
     // Clip range in microseconds, as the edit dialog stores it; the clip box is ticked when set.
     std::optional<std::int64_t> ClipStart, ClipEnd;
     std::string Ext; // appended to the output record's ExtOptions
+    // Integrated loudness (LUFS) every job's audio is brought to; none: left as it is.
+    std::optional<int> LoudnessTarget;
 };
 
 // Builds the jobs of one list in order. Working files and final names are unique against the

@@ -13,6 +13,10 @@ namespace lumavid {
 // The maker's web address: the start value of the overlay text.
 inline constexpr const char* kMakerWebAddress = "www.lumavid.example";
 
+// The loudness target of a new job, LUFS; the broadcast one is kBroadcastLoudnessTarget.
+inline constexpr int kDefaultLoudnessTarget = -16;
+inline constexpr int kBroadcastLoudnessTarget = -23;
+
 // A font as the job keeps it, independent of any GUI toolkit.
 struct TFontDesc {
     TColor Color = MakeColor(255, 255, 255);
@@ -30,6 +34,9 @@ struct TEditSettings {
     int grpAspectRatioItemIndex = 0; // 0 original, 1 4:3, 2 16:9, 3 37:20, 4 47:20
     bool chkAudioVolumeChecked = false;
     std::string edtAudioVolumeText = "256";
+    // The audio brought to an even loudness: LoudnessTarget in LUFS (-16, or -23 for broadcast).
+    bool NormaliseLoudness = false;
+    int LoudnessTarget = kDefaultLoudnessTarget;
     bool chkCropChecked = false;
     std::string edtCropTopText = "0", edtCropBottomText = "0";
     std::string edtCropLeftText = "0", edtCropRightText = "0";

@@ -130,6 +130,8 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
     ApplyProfileValues(input.Profile, r);
     if (job.chkAudioVolumeChecked)
         r.AudioVolume = ParseInteger(job.edtAudioVolumeText).value_or(-1);
+    r.NormaliseLoudness = job.NormaliseLoudness;
+    r.LoudnessTarget = job.LoudnessTarget;
     if (job.grpAspectRatioItemIndex > 0 &&
         job.grpAspectRatioItemIndex < int(std::size(kAspectTexts)))
         r.FrameAspectRatio = kAspectTexts[job.grpAspectRatioItemIndex];

@@ -117,6 +117,8 @@ const std::vector<TField>& Fields() {
         Field("grpAspectRatioItemIndex", &R::grpAspectRatioItemIndex),
         Field("chkAudioVolumeChecked", &R::chkAudioVolumeChecked),
         Field("edtAudioVolumeText", &R::edtAudioVolumeText),
+        Field("NormaliseLoudness", &R::NormaliseLoudness),
+        Field("LoudnessTarget", &R::LoudnessTarget),
         Field("chkCropChecked", &R::chkCropChecked),
         Field("edtCropTopText", &R::edtCropTopText),
         Field("edtCropBottomText", &R::edtCropBottomText),

@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 271> LanguageDefaults = {{
+const std::array<TLanguageDefault, 275> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -254,6 +254,10 @@ const std::array<TLanguageDefault, 271> LanguageDefaults = {{
     {"OutputSettings", "EnableText", "Enable"},
     {"OutputSettings", "Other", "Other"},
     {"OutputSettings", "CopyTimestamp", "Copy Timestamp (decoding rm/rmvb may need this)"},
+    {"OutputSettings", "NormaliseLoudness", "Normalise loudness"},
+    {"OutputSettings", "LoudnessTarget", "Loudness target"},
+    {"OutputSettings", "LoudnessLufs", "%1 LUFS"},
+    {"OutputSettings", "LoudnessBroadcast", "%1 LUFS (broadcast)"},
     {"OutputSettings", "FileInfo", "File Info"},
     {"OutputSettings", "InputFileInfo", "Input File Info:"},
     {"OutputSettings", "PreviousKeyFrame", "Previous key frame"},

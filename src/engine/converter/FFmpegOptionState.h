@@ -113,6 +113,8 @@ struct TOptionState {
     float Faudio_qscale = AudioQScaleNotSet;
     int Faudio_channels = 2;
     int Faudio_volume = 256;
+    // Integrated loudness (LUFS) the decoded audio is brought to; none: left as it is.
+    std::optional<double> Floudness_target;
 
     // Subtitles
     bool Fsubtitle_disable = false;

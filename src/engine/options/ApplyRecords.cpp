@@ -64,6 +64,7 @@ void TCustomFFmpeg::ApplyOutputFields(const TOutputOptions& o) {
     if (o.MuxPreload > 0) Fmux_preload = o.MuxPreload;
     if (o.DisableAudio) Faudio_disable = true;
     if (o.AudioVolume >= 0) Faudio_volume = o.AudioVolume;
+    if (o.NormaliseLoudness) Floudness_target = o.LoudnessTarget;
     if (o.AudioChannels > 0) Faudio_channels = o.AudioChannels;
     if (o.AudioSampleRate > 0) Faudio_sample_rate = o.AudioSampleRate;
     if (o.AudioBitrate > 0) SetCodecOption("ab", Num(o.AudioBitrate));

@@ -87,6 +87,10 @@ struct TOutputEngineFields {
     std::string AudioPreset;
     bool DisableAudio = false;
     int AudioVolume = -1; // 256 = unchanged
+    // Two passes: the audio measured, then brought to LoudnessTarget (LUFS) by one gain, its true
+    // peak kept at or under -1.5 dBTP.
+    bool NormaliseLoudness = false;
+    int LoudnessTarget = -16;
     int AudioChannels = -1;
     int AudioSampleRate = -1;
     int AudioBitrate = -1; // bit/s

@@ -70,6 +70,7 @@ private:
     void LogStreamMapping();
     [[noreturn]] void FailWithMapping(const std::string& message);
     int ConfigureFilters(TAVInputStream& ist, TAVOutputStream& ost);
+    void SetupLoudnessGain(TAVInputStream& ist);
 
     // ---- Packet loop and closing ----
     // True when the loop ended by itself (all input read, a limit reached), false on a stop.
@@ -81,6 +82,7 @@ private:
     int DecodePacket(TAVInputStream& ist, const AVPacket* pkt);
     void ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt);
     void ServeFilteredPictures(TAVInputStream& ist);
+    void ServeGainedAudio(TAVInputStream& ist);
     void ServeOutputs(TAVInputStream& ist, AVFrame* frame, const AVPacket* pkt);
     void ProcessSubtitle(TAVInputStream& ist, const AVPacket* pkt);
     void CopyPacket(TAVOutputStream& ost, TAVInputStream& ist, const AVPacket* pkt);

@@ -350,6 +350,10 @@ int TTranscode::DecodePacket(TAVInputStream& ist, const AVPacket* pkt) {
         if (FF.av_buffersrc_add_frame_flags(ist.input_video_filter, nullptr, 0) >= 0)
             ServeFilteredPictures(ist);
     }
+    if (pkt == nullptr && ist.audio_gain) {
+        ist.audio_gain->Send(nullptr);
+        ServeGainedAudio(ist);
+    }
     return result;
 }
 
@@ -360,11 +364,17 @@ void TTranscode::ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt) {
     if (video) {
         ist.quality = static_cast<float>(frame->quality);
         PreprocessVideoFrame(ist, frame);
-    } else if (S.Faudio_volume != 256) {
-        ApplyVolume(frame);
+    } else if (S.Faudio_volume != 256 && !ist.audio_gain) {
+        ApplyVolume(frame); // a loudness gain, measured on the input as it is, replaces it
     }
     EmulateRate(ist);
     if (S.Fstart_time != 0 && ist.pts < S.Fstart_time) return;
+    if (!video && ist.audio_gain) {
+        frame->pts = ist.pts;
+        ist.audio_gain->Send(frame);
+        ServeGainedAudio(ist);
+        return;
+    }
     if (video && ist.input_video_filter != nullptr) {
         frame->pts = ist.pts;
         frame->sample_aspect_ratio = ist.dec->sample_aspect_ratio;
@@ -386,6 +396,15 @@ void TTranscode::ServeFilteredPictures(TAVInputStream& ist) {
             ist.pts = FF.av_rescale_q(picture->pts, tb, kMicroseconds);
         ServeOutputs(ist, picture, nullptr);
         FF.av_frame_unref(picture);
+    }
+}
+
+// Every gained audio frame ready goes to the outputs.
+void TTranscode::ServeGainedAudio(TAVInputStream& ist) {
+    AVFrame* gained = ist.filtered.get();
+    while (ist.audio_gain->Receive(gained)) {
+        ServeOutputs(ist, gained, nullptr);
+        FF.av_frame_unref(gained);
     }
 }
 

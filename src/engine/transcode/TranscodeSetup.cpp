@@ -211,6 +211,9 @@ void TTranscode::SetupStreamCopy(TAVOutputStream& ost, TAVInputStream& ist) {
         if (S.Faudio_volume != 256)
             throw FFmpegException(
                 "-acodec copy and -vol are incompatible (frames are not decoded)");
+        if (S.Floudness_target)
+            throw FFmpegException("-acodec copy and loudness normalisation are incompatible "
+                                  "(frames are not decoded)");
         break;
     case AVMEDIA_TYPE_VIDEO:
         if (C.FEvents.OnCustomHook)
@@ -254,6 +257,7 @@ void TTranscode::SetupAudioEncoding(TAVOutputStream& ost, TAVInputStream& ist) {
     if (!ost.audio_frame) throw FFmpegException("av_fifo_alloc fail");
     ost.encoding_needed = true;
     ist.decoding_needed = true;
+    if (S.Floudness_target && !ist.audio_gain) SetupLoudnessGain(ist);
 }
 
 // Subtitle encoders work in microseconds, as EncodeSubtitle hands them the times; bitmap

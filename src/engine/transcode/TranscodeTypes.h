@@ -4,6 +4,7 @@
 // the registry of opened codecs. All of it lives on the converting thread; the tables are built
 // by the set-up and freed when the run ends, normally or by an exception.
 
+#include "engine/loudness/AudioFilterGraph.h"
 #include "engine/runtime/AVResources.h"
 #include "engine/runtime/EntryPoints.h"
 
@@ -49,6 +50,9 @@ struct TAVInputStream {
     TFilterGraphPtr filter_graph;
     AVFilterContext* input_video_filter = nullptr;
     AVFilterContext* out_video_filter = nullptr;
+
+    // Audio: the loudness gain its decoded frames pass through; null when none applies.
+    std::unique_ptr<TAudioFilterGraph> audio_gain;
 
     TFramePtr frame;    // decoded data being processed
     TFramePtr filtered; // a picture taken from the filter graph
