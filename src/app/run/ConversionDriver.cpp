@@ -94,7 +94,6 @@ void TConversionDriver::SetState(TDriverState state) {
     if (FState == state) return;
     FState = state;
     FStatus.SetActivity(ActivityOf(state), state == TDriverState::Paused);
-    emit StateChanged(state);
 }
 
 // ---- Start ------------------------------------------------------------------------------------

@@ -107,7 +107,6 @@ signals:
     // The engine ended the run; the list is reloaded next (a merge may come first).
     void RunEnded(bool stoppedAll);
     void ListReloaded();
-    void StateChanged(TDriverState state);
 
 private:
     void Connect();

@@ -77,10 +77,6 @@ TAvailableCommands TWindowStatus::Available() const {
     return AvailableCommands(FState, Selection());
 }
 
-int TWindowStatus::SelectedCount() const {
-    return Selection().Selected;
-}
-
 int TWindowStatus::SelectedRow() const {
     const QItemSelectionModel* selection = FControls.lvFiles->selectionModel();
     if (!selection) return -1;

@@ -82,7 +82,6 @@ public:
     void SetMergeMode(bool on);
 
     TAvailableCommands Available() const;
-    int SelectedCount() const;
     // The selected row when exactly one is selected, else -1.
     int SelectedRow() const;
     // The selected rows, in ascending order.
