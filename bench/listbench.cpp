@@ -125,20 +125,19 @@ int main(int argc, char** argv) {
     TMainControls controls(&window);
     QMenuBar menuBar(&window);
     TMainMenus menus(&menuBar, &window);
-    controls.edOutPath->setText(QString::fromLocal8Bit(argv[3]));
     TProfileSelectors profiles(controls.cbxProfile1, controls.cbxProfile2,
                                AppPath() + "Lumavid.qrv", 0, 0);
     TFFmpegVCL engine;
     engine.LoadAVLib(AppPath() + "bin/Qorvdll");
     TCatalogueJobSource source(profiles.Catalogue());
     TEngineJobs engineJobs(engine);
-    TOutFileSetList records;
-    TJobList list(records, source, engineJobs);
+    TJobList list(source, engineJobs);
+    list.SetOutputFolder(argv[3]);
     controls.FilesModel->SetJobList(&list);
     TSavedListSession saving(&window, std::string(argv[3]) + "/JobList.dat");
     saving.Attach(list);
     TWindowStatus status(controls, menus);
-    TListCommands commands(&window, controls, menus, status, list, &profiles, nullptr);
+    TListCommands commands(&window, *controls.lvFiles, status, list, &profiles, nullptr);
     window.resize(900, 600);
     window.show();
 

@@ -6,6 +6,7 @@
 #include "app/edit/OptionControls.h"
 #include "app/edit/OptionFrm.h"
 #include "app/list/RenameEditor.h"
+#include "app/preview/SnapshotCommands.h"
 #include "app/profiles/Settings.h"
 #include "app/run/MergeMode.h"
 #include "app/settings/MainSet.h"
@@ -69,9 +70,9 @@ TEST_F(AccessibilityTest, EveryControlOfTheWindowHasANameOfItsOwn) {
     const TMainControls& c = Controls();
     const std::pair<QWidget*, const char*> named[] = {
         {c.btnAdd, "Add file(s)"},         {c.btnEdit, "Edit"},
-        {c.btnOptions, "Options"},         {c.btnPlay, "Play preview"},
-        {c.btnPausePlay, "Pause preview"}, {c.btnStopPlay, "Stop preview"},
-        {c.btnSnapShot, "Snapshot"},       {c.btnSnapshotFolder, "Snapshot folder"},
+        {c.btnOptions, "Options"},         {c.PreviewGroup->Play, "Play preview"},
+        {c.PreviewGroup->Pause, "Pause preview"}, {c.PreviewGroup->Stop, "Stop preview"},
+        {c.PreviewGroup->Snapshot, "Snapshot"},       {c.PreviewGroup->SnapshotFolder, "Snapshot folder"},
         {c.chkMergeAll, "Merge"}};
     for (const auto& [widget, name] : named)
         EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
@@ -98,7 +99,7 @@ TEST_F(AccessibilityTest, NamesFollowTheLanguageFile) {
     FWindow.reset();
     FWindow = std::make_unique<TfrmMain>(FProgram.path() + "/");
     FWindow->show();
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().btnPlay)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().PreviewGroup->Play)->text(QAccessible::Name),
               "Vorschau abspielen");
     EXPECT_EQ(Controls().chkMergeAll->text(), "Zusammenlegen");
     // The header captions and the empty list's hint are text, translated with the rest; a longer
@@ -332,7 +333,7 @@ protected:
         AddTwoClips();
         Controls().lvFiles->selectRow(0);
         ASSERT_TRUE(QDir().mkpath(Controls().edOutPath->text()));
-        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FWindow->SnapshotFolder)));
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(FWindow->SnapshotCommands().Folder())));
     }
 
     // Opens the dialog as a person does, with its button, and runs work on it once it is shown

@@ -144,10 +144,9 @@ protected:
     TMainControls Controls{Central};
     TMainMenus Menus{Window.menuBar(), &Window};
     TWindowStatus Status{Controls, Menus};
-    TOutFileSetList Records;
     TFakeSource Source;
     TFakeTasks Tasks;
-    TJobList List{Records, Source, Tasks};
+    TJobList List{Source, Tasks};
     TFakeConversion Engine;
     TFakeActions Actions;
     TFakeSession Session;

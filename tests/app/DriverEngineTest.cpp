@@ -54,7 +54,6 @@ protected:
         Window = std::make_unique<TfrmMain>(folder);
         ASSERT_NE(Window->Driver(), nullptr);
         test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.AfterDone = 0; });
-        Window->Controls().edOutPath->setText(QString::fromStdString(Out.Path().string()));
         Window->JobList()->SetOutputFolder(Out.Path().string());
         FindProfile("MP4", "MP4 H.264 640x480");
     }

@@ -40,7 +40,7 @@ protected:
         fs::create_directories(Folder);
         Window.resize(900, 500);
         Controls.lvFiles->setGeometry(0, 0, 800, 300);
-        Controls.edOutPath->setText(QString::fromStdString(Folder.string()));
+        List.SetOutputFolder(Folder.string());
         Model().SetJobList(&List);
     }
     void TearDown() override {
@@ -74,12 +74,11 @@ protected:
     TMainControls Controls{&Window};
     QMenuBar MenuBar{&Window};
     TMainMenus Menus{&MenuBar, &Window};
-    TOutFileSetList Records;
     test::TFakeSource Source;
     test::TFakeEngine Engine;
-    TJobList List{Records, Source, Engine};
+    TJobList List{Source, Engine};
     TWindowStatus Status{Controls, Menus};
-    TListCommands Commands{&Window, Controls, Menus, Status, List, nullptr, nullptr};
+    TListCommands Commands{&Window, *Controls.lvFiles, Status, List, nullptr, nullptr};
     TMessageRecorder Messages;
 };
 
@@ -237,12 +236,7 @@ TEST_F(FileListTest, RemoveUpDownAndClearKeepTheSelectionWhereTheUserExpectsIt) 
     Add(4);
     Controls.btnStart->setEnabled(true);
     Select({1, 3});
-    // Delete acts where the list has the keyboard.
-    Window.show();
-    Window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window));
-    Controls.lvFiles->setFocus();
-    QTest::keyClick(Controls.lvFiles, Qt::Key_Delete);
+    Commands.Remove();
     EXPECT_EQ(Inputs(), QStringList({"clip0.avi", "clip2.avi"}));
 
     Select({0});
@@ -340,7 +334,7 @@ TEST_F(FileListTest, AddingReportsWhatCouldNotBeAddedAndAddsTheRest) {
 }
 
 TEST_F(FileListTest, AnUnusableOutputFolderAddsNothingAndOffersTheSettings) {
-    Controls.edOutPath->setText("/no/such/folder");
+    List.SetOutputFolder("/no/such/folder");
     QSignalSpy settings(&Commands, &TListCommands::SettingsRequested);
     Commands.AddPaths({"/in/a.avi"}, false);
     EXPECT_EQ(List.Count(), 0);

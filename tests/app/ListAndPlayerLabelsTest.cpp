@@ -59,7 +59,7 @@ TEST_F(ListAndPlayerLabelsTest, ListCaptionsDifferShowWholeAndTheNamesTakeTheRes
 // The time under the player reads position / length in one format, to the tenth of a second,
 // before a file is open, paused on the first picture, and while it plays.
 TEST_F(ListAndPlayerLabelsTest, PlayerTimeShowsPositionAndLengthToTheTenth) {
-    QLabel* time = Controls().Label1;
+    QLabel* time = Controls().PreviewGroup->Time;
     EXPECT_EQ(time->text(), "00:00:00.0 / 00:00:00.0");
     test::TMediaSpec clip;
     clip.Width = 174;
@@ -72,8 +72,8 @@ TEST_F(ListAndPlayerLabelsTest, PlayerTimeShowsPositionAndLengthToTheTenth) {
         << time->text().toStdString();
     EXPECT_TRUE(time->text().startsWith("00:00:00.")) << time->text().toStdString();
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Controls().btnPlay->isEnabled(); }, 3000));
-    Controls().btnPlay->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Controls().PreviewGroup->Play->isEnabled(); }, 3000));
+    Controls().PreviewGroup->Play->click();
     QStringList shown;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {

@@ -7,6 +7,7 @@
 #include "app/edit/OptionFrm.h"
 #include "app/list/FilesModel.h"
 #include "app/list/ListCommands.h"
+#include "app/preview/SnapshotCommands.h"
 #include "app/profiles/ProfileEditing.h"
 #include "app/profiles/ProfileSelectors.h"
 #include "app/run/ConversionDriver.h"
@@ -90,7 +91,7 @@ TEST_F(MainWindowTest, FirstStartCreatesTheOptionsFileAndTheDefaultFolders) {
     EXPECT_TRUE(QDir(DefaultOutput()).exists());
     EXPECT_TRUE(QDir(DefaultSnapshots()).exists());
     EXPECT_EQ(window->Controls().edOutPath->text(), DefaultOutput());
-    EXPECT_EQ(QString::fromStdString(window->SnapshotFolder), DefaultSnapshots());
+    EXPECT_EQ(QString::fromStdString(window->SnapshotCommands().Folder()), DefaultSnapshots());
     EXPECT_FALSE(QFile::exists(DefaultOutput() + "/~temp1.mp4"));
     EXPECT_TRUE(QFile::exists(DefaultOutput() + "/kept.mp4"));
     // A missing AfterDone key reads as 1 (open the output folder).
@@ -426,19 +427,19 @@ TEST_F(MainWindowTest, SnapshotSavesThePlayersPictureOfTheSelectedJob) {
     const std::string clip = (DefaultOutput() + "/../clip.mp4").toStdString();
     test::MakeMediaFile(clip);
     QTemporaryDir snaps;
-    window->SnapshotFolder = snaps.path().toStdString();
+    window->SnapshotCommands().SetFolder(snaps.path().toStdString());
     test::ChangeProgramSettings(*window, [&](TProgramSettings& s) { s.ImageFormats = 3; }); // PNG
     window->ListCommands()->AddPaths({clip}, false);
-    ASSERT_FALSE(window->Controls().btnSnapShot->isEnabled());
+    ASSERT_FALSE(window->Controls().PreviewGroup->Snapshot->isEnabled());
     window->Controls().lvFiles->selectRow(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Controls().btnSnapShot->isEnabled(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Controls().PreviewGroup->Snapshot->isEnabled(); }, 8000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             qint64 pts = 0;
             return !window->Preview().Player().CurrentFrame(pts).Empty();
         },
         3000));
-    window->Controls().btnSnapShot->click();
+    window->Controls().PreviewGroup->Snapshot->click();
     EXPECT_EQ(QDir(snaps.path()).entryList(QDir::Files), QStringList{"clip.png"});
 }
 

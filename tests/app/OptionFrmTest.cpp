@@ -70,7 +70,7 @@ protected:
                                      bool wizard = false) {
         EXPECT_TRUE(Probe.LoadFile(Folder->File(name))) << Probe.LastErrMsg();
         auto dialog = std::make_unique<TfrmOption>(Catalogue, wizard);
-        dialog->SetDefaultsTarget(&Defaults);
+        dialog->SetDefaultsSaver([this](const TEditSettings& settings) { Defaults = settings; });
         dialog->SetAVProbe(&Probe);
         dialog->InitOptions(record);
         return dialog;

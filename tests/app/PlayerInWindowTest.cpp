@@ -56,19 +56,19 @@ protected:
 // (or the paused picture is the one there), and the picture on screen is of that place.
 TEST_F(PlayerInWindowTest, SeekingWithTheSliderKeepsThePlace) {
     TMainControls& c = Window->Controls();
-    ASSERT_EQ(c.spSkinSlider1->maximum(), 10);
+    ASSERT_EQ(c.PreviewGroup->Position->maximum(), 10);
     for (const bool playing : {false, true}) {
         SCOPED_TRACE(playing ? "playing" : "paused");
         if (playing) {
-            QTest::mouseClick(c.btnPlay, Qt::LeftButton);
+            QTest::mouseClick(c.PreviewGroup->Play, Qt::LeftButton);
             ASSERT_TRUE(QTest::qWaitFor([this] { return State == psResume; }, 5000));
         }
-        test::DragSlider(c.spSkinSlider1, 4);
+        test::DragSlider(c.PreviewGroup->Position, 4);
         QTest::qWait(800);
-        EXPECT_GE(c.spSkinSlider1->value(), 4);
-        EXPECT_TRUE(c.Label1->text().startsWith("00:00:04.") &&
-                    c.Label1->text().endsWith(" / 00:00:10.0"))
-            << c.Label1->text().toStdString();
+        EXPECT_GE(c.PreviewGroup->Position->value(), 4);
+        EXPECT_TRUE(c.PreviewGroup->Time->text().startsWith("00:00:04.") &&
+                    c.PreviewGroup->Time->text().endsWith(" / 00:00:10.0"))
+            << c.PreviewGroup->Time->text().toStdString();
         EXPECT_EQ(State, playing ? psResume : psPause);
         EXPECT_EQ(Window->Preview().Player().Paused(), !playing);
         qint64 pts = -1;

@@ -40,7 +40,7 @@ protected:
 
     void SetUp() override {
         Window.resize(900, 600);
-        Controls.gbPreview->setGeometry(10, 10, 320, 300);
+        Controls.PreviewGroup->setGeometry(10, 10, 320, 300);
         Model->setRowCount(3); // two jobs and the merged row
         Window.show();
         ASSERT_TRUE(Preview.Player().LoadAVLib("")) << Preview.Player().LastErrMsg().toStdString();
@@ -60,7 +60,7 @@ protected:
     // Rows without jobs: the view shows a plain model of its own.
     QStandardItemModel* Model = StandardModel(Controls);
     std::string ClipName = "clip.mkv"; // the input of the job rows
-    TPreviewControl Preview{Controls,
+    TPreviewControl Preview{*Controls.PreviewGroup, *Controls.lvFiles->selectionModel(),
                             [this](int row) -> std::optional<TPreviewControl::TRowSource> {
                                 if (row == 2) return std::nullopt; // the merged row
                                 return TPreviewControl::TRowSource{
@@ -75,47 +75,47 @@ TEST_F(PreviewControlTest, SelectedJobOpensPausedPlaysToTheEndAndRewinds) {
     Select(0);
     ASSERT_TRUE(WaitForState(psPause));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Preview.Panel().HasPicture(); }, 3000));
-    EXPECT_FALSE(Controls.PanelFGPreview->isVisible());
-    EXPECT_TRUE(Controls.btnPlay->isEnabled());
-    EXPECT_FALSE(Controls.btnPausePlay->isEnabled());
-    EXPECT_TRUE(Controls.btnStopPlay->isEnabled());
-    EXPECT_TRUE(Controls.spSkinSlider1->isEnabled());
-    EXPECT_EQ(Controls.spSkinSlider1->maximum(), 1);
+    EXPECT_FALSE(Controls.PreviewGroup->Placeholder->isVisible());
+    EXPECT_TRUE(Controls.PreviewGroup->Play->isEnabled());
+    EXPECT_FALSE(Controls.PreviewGroup->Pause->isEnabled());
+    EXPECT_TRUE(Controls.PreviewGroup->Stop->isEnabled());
+    EXPECT_TRUE(Controls.PreviewGroup->Position->isEnabled());
+    EXPECT_EQ(Controls.PreviewGroup->Position->maximum(), 1);
 
-    QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
+    QTest::mouseClick(Controls.PreviewGroup->Play, Qt::LeftButton);
     ASSERT_TRUE(WaitForState(psResume));
-    EXPECT_FALSE(Controls.btnPlay->isEnabled());
-    EXPECT_TRUE(Controls.btnPausePlay->isEnabled());
+    EXPECT_FALSE(Controls.PreviewGroup->Play->isEnabled());
+    EXPECT_TRUE(Controls.PreviewGroup->Pause->isEnabled());
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Controls.Label1->text().startsWith("00:00:01."); }, 5000))
-        << Controls.Label1->text().toStdString();
+        QTest::qWaitFor([&] { return Controls.PreviewGroup->Time->text().startsWith("00:00:01."); }, 5000))
+        << Controls.PreviewGroup->Time->text().toStdString();
     // The end rewinds to the first picture and waits paused.
     ASSERT_TRUE(WaitForState(psPause));
-    EXPECT_TRUE(Controls.Label1->text().startsWith("00:00:00.0 / "));
-    EXPECT_EQ(Controls.spSkinSlider1->value(), 0);
-    EXPECT_TRUE(Controls.btnPlay->isEnabled());
+    EXPECT_TRUE(Controls.PreviewGroup->Time->text().startsWith("00:00:00.0 / "));
+    EXPECT_EQ(Controls.PreviewGroup->Position->value(), 0);
+    EXPECT_TRUE(Controls.PreviewGroup->Play->isEnabled());
     EXPECT_TRUE(Preview.Player().Paused());
 }
 
 TEST_F(PreviewControlTest, StopThenPlayReopensTheFile) {
     Select(0);
     ASSERT_TRUE(WaitForState(psPause));
-    QTest::mouseClick(Controls.btnStopPlay, Qt::LeftButton);
+    QTest::mouseClick(Controls.PreviewGroup->Stop, Qt::LeftButton);
     ASSERT_TRUE(WaitForState(psStop));
-    EXPECT_FALSE(Controls.btnStopPlay->isEnabled());
-    EXPECT_FALSE(Controls.btnPausePlay->isEnabled());
-    EXPECT_TRUE(Controls.btnPlay->isEnabled());
-    QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
+    EXPECT_FALSE(Controls.PreviewGroup->Stop->isEnabled());
+    EXPECT_FALSE(Controls.PreviewGroup->Pause->isEnabled());
+    EXPECT_TRUE(Controls.PreviewGroup->Play->isEnabled());
+    QTest::mouseClick(Controls.PreviewGroup->Play, Qt::LeftButton);
     ASSERT_TRUE(WaitForState(psPlay));
-    EXPECT_FALSE(Controls.btnPlay->isEnabled());
-    EXPECT_TRUE(Controls.btnPausePlay->isEnabled());
+    EXPECT_FALSE(Controls.PreviewGroup->Play->isEnabled());
+    EXPECT_TRUE(Controls.PreviewGroup->Pause->isEnabled());
 }
 
 TEST_F(PreviewControlTest, SliderSeeksAndPausedPictureFollows) {
     Select(0);
     ASSERT_TRUE(WaitForState(psPause));
     QSignalSpy positions(&Preview.Player(), &TPreviewPlayer::Position);
-    Controls.spSkinSlider1->setValue(1);
+    Controls.PreviewGroup->Position->setValue(1);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !positions.isEmpty() && positions.last().at(0).toLongLong() >= 900000; },
         3000));
@@ -133,17 +133,17 @@ TEST_F(PreviewControlTest, DraggedSliderKeepsItsPlace) {
         Controls.lvFiles->selectionModel()->clearSelection();
         Select(0);
         ASSERT_TRUE(WaitForState(psPause));
-        ASSERT_EQ(Controls.spSkinSlider1->maximum(), 6);
+        ASSERT_EQ(Controls.PreviewGroup->Position->maximum(), 6);
         if (playing) {
-            QTest::mouseClick(Controls.btnPlay, Qt::LeftButton);
+            QTest::mouseClick(Controls.PreviewGroup->Play, Qt::LeftButton);
             ASSERT_TRUE(WaitForState(psResume));
         }
-        test::DragSlider(Controls.spSkinSlider1, 4);
+        test::DragSlider(Controls.PreviewGroup->Position, 4);
         QTest::qWait(playing ? 600 : 300);
-        EXPECT_GE(Controls.spSkinSlider1->value(), 4);
+        EXPECT_GE(Controls.PreviewGroup->Position->value(), 4);
         EXPECT_TRUE(
-            Controls.Label1->text().startsWith(playing ? "00:00:04." : "00:00:04.0 / 00:00:06.0"))
-            << Controls.Label1->text().toStdString();
+            Controls.PreviewGroup->Time->text().startsWith(playing ? "00:00:04." : "00:00:04.0 / 00:00:06.0"))
+            << Controls.PreviewGroup->Time->text().toStdString();
         EXPECT_EQ(Preview.Player().Paused(), !playing);
         EXPECT_EQ(LastState, playing ? psResume : psPause);
         qint64 pts = -1;
@@ -158,10 +158,10 @@ TEST_F(PreviewControlTest, ImageSequenceRowKeepsThePlayButtonsDisabled) {
     ASSERT_TRUE(WaitForState(psPause));
     QTest::qWait(50);
     EXPECT_EQ(Preview.Player().Tag, 0);
-    EXPECT_FALSE(Controls.PanelFGPreview->isVisible());
-    EXPECT_FALSE(Controls.btnStopPlay->isEnabled());
-    EXPECT_FALSE(Controls.btnPlay->isEnabled());
-    EXPECT_FALSE(Controls.btnPausePlay->isEnabled());
+    EXPECT_FALSE(Controls.PreviewGroup->Placeholder->isVisible());
+    EXPECT_FALSE(Controls.PreviewGroup->Stop->isEnabled());
+    EXPECT_FALSE(Controls.PreviewGroup->Play->isEnabled());
+    EXPECT_FALSE(Controls.PreviewGroup->Pause->isEnabled());
 }
 
 // The merged row, no row, and removing or clearing rows: the player stops and the placeholder
@@ -181,7 +181,7 @@ TEST_F(PreviewControlTest, SelectionAndListChangesStopThePlayer) {
         change();
         EXPECT_TRUE(WaitForState(psStop, 2000));
         EXPECT_FALSE(Preview.Player().IsOpen());
-        EXPECT_TRUE(Controls.PanelFGPreview->isVisible());
+        EXPECT_TRUE(Controls.PreviewGroup->Placeholder->isVisible());
     }
 }
 
@@ -193,7 +193,7 @@ TEST_F(PreviewControlTest, DestroyedWhilePlayingReturns) {
     TMainControls controls(&window);
     StandardModel(controls)->setRowCount(1);
     auto preview = std::make_unique<TPreviewControl>(
-        controls, [](int) -> std::optional<TPreviewControl::TRowSource> {
+        *controls.PreviewGroup, *controls.lvFiles->selectionModel(), [](int) -> std::optional<TPreviewControl::TRowSource> {
             return TPreviewControl::TRowSource{QString::fromStdString(Folder->File("clip.mkv"))};
         });
     TPlayState state = psStop;
@@ -201,7 +201,7 @@ TEST_F(PreviewControlTest, DestroyedWhilePlayingReturns) {
                      [&](TPlayState s) { state = s; });
     controls.lvFiles->selectRow(0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state == psPause; }, 5000));
-    QTest::mouseClick(controls.btnPlay, Qt::LeftButton);
+    QTest::mouseClick(controls.PreviewGroup->Play, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return state == psResume; }, 5000));
     QTest::qWait(150);
     preview.reset();

@@ -2,6 +2,7 @@
 // choosers, and the main window taking over, storing and applying its values.
 
 #include "ProgramFolder.h"
+#include "app/preview/SnapshotCommands.h"
 #include "app/settings/MainSet.h"
 #include "app/ui/FolderChooser.h"
 #include "app/ui/Messages.h"
@@ -284,7 +285,7 @@ TEST_F(MainWindowOptionsTest, OkIsTakenOverStoredAndShownInTheAfterDoneMenu) {
     EXPECT_FALSE(FWindow->ProgramSettings().ShowRTPreview);
     EXPECT_FALSE(FWindow->ProgramSettings().AutoCheckNewVer);
     EXPECT_FALSE(FWindow->RunModeChoice().ShowRunMode);
-    EXPECT_EQ(FWindow->SnapshotFolder, Folder("out"));
+    EXPECT_EQ(FWindow->SnapshotCommands().Folder(), Folder("out"));
     EXPECT_TRUE(FWindow->Controls().chbRealtimePreview->isChecked());
 
     const TProgramSettings stored = ReadProgramSettings();

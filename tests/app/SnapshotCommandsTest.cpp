@@ -24,10 +24,10 @@ protected:
     void SetUp() override {
         const QString folder = test::LayOutProgramFolder(FProgram.path());
         Window = std::make_unique<TfrmMain>(folder);
-        Commands = Window->SnapshotCommands();
+        Commands = &Window->SnapshotCommands();
         Commands->SetSettingsOpener([this] { ++SettingsOpened; });
         Commands->SetInputSource([] { return std::string("/videos/movie.avi"); });
-        Window->SnapshotFolder = FSnaps.path().toStdString();
+        Commands->SetFolder(FSnaps.path().toStdString());
     }
 
     QStringList SnapshotFiles() const { return QDir(FSnaps.path()).entryList(QDir::Files); }
@@ -44,25 +44,25 @@ TEST_F(SnapshotCommandsTest, SavesThePlayersPictureInTheChosenFormat) {
     Commands->SetPictureSource([] { return TBitmap(40, 30); });
     QSignalSpy saved(Commands, &TSnapshotCommands::SnapshotSaved);
     test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ImageFormats = 3; });
-    Window->Controls().btnSnapShot->click(); // disabled until the player has a file open
+    Window->Controls().PreviewGroup->Snapshot->click(); // disabled until the player has a file open
     EXPECT_TRUE(SnapshotFiles().isEmpty());
-    Commands->btnSnapShotClick();
-    Commands->btnSnapShotClick();
+    Commands->TakeSnapshot();
+    Commands->TakeSnapshot();
     test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ImageFormats = 5; });
-    Commands->btnSnapShotClick();
+    Commands->TakeSnapshot();
     EXPECT_EQ(SnapshotFiles(), (QStringList{"movie.hdp", "movie.png", "movie_1.png"}));
     EXPECT_EQ(saved.count(), 3);
     EXPECT_TRUE(Messages.Messages().empty());
 
     Commands->SetPictureSource([] { return TBitmap(); }); // the player shows nothing
-    Commands->btnSnapShotClick();
+    Commands->TakeSnapshot();
     EXPECT_EQ(SnapshotFiles().size(), 3);
 }
 
 TEST_F(SnapshotCommandsTest, InvalidFolderSaysSoAndOpensTheSettings) {
     Commands->SetPictureSource([] { return TBitmap(40, 30); });
-    Window->SnapshotFolder = FSnaps.path().toStdString() + "/gone";
-    Commands->btnSnapShotClick();
+    Commands->SetFolder(FSnaps.path().toStdString() + "/gone");
+    Commands->TakeSnapshot();
     ASSERT_EQ(Messages.Messages().size(), 1u);
     EXPECT_EQ(Messages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(Messages.Messages()[0].Text,
@@ -78,12 +78,12 @@ TEST_F(SnapshotCommandsTest, ChosenFolderIsStoredAtOnceAndADiscFolderIsRefused) 
     Commands->SetFolderChooser(
         TFolderChooser([&](QWidget*, const QString&, const QString&) { return chosen; },
                        [&](const QString&) { return onDisc; }));
-    const std::string before = Window->SnapshotFolder;
-    Commands->pupmenuSelectImageFolderClick();
-    EXPECT_EQ(Window->SnapshotFolder, before);
+    const std::string before = Commands->Folder();
+    Commands->ChooseFolder();
+    EXPECT_EQ(Commands->Folder(), before);
     onDisc = false;
-    Commands->pupmenuSelectImageFolderClick();
-    EXPECT_EQ(Window->SnapshotFolder, chosen.toStdString());
+    Commands->ChooseFolder();
+    EXPECT_EQ(Commands->Folder(), chosen.toStdString());
     EXPECT_EQ(ReadImgOPP(), chosen.toStdString());
 
     QString opened;

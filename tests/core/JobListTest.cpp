@@ -45,10 +45,9 @@ protected:
     }
 
     fs::path Folder;
-    TOutFileSetList Records;
     TFakeSource Source;
     TFakeEngine Engine;
-    TJobList List{Records, Source, Engine};
+    TJobList List{Source, Engine};
 };
 
 TEST_F(JobListTest, AddingFillsEveryPlaceWithUniqueNames) {
@@ -67,7 +66,20 @@ TEST_F(JobListTest, AddingFillsEveryPlaceWithUniqueNames) {
     EXPECT_EQ(List.Row(0).SubItems[siTime], "00:00/00:00");
     EXPECT_EQ(List.FOutFileAorV()[0], "1");
     EXPECT_EQ(List.FFolderList()[0], Folder.string());
-    EXPECT_EQ(Records.Count(), 3);
+    EXPECT_EQ(List.Count(), 3);
+}
+
+// "Save as default" reaches the jobs added from then on, not those already listed.
+TEST_F(JobListTest, AddedJobsTakeTheNewJobSettings) {
+    Add("/in/before.avi");
+    TEditSettings defaults;
+    defaults.chkCropChecked = true;
+    defaults.edtCropTopText = "8";
+    List.SetNewJobSettings(defaults);
+    Add("/in/after.avi");
+    EXPECT_FALSE(List.Record(0).chkCropChecked);
+    EXPECT_TRUE(List.Record(1).chkCropChecked);
+    EXPECT_EQ(List.Record(1).edtCropTopText, "8");
 }
 
 TEST_F(JobListTest, FailuresLeaveTheListUnchanged) {
@@ -223,10 +235,7 @@ TEST_F(JobListTest, ReloadReportsAnOutputThatCannotBeNamed) {
 TEST_F(JobListTest, ReloadRemovesJobsThatCannotBeMadeAgain) {
     Add("/in/a.avi");
     Add("/in/b.avi");
-    TOutFileSet record = List.Record(0);
-    // The input vanished: the record now names a file the source cannot open.
-    record.FileName = "/in/bad.avi";
-    Records[0] = record;
+    Engine.Vanished.insert("/in/a.avi");
     const std::vector<std::string> failures = List.ReLoadList();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], "/in/a.avi: Unknown format");

@@ -5,14 +5,7 @@
 namespace lumavid {
 namespace {
 
-class JobRecordTest : public ::testing::Test {
-protected:
-    void SetUp() override { saved = EditDefaults(); }
-    void TearDown() override { EditDefaults() = saved; }
-    TEditSettings saved;
-};
-
-TEST_F(JobRecordTest, NewRecordsStartFromTheCurrentDefaults) {
+TEST(JobRecordTest, NewRecordsStartFromTheBuiltInOrTheGivenSettings) {
     TOutFileSet first;
     EXPECT_EQ(first.edtAudioVolumeText, "256");
     EXPECT_EQ(first.edtScaleText, "320:240");
@@ -29,9 +22,7 @@ TEST_F(JobRecordTest, NewRecordsStartFromTheCurrentDefaults) {
     saved.chkCropChecked = true;
     saved.edtCropTopText = "8";
     saved.TextFontDalog.Name = "Serif";
-    EditDefaults() = saved;
-
-    TOutFileSet second;
+    const TOutFileSet second(saved);
     EXPECT_TRUE(second.chkCropChecked);
     EXPECT_EQ(second.edtCropTopText, "8");
     EXPECT_EQ(second.TextFontDalog.Name, "Serif");
@@ -39,7 +30,7 @@ TEST_F(JobRecordTest, NewRecordsStartFromTheCurrentDefaults) {
     EXPECT_EQ(first.TextFontDalog.Name, "Tahoma");
 }
 
-TEST_F(JobRecordTest, CopyGivesTheTargetItsOwnFont) {
+TEST(JobRecordTest, CopyGivesTheTargetItsOwnFont) {
     TOutFileSet source;
     source.FileName = "/in/a.avi";
     source.trcPreviewSelEnd = 5'000'000;
@@ -56,7 +47,7 @@ TEST_F(JobRecordTest, CopyGivesTheTargetItsOwnFont) {
     EXPECT_EQ(source.TextFontDalog.Style, fsItalic | fsUnderline);
 }
 
-TEST_F(JobRecordTest, ListOwnsItsRecordsAndShiftsOnDelete) {
+TEST(JobRecordTest, ListOwnsItsRecordsAndShiftsOnDelete) {
     TOutFileSetList list;
     auto make = [](const char* name) {
         auto record = std::make_unique<TOutFileSet>();

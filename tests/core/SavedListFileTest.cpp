@@ -286,10 +286,9 @@ protected:
         return states;
     }
 
-    TOutFileSetList Records;
     test::TFakeSource Source;
     test::TFakeEngine Engine;
-    TJobList List{Records, Source, Engine};
+    TJobList List{Source, Engine};
     TSavedListFile Store{""}; // in the test's folder from SetUp
     int Requests = 0;
     TSavedListJournal Journal{List, Store, [this] { ++Requests; }};

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <string>
+#include <set>
 #include <vector>
 
 namespace lumavid::test {
@@ -38,15 +39,17 @@ public:
 };
 
 // The engine's task list as input names. Every input is 90 s and 3 MiB, except that an input
-// whose name contains "bad" cannot be opened and one whose name contains "refuse" is refused.
+// whose name contains "bad" or is in Vanished cannot be opened and one whose name contains
+// "refuse" is refused.
 // Like the engine's, a task creates no file until it runs.
 class TFakeEngine : public TJobEngine {
 public:
     std::vector<std::string> Inputs;
+    std::set<std::string> Vanished;
 
     TAddOutcome InsertTask(int index, const TInputOptions& input, const TJobMaker& make,
                            std::optional<TJob>& job, std::string& error) override {
-        if (input.FileName.find("bad") != std::string::npos) {
+        if (input.FileName.find("bad") != std::string::npos || Vanished.count(input.FileName)) {
             error = "Unknown format";
             return TAddOutcome::NotOpened;
         }

@@ -7,6 +7,7 @@ bool EditJob(QWidget* parent, TOutFileSet& record, TAVProbe& probe, TProfileCata
     TfrmOption dialog(catalogue, options.WizardMode, parent);
     dialog.SetOutputFolder(options.OutputFolder);
     dialog.SetOutputFolderChooser(options.ChooseOutputFolder);
+    dialog.SetDefaultsSaver(options.SaveAsDefault);
     if (options.ProfileEditing) dialog.SetProfileEditing(*options.ProfileEditing);
     dialog.SetAVProbe(&probe);
     dialog.InitOptions(record);

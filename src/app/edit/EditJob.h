@@ -5,6 +5,7 @@
 
 #include "app/edit/OptionFrm.h"
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -21,6 +22,9 @@ struct TEditJobOptions {
     // Wizard mode: chooses, checks, stores and applies a new output folder (see
     // TOutputFolderChooser); without one the folder is shown only.
     TOutputFolderChooser ChooseOutputFolder;
+    // Takes the dialog's settings as the start values of new jobs ("Save as default", whatever
+    // the dialog's answer); none: the button does nothing.
+    std::function<void(const TEditSettings&)> SaveAsDefault;
     // The profile editor behind the Settings button (over the same catalogue); none hides it.
     TProfileEditing* ProfileEditing = nullptr;
 };
@@ -28,8 +32,7 @@ struct TEditJobOptions {
 // Shows the dialog modally over parent for record, whose input probe has open (it must stay open
 // until the call returns), with the profile lists of catalogue. True when the user pressed Finish
 // with sound settings: record then holds the edited job (its output name kept), and the caller
-// rebuilds the job's engine task from it. False on Cancel: record is unchanged. "Save as default"
-// changes EditDefaults() whatever the answer.
+// rebuilds the job's engine task from it. False on Cancel: record is unchanged.
 bool EditJob(QWidget* parent, TOutFileSet& record, TAVProbe& probe, TProfileCatalogue& catalogue,
              const TEditJobOptions& options = {});
 

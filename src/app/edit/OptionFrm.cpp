@@ -53,7 +53,7 @@ const QString kImageFilter = QStringLiteral(
 
 TfrmOption::TfrmOption(TProfileCatalogue& catalogue, bool wizardMode, QWidget* parent)
     : QDialog(parent), FControls(std::make_unique<TOptionControls>(this)),
-      FDefaults(&EditDefaults()), FWizardMode(wizardMode) {
+      FWizardMode(wizardMode) {
     setModal(true);
     FProfileSelectors = std::make_unique<TProfileSelectors>(FControls->cbxProfile1,
                                                             FControls->cbxProfile2, catalogue);
@@ -315,7 +315,7 @@ TOutFileSet TfrmOption::SaveOptions() const {
 }
 
 void TfrmOption::btnSaveAsDefaultClick() {
-    *FDefaults = static_cast<const TEditSettings&>(SaveOptions());
+    if (FSaveDefaults) FSaveDefaults(SaveOptions());
 }
 
 // ---- Finish ------------------------------------------------------------------------------------

@@ -84,8 +84,10 @@ public:
     // the editor makes. editing works on the dialog's catalogue and must outlive the dialog.
     void SetProfileEditing(TProfileEditing& editing);
 
-    // Where the edit defaults go (EditDefaults() unless a test sets its own).
-    void SetDefaultsTarget(TEditSettings* target) { FDefaults = target; }
+    // What "Save as default" does with the dialog's settings; without it the button does nothing.
+    void SetDefaultsSaver(std::function<void(const TEditSettings&)> saver) {
+        FSaveDefaults = std::move(saver);
+    }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -142,7 +144,7 @@ private:
     TColor FTransparentColor = 0;
     TFontDesc FTextFont;
     std::string FileName;
-    TEditSettings* FDefaults;
+    std::function<void(const TEditSettings&)> FSaveDefaults;
     TOutputFolderChooser FChooseFolder;
     bool FWizardMode;
     bool FOnOptionPages = false;

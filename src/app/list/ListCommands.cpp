@@ -9,9 +9,6 @@
 #include "app/ui/FolderChooser.h"
 #include "app/ui/Messages.h"
 #include "app/window/WindowStatus.h"
-#include "app/window/MainControls.h"
-#include "app/window/MainLayout.h"
-#include "app/window/MainMenus.h"
 #include "core/list/FindFiles.h"
 #include "core/list/JobList.h"
 #include "core/list/OutputFolder.h"
@@ -22,8 +19,8 @@
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QKeyEvent>
 #include <QMimeData>
+#include <QTableView>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -73,12 +70,6 @@ struct TAddingDone {
     ~TAddingDone() { Status.SetActivity(TActivity::Idle); }
 };
 
-bool IsActivationKey(const QEvent* event) {
-    if (event->type() != QEvent::KeyPress) return false;
-    const int key = static_cast<const QKeyEvent*>(event)->key();
-    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
-}
-
 } // namespace
 
 std::vector<std::string> DroppedPaths(const QMimeData& data) {
@@ -98,68 +89,27 @@ std::vector<std::string> DroppedPaths(const QMimeData& data) {
     return paths;
 }
 
-TListCommands::TListCommands(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                             TWindowStatus& status, TJobList& list, TProfileSelectors* profiles,
+TListCommands::TListCommands(QWidget* window, QTableView& view, TWindowStatus& status,
+                             TJobList& list, TProfileSelectors* profiles,
                              TProfileEditing* profileEditing)
-    : FWindow(window), FControls(controls), FMenus(menus), FStatus(status), FList(list),
-      FProfiles(profiles), FProfileEditing(profileEditing),
-      FEditor(std::make_unique<TRenameEditor>(controls.lvFiles, list, window)) {
-    FList.SetOutputFolder(OutputFolder());
-    Connect();
-    ConnectMenus();
-}
-
-TListCommands::~TListCommands() = default;
-
-void TListCommands::Connect() {
-    TMainControls& c = FControls;
-    connect(c.btnRemove, &QPushButton::clicked, this, &TListCommands::Remove);
-    connect(c.btnClear, &QPushButton::clicked, this, &TListCommands::Clear);
-    connect(c.btnUp, &QPushButton::clicked, this, &TListCommands::Up);
-    connect(c.btnDown, &QPushButton::clicked, this, &TListCommands::Down);
-    connect(c.btnRename, &QPushButton::clicked, this, &TListCommands::Rename);
-    connect(c.btnEdit, &QToolButton::clicked, this, &TListCommands::Edit);
-    connect(c.btnOpenFolder, &QPushButton::clicked, this, &TListCommands::OpenOutputFolder);
-    connect(c.edOutPathButton, &QAction::triggered, this, &TListCommands::ChooseOutputFolder);
-    connect(c.lvFiles->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    : FWindow(window), FView(view), FStatus(status), FList(list), FProfiles(profiles),
+      FProfileEditing(profileEditing), FEditor(std::make_unique<TRenameEditor>(&view, list, window)) {
+    connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TListCommands::SelectionChanged);
-    connect(c.lvFiles, &QAbstractItemView::doubleClicked, this, &TListCommands::Rename);
-    connect(c.lvFiles, &QAbstractItemView::pressed, this, [this] {
+    connect(&view, &QAbstractItemView::doubleClicked, this, &TListCommands::Rename);
+    connect(&view, &QAbstractItemView::pressed, this, [this] {
         if (FStatus.RunGoing() || !(QApplication::mouseButtons() & Qt::LeftButton)) return;
-        const QPoint pos = FControls.lvFiles->viewport()->mapFromGlobal(QCursor::pos());
+        const QPoint pos = FView.viewport()->mapFromGlobal(QCursor::pos());
         FEditor->MousePressed(pos, FStatus.SelectedRow());
     });
-    c.edOutPath->installEventFilter(this);
     if (FProfiles)
         connect(FProfiles, &TProfileSelectors::ItemChanged, this, &TListCommands::ProfileChanged);
 }
 
-void TListCommands::ConnectMenus() {
-    TMainMenus& m = FMenus;
-    for (QAction* entry : {m.menuAddFiles, m.pupmenuAddfiles, m.pupmenuAddfiles1})
-        connect(entry, &QAction::triggered, this, &TListCommands::AddFiles);
-    for (QAction* entry : {m.menuAddfolder2, m.pupmenuAddfolder2, m.pupmenuAddfolder4})
-        connect(entry, &QAction::triggered, this, [this] { AddFolder(false); });
-    for (QAction* entry : {m.menuAddfolder1, m.pupmenuAddfolder1, m.pupmenuAddfolder3})
-        connect(entry, &QAction::triggered, this, [this] { AddFolder(true); });
-    const std::pair<QList<QAction*>, void (TListCommands::*)()> commands[] = {
-        {{m.menuMainRemove, m.pupmenuRemove}, &TListCommands::Remove},
-        {{m.menuMainClear, m.pupmenuClear}, &TListCommands::Clear},
-        {{m.menuUp, m.pupmenuUp}, &TListCommands::Up},
-        {{m.menuDown, m.pupmenuDown}, &TListCommands::Down},
-        {{m.menuEdit, m.pupmenuEdit}, &TListCommands::Edit},
-        {{m.MainMenuRename, m.pupmenuRename}, &TListCommands::Rename},
-        {{m.menuOpenfolder}, &TListCommands::OpenOutputFolder},
-    };
-    for (const auto& [entries, command] : commands)
-        for (QAction* entry : entries)
-            connect(entry, &QAction::triggered, this, command);
-    // The keys of Edit, Remove and Rename (Enter, Delete, F2) act where the list has the focus.
-    FControls.lvFiles->addActions({m.menuEdit, m.menuMainRemove, m.MainMenuRename});
-}
+TListCommands::~TListCommands() = default;
 
 std::string TListCommands::OutputFolder() const {
-    return NameBytes(FControls.edOutPath->text());
+    return FList.OutputFolder();
 }
 
 void TListCommands::ShowError(const QString& text, QWidget* parent) const {
@@ -217,7 +167,6 @@ void TListCommands::Drop(const QMimeData& data) {
 // the failure list at the end.
 void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& addAll) {
     if (FStatus.Adding() || !PathExists()) return;
-    FList.SetOutputFolder(OutputFolder());
     FStatus.SetActivity(TActivity::Adding);
     const TAddingDone done{FStatus};
     TfrmAddFile window(FWindow, !FWizardMode);
@@ -226,7 +175,7 @@ void TListCommands::Adding(int count, const std::function<void(TfrmAddFile&)>& a
     window.show();
     QApplication::processEvents(); // the window's first paint, apart from the first file's add
     addAll(window);
-    FControls.lvFiles->scrollToBottom();
+    FView.scrollToBottom();
     if (!window.Failures().isEmpty()) window.ShowFailures();
     if (QWidget* top = FWindow->window()) {
         top->raise();
@@ -279,12 +228,12 @@ void TListCommands::FolderToList(const std::string& folder, TfrmAddFile& window)
 // takes no input meanwhile (the add window is modal), so no command can come in between.
 void TListCommands::KeepResponsive(TfrmAddFile& window) {
     if (!window.Refresh()) return;
-    FControls.lvFiles->scrollToBottom();
+    FView.scrollToBottom();
     QApplication::processEvents();
 }
 
 bool TListCommands::AddOne(const std::string& path, TfrmAddFile& window) {
-    TOutFileSet record;
+    TOutFileSet record(FList.NewJobSettings());
     record.FileName = path;
     record.cbxProfile1ItemIndex = FProfiles ? FProfiles->CategoryIndex() : -1;
     record.cbxProfile2ItemIndex = FProfiles ? FProfiles->ItemIndex() : -1;
@@ -318,7 +267,7 @@ void TListCommands::Remove() {
     if (!FStatus.Available().Remove) return;
     FEditor->Hide();
     QList<int> rows;
-    for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows())
+    for (const QModelIndex& index : FView.selectionModel()->selectedRows())
         rows << index.row();
     std::sort(rows.begin(), rows.end(), std::greater<>());
     for (int row : rows)
@@ -334,7 +283,7 @@ void TListCommands::Clear() {
 }
 
 void TListCommands::SelectOnly(int row) {
-    QTableView* view = FControls.lvFiles;
+    QTableView* view = &FView;
     view->clearSelection();
     view->selectRow(row);
     view->setCurrentIndex(view->model()->index(row, 0));
@@ -380,6 +329,9 @@ bool TListCommands::EditRecord(TOutFileSet& record) {
     options.ChooseOutputFolder = [this](QWidget* asking, const std::string&) {
         return AskOutputFolder(asking);
     };
+    options.SaveAsDefault = [this](const TEditSettings& settings) {
+        FList.SetNewJobSettings(settings);
+    };
     options.ProfileEditing = FProfileEditing;
     const bool finished = EditJob(FWindow, record, *FProbe, FProfiles->Catalogue(), options);
     FProbe->CloseFile();
@@ -421,20 +373,20 @@ void TListCommands::ChooseOutputFolder() {
 std::optional<std::string> TListCommands::AskOutputFolder(QWidget* parent) {
     // The chooser refuses a folder on an optical disc with its own message.
     const QString folder = TFolderChooser().Choose(parent, Text("Main", "SelectOutputDialogTitle"),
-                                                   FControls.edOutPath->text());
+                                                   QString::fromStdString(OutputFolder()));
     if (folder.isEmpty()) return std::nullopt;
     if (CheckOutputFolder(NameBytes(folder)) != TOutputFolderCheck::Usable) {
         ShowError(Text("Dialog", "InvalidDir"), parent);
         return std::nullopt;
     }
-    FControls.edOutPath->setText(folder);
     WriteOptionString("VideoOPP", folder.toStdString());
     FList.SetOutputFolder(NameBytes(folder));
+    emit OutputFolderChanged(folder);
     return NameBytes(folder);
 }
 
 void TListCommands::OpenOutputFolder() {
-    OpenOrTell(QUrl::fromLocalFile(FControls.edOutPath->text()), FWindow);
+    OpenOrTell(QUrl::fromLocalFile(QString::fromStdString(OutputFolder())), FWindow);
 }
 
 // ---- Selection --------------------------------------------------------------------------------
@@ -444,12 +396,12 @@ void TListCommands::SelectionChanged() {
         FEditor->Hide();
         return;
     }
-    const QModelIndexList selected = FControls.lvFiles->selectionModel()->selectedRows();
+    const QModelIndexList selected = FView.selectionModel()->selectedRows();
     if (selected.isEmpty()) FEditor->Hide();
-    const int current = FControls.lvFiles->currentIndex().row();
+    const int current = FView.currentIndex().row();
     const int row =
         selected.isEmpty() ? -1
-        : current >= 0 && FControls.lvFiles->selectionModel()->isRowSelected(current, {})
+        : current >= 0 && FView.selectionModel()->isRowSelected(current, {})
             ? current
             : selected.front().row();
     // The merged row of merge mode (after the jobs) has no record.
@@ -472,7 +424,7 @@ void TListCommands::ShowRecordProfile(int row) {
 void TListCommands::ProfileChanged() {
     if (FShowingProfile || FStatus.RunGoing() || !FProfiles || FProfiles->ItemIndex() < 0) return;
     QStringList failures;
-    for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows()) {
+    for (const QModelIndex& index : FView.selectionModel()->selectedRows()) {
         if (index.row() >= FList.Count()) continue; // the merged row
         TOutFileSet record = FList.Record(index.row());
         if (record.cbxProfile1ItemIndex == FProfiles->CategoryIndex() &&
@@ -485,14 +437,6 @@ void TListCommands::ProfileChanged() {
             failures << DisplayName(record.FileName) + ": " + QString::fromStdString(error);
     }
     if (!failures.isEmpty()) ShowError(failures.join('\n'));
-}
-
-bool TListCommands::eventFilter(QObject* watched, QEvent* event) {
-    // The folder is chosen by a click on the field or, from the keyboard, Enter or Space in it.
-    if (watched == FControls.edOutPath &&
-        (event->type() == QEvent::MouseButtonRelease || IsActivationKey(event)))
-        ChooseOutputFolder();
-    return QObject::eventFilter(watched, event);
 }
 
 } // namespace lumavid

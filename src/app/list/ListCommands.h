@@ -12,12 +12,11 @@
 #include <vector>
 
 class QMimeData;
+class QTableView;
 class QWidget;
 
 namespace lumavid {
 
-struct TMainControls;
-class TMainMenus;
 class TJobList;
 class TWindowStatus;
 class TProfileSelectors;
@@ -30,15 +29,17 @@ enum class TAddOutcome;
 
 // The commands of the file list: adding files, folders and dropped paths, Remove, Clear, Up, Down,
 // Edit, Rename, the output folder and the profile change of the selected rows. Every change of the
-// jobs goes through the job list; an add is reported to the window's status. UI thread only.
+// jobs goes through the job list; an add is reported to the window's status. The window connects
+// its buttons and menus to these commands. UI thread only.
 class TListCommands : public QObject {
     Q_OBJECT
 public:
     // Everything passed in must outlive the commands; profiles and profileEditing may be null (no
     // catalogue: nothing can be edited).
-    TListCommands(QWidget* window, TMainControls& controls, TMainMenus& menus,
-                  TWindowStatus& status, TJobList& list, TProfileSelectors* profiles,
-                  TProfileEditing* profileEditing);
+    // The commands act on the rows selected in view, which shows list. Jobs are added into the
+    // list's output folder.
+    TListCommands(QWidget* window, QTableView& view, TWindowStatus& status, TJobList& list,
+                  TProfileSelectors* profiles, TProfileEditing* profileEditing);
     ~TListCommands() override;
 
     // The adding commands. paths are the file system's bytes. Dropped paths are files or folders;
@@ -75,13 +76,10 @@ signals:
     void SettingsRequested(int page);
     // The selected job changed (-1: none), for the preview.
     void SelectedJobChanged(int row);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The user chose another output folder (stored and taken by the list).
+    void OutputFolderChanged(const QString& folder);
 
 private:
-    void Connect();
-    void ConnectMenus();
     void Adding(int count, const std::function<void(TfrmAddFile&)>& addAll);
     bool AddOne(const std::string& path, TfrmAddFile& window);
     bool OpenInput(const std::string& path, std::string& error);
@@ -100,8 +98,7 @@ private:
     std::string OutputFolder() const;
 
     QWidget* FWindow;
-    TMainControls& FControls;
-    TMainMenus& FMenus;
+    QTableView& FView;
     TWindowStatus& FStatus;
     TJobList& FList;
     TProfileSelectors* FProfiles;

@@ -1,13 +1,16 @@
 #include "app/preview/PreviewControl.h"
 
-#include "app/window/MainControls.h"
+#include "app/preview/PreviewGroup.h"
 #include "core/list/TimeText.h"
 #include "core/settings/AppPaths.h"
 #include "preview/widget/PlayerPanel.h"
 #include "preview/widget/PreviewPlayer.h"
 
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLayout>
+#include <QSlider>
+#include <QToolButton>
 
 namespace lumavid {
 
@@ -22,35 +25,36 @@ QString TimeText(qint64 position, qint64 length) {
 
 } // namespace
 
-TPreviewControl::TPreviewControl(TMainControls& controls, TRowLookup lookup, QObject* parent)
-    : QObject(parent), FControls(controls), FLookup(std::move(lookup)),
-      FPanel(new TPlayerPanel(controls.PanelDisplay)),
+TPreviewControl::TPreviewControl(TPreviewGroup& group, QItemSelectionModel& listSelection,
+                                 TRowLookup lookup, QObject* parent)
+    : QObject(parent), FGroup(group), FLookup(std::move(lookup)),
+      FPanel(new TPlayerPanel(group.Display)),
       FPlayer(std::make_unique<TPreviewPlayer>(FPanel)) {
-    FControls.PanelDisplay->layout()->addWidget(FPanel);
+    FGroup.Display->layout()->addWidget(FPanel);
     FPanel->hide();
-    FControls.Label1->setText(TimeText(0, 0));
-    for (QWidget* button : {FControls.btnPlay, FControls.btnPausePlay, FControls.btnStopPlay})
+    FGroup.Time->setText(TimeText(0, 0));
+    for (QWidget* button : {FGroup.Play, FGroup.Pause, FGroup.Stop})
         button->setEnabled(false);
-    connect(FControls.btnPlay, &QToolButton::clicked, this, &TPreviewControl::btnPlayClick);
-    connect(FControls.btnPausePlay, &QToolButton::clicked, this,
-            &TPreviewControl::btnPausePlayClick);
-    connect(FControls.btnStopPlay, &QToolButton::clicked, this, &TPreviewControl::btnStopPlayClick);
-    QSlider* slider = FControls.spSkinSlider1;
+    connect(FGroup.Play, &QToolButton::clicked, this, &TPreviewControl::PlayClicked);
+    connect(FGroup.Pause, &QToolButton::clicked, this,
+            &TPreviewControl::PauseClicked);
+    connect(FGroup.Stop, &QToolButton::clicked, this, &TPreviewControl::StopClicked);
+    QSlider* slider = FGroup.Position;
     connect(slider, &QSlider::sliderPressed, this, [this] { UserMove = true; });
     connect(slider, &QSlider::sliderReleased, this, [this] {
         UserMove = false;
-        spSkinSlider1Change(FControls.spSkinSlider1->value());
+        PositionMoved(FGroup.Position->value());
     });
-    connect(slider, &QSlider::valueChanged, this, &TPreviewControl::spSkinSlider1Change);
+    connect(slider, &QSlider::valueChanged, this, &TPreviewControl::PositionMoved);
     connect(FPlayer.get(), &TPreviewPlayer::FileOpen, this,
-            [this](qint64 duration, int, int) { FFPlayerFileOpen(duration); });
-    connect(FPlayer.get(), &TPreviewPlayer::Position, this, &TPreviewControl::FFPlayerPosition);
-    connect(FPlayer.get(), &TPreviewPlayer::StateChanged, this, &TPreviewControl::FFPlayerState);
+            [this](qint64 duration, int, int) { PlayerOpened(duration); });
+    connect(FPlayer.get(), &TPreviewPlayer::Position, this, &TPreviewControl::PlayerMoved);
+    connect(FPlayer.get(), &TPreviewPlayer::StateChanged, this, &TPreviewControl::PlayerStateChanged);
     // Removing rows or clearing the list stops the player.
-    QAbstractItemModel* model = FControls.lvFiles->model();
-    connect(model, &QAbstractItemModel::rowsRemoved, this, &TPreviewControl::StopPreview);
-    connect(model, &QAbstractItemModel::modelReset, this, &TPreviewControl::StopPreview);
-    WatchSelection(FControls.lvFiles->selectionModel());
+    const QAbstractItemModel* list = listSelection.model();
+    connect(list, &QAbstractItemModel::rowsRemoved, this, &TPreviewControl::StopPreview);
+    connect(list, &QAbstractItemModel::modelReset, this, &TPreviewControl::StopPreview);
+    WatchSelection(&listSelection);
 }
 
 TPreviewControl::~TPreviewControl() = default;
@@ -88,7 +92,7 @@ void TPreviewControl::JobSelected(int row) {
         return;
     }
     PreviewOpen(row);
-    FControls.spSkinSlider1->setEnabled(true);
+    FGroup.Position->setEnabled(true);
 }
 
 void TPreviewControl::PreviewOpen(int row) {
@@ -97,7 +101,7 @@ void TPreviewControl::PreviewOpen(int row) {
     if (!FPlayer->AVLibLoaded() &&
         !FPlayer->LoadAVLib(QString::fromStdString(AppPath() + "bin/Qorvdll")))
         return;
-    FControls.Label1->setText(TimeText(0, 0));
+    FGroup.Time->setText(TimeText(0, 0));
     if (!FPlayer->Open(source->Path, true)) {
         ShowPlaceholder(true);
         return;
@@ -106,7 +110,7 @@ void TPreviewControl::PreviewOpen(int row) {
     ShowPlaceholder(false);
     FPlayer->Tag = 1;
     if (source->ImageSequence) {
-        for (QWidget* button : {FControls.btnPlay, FControls.btnStopPlay, FControls.btnPausePlay})
+        for (QWidget* button : {FGroup.Play, FGroup.Stop, FGroup.Pause})
             button->setEnabled(false);
         FPlayer->Tag = 0;
     }
@@ -120,12 +124,12 @@ void TPreviewControl::StopPreview() {
 }
 
 void TPreviewControl::ShowPlaceholder(bool show) {
-    FControls.PanelFGPreview->setVisible(show);
+    FGroup.Placeholder->setVisible(show);
     FPanel->setVisible(!show);
     if (show) FPanel->Clear();
 }
 
-void TPreviewControl::btnPlayClick() {
+void TPreviewControl::PlayClicked() {
     if (PreviewStopped) {
         const int row = SelectedRow();
         if (row < 0 || FPlayer->Tag != 1) return;
@@ -137,30 +141,30 @@ void TPreviewControl::btnPlayClick() {
     FPlayer->TogglePause();
 }
 
-void TPreviewControl::btnPausePlayClick() {
+void TPreviewControl::PauseClicked() {
     FPlayer->TogglePause();
 }
 
-void TPreviewControl::btnStopPlayClick() {
+void TPreviewControl::StopClicked() {
     const int row = SelectedRow();
     if (row < 0) return;
     const std::optional<TRowSource> source = FLookup(row);
     if (source && !source->ImageSequence) FPlayer->Stop();
 }
 
-void TPreviewControl::FFPlayerFileOpen(qint64 duration) {
+void TPreviewControl::PlayerOpened(qint64 duration) {
     FDuration = duration;
-    FControls.spSkinSlider1->setMaximum(int(std::max<qint64>(duration / Microseconds, 0)));
+    FGroup.Position->setMaximum(int(std::max<qint64>(duration / Microseconds, 0)));
 }
 
-void TPreviewControl::FFPlayerPosition(qint64 pts) {
-    FControls.Label1->setText(TimeText(pts, FDuration));
+void TPreviewControl::PlayerMoved(qint64 pts) {
+    FGroup.Time->setText(TimeText(pts, FDuration));
     if (!UserMove) SetSliderValue(int(pts / Microseconds));
 }
 
-void TPreviewControl::FFPlayerState(TPlayState state) {
+void TPreviewControl::PlayerStateChanged(TPlayState state) {
     PreviewStopped = false;
-    if (SelectedRow() >= 0) FControls.btnSnapShot->setEnabled(true);
+    if (SelectedRow() >= 0) FGroup.Snapshot->setEnabled(true);
     const bool playAllowed = PlayAllowed();
     const bool rowSelected = playAllowed;
     switch (state) {
@@ -168,30 +172,30 @@ void TPreviewControl::FFPlayerState(TPlayState state) {
         if (!PreviewSecondOpen) break;
         [[fallthrough]];
     case psResume:
-        FControls.btnPlay->setEnabled(false);
-        FControls.btnStopPlay->setEnabled(rowSelected);
-        FControls.btnPausePlay->setEnabled(rowSelected);
+        FGroup.Play->setEnabled(false);
+        FGroup.Stop->setEnabled(rowSelected);
+        FGroup.Pause->setEnabled(rowSelected);
         break;
     case psPause:
-        FControls.btnPausePlay->setEnabled(false);
-        if (rowSelected) FControls.btnStopPlay->setEnabled(true);
-        if (playAllowed) FControls.btnPlay->setEnabled(true);
+        FGroup.Pause->setEnabled(false);
+        if (rowSelected) FGroup.Stop->setEnabled(true);
+        if (playAllowed) FGroup.Play->setEnabled(true);
         break;
     case psStop:
         PreviewSecondOpen = true;
-        FControls.btnPausePlay->setEnabled(false);
-        FControls.btnStopPlay->setEnabled(false);
-        FControls.btnPlay->setEnabled(playAllowed);
+        FGroup.Pause->setEnabled(false);
+        FGroup.Stop->setEnabled(false);
+        FGroup.Play->setEnabled(playAllowed);
         PreviewStopped = true;
-        FControls.btnSnapShot->setEnabled(false);
+        FGroup.Snapshot->setEnabled(false);
         ResetPosition();
         break;
     case psEnd:
         ResetPosition();
-        FControls.btnPausePlay->setEnabled(false);
-        FControls.btnStopPlay->setEnabled(false);
-        FControls.btnPlay->setEnabled(playAllowed);
-        FControls.btnSnapShot->setEnabled(false);
+        FGroup.Pause->setEnabled(false);
+        FGroup.Stop->setEnabled(false);
+        FGroup.Play->setEnabled(playAllowed);
+        FGroup.Snapshot->setEnabled(false);
         FPlayer->Seek(0);
         FPlayer->TogglePause();
         break;
@@ -201,21 +205,21 @@ void TPreviewControl::FFPlayerState(TPlayState state) {
 }
 
 // The user moved the slider: seek to its share of the duration.
-void TPreviewControl::spSkinSlider1Change(int value) {
+void TPreviewControl::PositionMoved(int value) {
     if (FSettingSlider || !FPlayer->IsOpen()) return;
-    const int maximum = FControls.spSkinSlider1->maximum();
+    const int maximum = FGroup.Position->maximum();
     if (maximum > 0) FPlayer->Seek(FDuration * value / maximum);
 }
 
 void TPreviewControl::ResetPosition() {
-    FControls.Label1->setText(TimeText(0, 0));
+    FGroup.Time->setText(TimeText(0, 0));
     SetSliderValue(0);
-    FControls.spSkinSlider1->repaint();
+    FGroup.Position->repaint();
 }
 
 void TPreviewControl::SetSliderValue(int value) {
     FSettingSlider = true;
-    FControls.spSkinSlider1->setValue(value);
+    FGroup.Position->setValue(value);
     FSettingSlider = false;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// app/preview: the main window's preview panel (player and realtime preview) and snapshots.
+// app/preview: the main window's preview player group, the commands that drive it and snapshots.
 
 #include "preview/pipeline/PlayerTypes.h"
 
@@ -14,7 +14,7 @@ class QItemSelectionModel;
 
 namespace lumavid {
 
-struct TMainControls;
+class TPreviewGroup;
 class TPlayerPanel;
 class TPreviewPlayer;
 
@@ -33,11 +33,11 @@ public:
     };
     using TRowLookup = std::function<std::optional<TRowSource>(int row)>;
 
-    TPreviewControl(TMainControls& controls, TRowLookup lookup, QObject* parent = nullptr);
+    // Drives group and follows the selection of the file list (listSelection, whose model's
+    // removed rows and reset stop the player).
+    TPreviewControl(TPreviewGroup& group, QItemSelectionModel& listSelection, TRowLookup lookup,
+                    QObject* parent = nullptr);
     ~TPreviewControl() override;
-
-    // Follows the selection of the file list (call again when the list view gets a new model).
-    void WatchSelection(QItemSelectionModel* selection);
 
     // The selected job changed: a job row opens (and enables the position slider); -1 (no row)
     // or a row without a source stops the player.
@@ -55,20 +55,21 @@ public:
     int SelectedRow() const;
 
 private:
+    void WatchSelection(QItemSelectionModel* selection);
     void SelectionChanged();
     bool PlayAllowed() const;
-    void btnPlayClick();
-    void btnPausePlayClick();
-    void btnStopPlayClick();
-    void FFPlayerFileOpen(qint64 duration);
-    void FFPlayerPosition(qint64 pts);
-    void FFPlayerState(TPlayState state);
-    void spSkinSlider1Change(int value);
+    void PlayClicked();
+    void PauseClicked();
+    void StopClicked();
+    void PlayerOpened(qint64 duration);
+    void PlayerMoved(qint64 pts);
+    void PlayerStateChanged(TPlayState state);
+    void PositionMoved(int value);
     void ResetPosition();
     void SetSliderValue(int value);
     void ShowPlaceholder(bool show);
 
-    TMainControls& FControls;
+    TPreviewGroup& FGroup;
     TRowLookup FLookup;
     TPlayerPanel* FPanel;
     std::unique_ptr<TPreviewPlayer> FPlayer;

@@ -1,9 +1,9 @@
 #pragma once
 
-// The snapshot controls of the preview panel: btnSnapShot saves the player's current picture into
-// the snapshot folder in the format of the program settings; the menu of btnSnapshotFolder opens
-// the folder in the file browser or chooses another one (stored at once as ImgOPP). UI thread
-// only. The snapshot button stays disabled until the player enables it (a file is open).
+// The snapshot controls of the preview group: its Snapshot button saves the player's current
+// picture into the snapshot folder in the format of the program settings; OpenFolder shows the
+// folder in the file browser and ChooseFolder chooses another one (stored at once as ImgOPP). UI
+// thread only. The snapshot button stays disabled until the player enables it (a file is open).
 
 #include "app/ui/FolderChooser.h"
 #include "engine/picture/Bitmap.h"
@@ -12,16 +12,24 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace lumavid {
 
-class TfrmMain;
+class TPreviewGroup;
 struct TSnapshotResult;
 
 class TSnapshotCommands : public QObject {
     Q_OBJECT
 public:
-    // Connects the button and the menu entries of window's controls; window outlives this object.
-    explicit TSnapshotCommands(TfrmMain& window);
+    // Takes the Snapshot button of group; messages show over window. Both outlive this object.
+    TSnapshotCommands(QWidget& window, TPreviewGroup& group);
+
+    // Where snapshots go (the program setting ImgOPP).
+    const std::string& Folder() const { return FFolder; }
+    void SetFolder(const std::string& folder) { FFolder = folder; }
+    // The image format setting (TProgramSettings::ImageFormats).
+    void SetImageFormats(int formats) { FImageFormats = formats; }
 
     // The player's current picture (CurrentFrame); an empty bitmap when it shows none. Until a
     // source is set, snapshots have no picture and write nothing.
@@ -31,17 +39,17 @@ public:
     using TInputSource = std::function<std::string()>;
     void SetInputSource(TInputSource source) { FInput = std::move(source); }
 
-    // Replaceable for tests: the folder dialog, the settings dialog opened on an invalid folder,
-    // and the file browser.
-    void SetFolderChooser(TFolderChooser chooser) { FChooser = std::move(chooser); }
+    // The settings dialog opened on an invalid folder; replaceable for tests, like the folder
+    // dialog and the file browser.
     void SetSettingsOpener(std::function<void()> open) { FOpenSettings = std::move(open); }
+    void SetFolderChooser(TFolderChooser chooser) { FChooser = std::move(chooser); }
     void SetFolderOpener(std::function<void(const QString&)> open) {
         FOpenFolder = std::move(open);
     }
 
-    void btnSnapShotClick();
-    void pupmenuSelectImageFolderClick();
-    void pupmenuOpenfolderClick();
+    void TakeSnapshot();
+    void ChooseFolder();
+    void OpenFolder();
 
 signals:
     // A snapshot file was written (its full name).
@@ -50,7 +58,9 @@ signals:
 private:
     void ReportFailure(const TSnapshotResult& result);
 
-    TfrmMain& FWindow;
+    QWidget& FWindow;
+    std::string FFolder;
+    int FImageFormats = 0;
     TPictureSource FPicture;
     TInputSource FInput;
     TFolderChooser FChooser;

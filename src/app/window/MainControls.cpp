@@ -4,6 +4,7 @@
 #include "app/list/FilesDelegate.h"
 #include "app/list/FilesModel.h"
 #include "app/list/FilesView.h"
+#include "app/preview/PreviewGroup.h"
 #include "app/ui/Artwork.h"
 #include "preview/widget/PictureView.h"
 
@@ -43,15 +44,6 @@ QToolButton* HeaderButton(QWidget* parent, const QString& caption) {
         "QToolButton:pressed { background: rgba(0,0,0,40); }"
         "QToolButton:disabled { color: rgba(255,255,255,120); border-color: rgba(255,255,255,45); }"
         "QToolButton::menu-indicator { image: none; }");
-    return button;
-}
-
-QToolButton* PlayerButton(QWidget* parent, QStyle::StandardPixmap icon, const QString& name) {
-    auto* button = new QToolButton(parent);
-    button->setAccessibleName(name);
-    button->setIcon(parent->style()->standardIcon(icon));
-    button->setAutoRaise(true);
-    button->setEnabled(false);
     return button;
 }
 
@@ -205,43 +197,7 @@ void TMainControls::BuildProfilePanel(QWidget* central) {
 }
 
 void TMainControls::BuildPreview(QWidget* central) {
-    gbPreview = new QGroupBox("Preview", central);
-    PanelDisplay = new QWidget(gbPreview);
-    PanelDisplay->setStyleSheet("background: black;");
-    PanelDisplay->setAttribute(Qt::WA_StyledBackground);
-    PanelFGPreview = new QWidget(PanelDisplay);
-    ImagePreview = new QLabel(PanelFGPreview);
-    ImagePreview->setAlignment(Qt::AlignCenter);
-    ImagePreview->setPixmap(ResourcePixmap("ICOimage", QSize(72, 72)));
-    auto* fgLayout = new QVBoxLayout(PanelFGPreview);
-    fgLayout->setContentsMargins(0, 0, 0, 0);
-    fgLayout->addWidget(ImagePreview);
-    auto* displayLayout = new QVBoxLayout(PanelDisplay);
-    displayLayout->setContentsMargins(0, 0, 0, 0);
-    displayLayout->addWidget(PanelFGPreview);
-
-    Label1 = new QLabel(gbPreview);
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    spSkinSlider1 = Disabled(new QSlider(Qt::Horizontal, gbPreview));
-    spSkinSlider1->setPageStep(5);
-    btnPlay = PlayerButton(gbPreview, QStyle::SP_MediaPlay, "Play preview");
-    btnPausePlay = PlayerButton(gbPreview, QStyle::SP_MediaPause, "Pause preview");
-    btnStopPlay = PlayerButton(gbPreview, QStyle::SP_MediaStop, "Stop preview");
-    btnSnapShot = PlayerButton(gbPreview, QStyle::SP_DialogSaveButton, "Snapshot");
-    btnSnapshotFolder = PlayerButton(gbPreview, QStyle::SP_DirOpenIcon, "Snapshot folder");
-    btnSnapshotFolder->setStyleSheet("QToolButton::menu-indicator { image: none; }");
-
-    auto* controls = new QHBoxLayout;
-    for (QToolButton* button : {btnPlay, btnPausePlay, btnStopPlay})
-        controls->addWidget(button);
-    controls->addStretch(1);
-    controls->addWidget(btnSnapShot);
-    controls->addWidget(btnSnapshotFolder);
-    auto* layout = new QVBoxLayout(gbPreview);
-    layout->addWidget(PanelDisplay, 1);
-    layout->addWidget(spSkinSlider1);
-    layout->addWidget(Label1);
-    layout->addLayout(controls);
+    PreviewGroup = new TPreviewGroup(central);
 }
 
 void TMainControls::BuildFramePreviews(QWidget* central) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/preview/PreviewGroup.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +17,7 @@ namespace lumavid {
 
 class TFilesModel;
 class TPictureView;
+class TPreviewGroup;
 
 // The header strip: the banner "HFimage" at its designed size against the right edge, the rest
 // filled with the banner's left-edge colour. The Add, Edit and Options buttons sit on it.
@@ -78,17 +81,7 @@ struct TMainControls {
     QPushButton* btnOpenFolder;
 
     // Preview player group.
-    QGroupBox* gbPreview;
-    QWidget* PanelDisplay;
-    QWidget* PanelFGPreview;
-    QLabel* ImagePreview;
-    QLabel* Label1;
-    QSlider* spSkinSlider1;
-    QToolButton* btnPlay;
-    QToolButton* btnPausePlay;
-    QToolButton* btnStopPlay;
-    QToolButton* btnSnapShot;
-    QToolButton* btnSnapshotFolder;
+    TPreviewGroup* PreviewGroup;
 
     // Realtime preview of the conversion engine (shown while converting) and of the merge engine
     // (shown while merging); both take the place of the preview player group.

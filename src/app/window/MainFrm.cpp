@@ -4,6 +4,7 @@
 #include "app/list/ListCommands.h"
 #include "app/list/SavedListSession.h"
 #include "app/preview/PreviewControl.h"
+#include "app/preview/SnapshotCommands.h"
 #include "app/profiles/ProfileEditing.h"
 #include "app/profiles/ProfileSelectors.h"
 #include "app/profiles/Settings.h"
@@ -31,6 +32,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QItemSelectionModel>
@@ -46,8 +48,10 @@ TfrmMain::TfrmMain(const QString& programFolder) {
     FControls = std::make_unique<TMainControls>(centralWidget());
     FMenus = std::make_unique<TMainMenus>(menuBar(), this);
     AttachPopupMenus();
-    FPreview = std::make_unique<TPreviewControl>(*FControls,
+    FPreview = std::make_unique<TPreviewControl>(*FControls->PreviewGroup,
+                                                 *FControls->lvFiles->selectionModel(),
                                                  [this](int row) { return PreviewSource(row); });
+    CreateSnapshotCommands();
     connect(this, &TfrmMain::Closing, FPreview.get(), &TPreviewControl::StopPreview);
     setMinimumSize(MinWidth, MinHeight);
     setGeometry(TMainLayout::OpeningGeometry(minimumSize(), screen()->availableGeometry()));
@@ -108,11 +112,10 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     UpdateEmptyListPicture();
 }
 
-// The window icon, the header buttons and the edit start values.
+// The window icon and the header buttons.
 void TfrmMain::InitInterface() {
     setWindowIcon(ProgramIcon());
     FControls->PlaceHeaderButtons();
-    EditDefaults() = TEditSettings{};
 }
 
 // Built-in values, the engine libraries, the stored settings and the folders.
@@ -125,7 +128,7 @@ void TfrmMain::Initialize() {
     SetProgramSettings(ReadProgramSettings());
     CreateDefaultFolders();
     FControls->edOutPath->setText(QString::fromStdString(ReadVideoOPP()));
-    SnapshotFolder = ReadImgOPP();
+    FSnapshotCommands->SetFolder(ReadImgOPP());
     const TStartProfiles profiles = ReadStartProfiles();
     StartProfile1 = profiles.StartProfile1;
     StartProfile2 = profiles.StartProfile2;
@@ -168,15 +171,15 @@ void TfrmMain::CreateFileList() {
     FQorvFFmpeg->LoadAVLib(AppPath() + "bin/Qorvdll");
     FJobSource = std::make_unique<TCatalogueJobSource>(FProfileSelectors->Catalogue());
     FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
-    FJobList = std::make_unique<TJobList>(OutFileSets(), *FJobSource, *FEngineJobs);
+    FJobList = std::make_unique<TJobList>(*FJobSource, *FEngineJobs);
     FControls->FilesModel->SetJobList(FJobList.get());
     FStatus = std::make_unique<TWindowStatus>(*FControls, *FMenus);
+    FJobList->SetOutputFolder(NameBytes(FControls->edOutPath->text()));
     FListCommands =
-        std::make_unique<TListCommands>(this, *FControls, *FMenus, *FStatus, *FJobList,
+        std::make_unique<TListCommands>(this, *FControls->lvFiles, *FStatus, *FJobList,
                                         FProfileSelectors.get(), FProfileEditing.get());
     FListSaving->Attach(*FJobList);
-    connect(FListCommands.get(), &TListCommands::SettingsRequested, this,
-            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
+    ConnectListControls();
     connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, this,
             &TfrmMain::JobsFollowProfile);
 }
@@ -221,6 +224,42 @@ void TfrmMain::CreateMergeMode() {
             &TMergeMode::ProfileChosen);
     FListCommands->RenameEditor().SetMergedOutput(FMergeMode.get());
     ConnectRunControls();
+}
+
+// The list's buttons, menu entries and keys go to the list commands; the output folder they
+// choose shows in its field.
+void TfrmMain::ConnectListControls() {
+    TMainControls& c = *FControls;
+    TMainMenus& m = *FMenus;
+    TListCommands* commands = FListCommands.get();
+    const std::pair<QList<QObject*>, void (TListCommands::*)()> entries[] = {
+        {{c.btnRemove, m.menuMainRemove, m.pupmenuRemove}, &TListCommands::Remove},
+        {{c.btnClear, m.menuMainClear, m.pupmenuClear}, &TListCommands::Clear},
+        {{c.btnUp, m.menuUp, m.pupmenuUp}, &TListCommands::Up},
+        {{c.btnDown, m.menuDown, m.pupmenuDown}, &TListCommands::Down},
+        {{c.btnEdit, m.menuEdit, m.pupmenuEdit}, &TListCommands::Edit},
+        {{c.btnRename, m.MainMenuRename, m.pupmenuRename}, &TListCommands::Rename},
+        {{c.btnOpenFolder, m.menuOpenfolder}, &TListCommands::OpenOutputFolder},
+        {{c.edOutPathButton}, &TListCommands::ChooseOutputFolder},
+        {{m.menuAddFiles, m.pupmenuAddfiles, m.pupmenuAddfiles1}, &TListCommands::AddFiles},
+    };
+    for (const auto& [senders, command] : entries)
+        for (QObject* sender : senders) {
+            if (auto* button = qobject_cast<QAbstractButton*>(sender))
+                connect(button, &QAbstractButton::clicked, commands, command);
+            else
+                connect(qobject_cast<QAction*>(sender), &QAction::triggered, commands, command);
+        }
+    for (QAction* entry : {m.menuAddfolder2, m.pupmenuAddfolder2, m.pupmenuAddfolder4})
+        connect(entry, &QAction::triggered, commands, [commands] { commands->AddFolder(false); });
+    for (QAction* entry : {m.menuAddfolder1, m.pupmenuAddfolder1, m.pupmenuAddfolder3})
+        connect(entry, &QAction::triggered, commands, [commands] { commands->AddFolder(true); });
+    // The keys of Edit, Remove and Rename (Enter, Delete, F2) act where the list has the focus.
+    c.lvFiles->addActions({m.menuEdit, m.menuMainRemove, m.MainMenuRename});
+    c.edOutPath->installEventFilter(this);
+    connect(commands, &TListCommands::OutputFolderChanged, c.edOutPath, &QLineEdit::setText);
+    connect(commands, &TListCommands::SettingsRequested, this,
+            [this](int page) { OpenProgramOptions(TMainSetPage(page)); });
 }
 
 // The Merge box's state counts, however it changed (pointer, keyboard or an assistive tool); it
@@ -387,9 +426,23 @@ void TfrmMain::FormResize() {
         resize(std::max(width(), MinWidth), std::max(height(), MinHeight));
 }
 
+namespace {
+
+bool IsActivationKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space;
+}
+
+} // namespace
+
+// The output folder is chosen by a click on its field or, from the keyboard, Enter or Space in it.
 bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
     if (watched == centralWidget() && event->type() == QEvent::Resize)
         TMainLayout::Arrange(*FControls, centralWidget()->size(), FRunMode.RunMode);
+    if (FListCommands && watched == FControls->edOutPath &&
+        (event->type() == QEvent::MouseButtonRelease || IsActivationKey(event)))
+        FListCommands->ChooseOutputFolder();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -411,8 +464,8 @@ void TfrmMain::AttachPopupMenus() {
     c.btnAdd->setMenu(FMenus->popupMenuAdd);
     c.btnAdd->setPopupMode(QToolButton::InstantPopup);
     c.btnStop->setMenu(FMenus->popupMenuStop);
-    c.btnSnapshotFolder->setMenu(FMenus->pupmenuSnapshop);
-    c.btnSnapshotFolder->setPopupMode(QToolButton::InstantPopup);
+    c.PreviewGroup->SnapshotFolder->setMenu(FMenus->pupmenuSnapshop);
+    c.PreviewGroup->SnapshotFolder->setPopupMode(QToolButton::InstantPopup);
     for (QWidget* area : {static_cast<QWidget*>(c.lvFiles), c.pnlImage1}) {
         area->setContextMenuPolicy(Qt::CustomContextMenu);
         // While a run goes on the stop menu takes the place of the list's own.
@@ -437,6 +490,7 @@ void TfrmMain::SetRunModeChoice(const TRunModeChoice& choice) {
 
 void TfrmMain::SetProgramSettings(const TProgramSettings& settings) {
     FProgramSettings = settings;
+    FSnapshotCommands->SetImageFormats(settings.ImageFormats);
     if (QAction* entry = FMenus->AfterDoneEntry(settings.AfterDone)) entry->setChecked(true);
 }
 

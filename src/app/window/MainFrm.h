@@ -91,7 +91,7 @@ public:
     // The realtime preview tabs of a conversion run, the merge picture and the snapshot controls.
     TRealtimePreview* RealtimePreview() { return FRealtimePreview; }
     TMergePreview& MergePreview() { return *FMergePreview; }
-    TSnapshotCommands* SnapshotCommands() { return FSnapshotCommands; }
+    TSnapshotCommands& SnapshotCommands() { return *FSnapshotCommands; }
 
     // The program settings: read from the options file at creation, changed by the Options dialog
     // and the after-done menu. Setting them also ticks the after-done menu's entry.
@@ -102,7 +102,6 @@ public:
     int RunMode() const { return FRunMode.RunMode; }
     const TRunModeChoice& RunModeChoice() const { return FRunMode; }
     void SetRunModeChoice(const TRunModeChoice& choice);
-    std::string SnapshotFolder;
     int StartProfile1 = 0;
     int StartProfile2 = 0;
     // The language file chosen in the program settings; empty: the system's language.
@@ -153,6 +152,7 @@ private:
     void FormResize();
     void UpdateLanguage();
     void ApplyRunModeLayout();
+    void ConnectListControls();
     void ConnectMergeControls();
     void ConnectRunControls();
     void menuAfterDoneClick(QAction* entry);
@@ -166,6 +166,7 @@ private:
     void ApplyProgramOptionValues(const TMainSetValues& values);
     void ApplyLanguageChoice(const std::string& choice);
     void ApplyPreviewSettings();
+    void CreateSnapshotCommands();
     void InitPreviews();
 
     std::unique_ptr<TMainControls> FControls;

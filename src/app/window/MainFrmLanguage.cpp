@@ -103,7 +103,7 @@ void ApplyControlTexts(TMainControls& c) {
     c.chbRealtimePreview->setText(Main("EnableRealtimePreview"));
     c.chbRealtimePreview1->setText(Main("EnableRealtimePreview"));
     c.chkMergeAll->setText(Main("Merge"));
-    c.gbPreview->setTitle(Main("Preview"));
+    c.PreviewGroup->setTitle(Main("Preview"));
     for (int column = 0; column < c.FilesModel->columnCount(); ++column)
         c.FilesModel->setHeaderData(column, Qt::Horizontal,
                                     Main("ListTitle" + std::to_string(column)));
@@ -122,11 +122,11 @@ void ApplyAccessibleNames(TMainControls& c) {
     c.btnEdit->setAccessibleName(Spoken(Main("Menu_Edit_Edit")));
     c.btnOptions->setAccessibleName(Options("Title"));
     c.edOutPathButton->setText(Main("SelectOutputDialogTitle"));
-    c.btnPlay->setAccessibleName(Main("PlayPreview"));
-    c.btnPausePlay->setAccessibleName(Main("PausePreview"));
-    c.btnStopPlay->setAccessibleName(Main("StopPreview"));
-    c.btnSnapShot->setAccessibleName(Hint("SnapShotHint"));
-    c.btnSnapshotFolder->setAccessibleName(Main("SnapshotFolder"));
+    c.PreviewGroup->Play->setAccessibleName(Main("PlayPreview"));
+    c.PreviewGroup->Pause->setAccessibleName(Main("PausePreview"));
+    c.PreviewGroup->Stop->setAccessibleName(Main("StopPreview"));
+    c.PreviewGroup->Snapshot->setAccessibleName(Hint("SnapShotHint"));
+    c.PreviewGroup->SnapshotFolder->setAccessibleName(Main("SnapshotFolder"));
 }
 
 void ApplyHints(TMainControls& c) {
@@ -143,11 +143,11 @@ void ApplyHints(TMainControls& c) {
     c.chkMergeAll->setToolTip(Hint("ChkMergeHint"));
     c.edOutPath->setToolTip(Hint("OutputHint"));
     c.btnOpenFolder->setToolTip(Hint("OpenHint"));
-    c.btnPlay->setToolTip(Hint("PlayHint"));
-    c.btnPausePlay->setToolTip(Hint("PausePreHint"));
-    c.btnStopPlay->setToolTip(Hint("StopPreHint"));
-    c.btnSnapShot->setToolTip(Hint("SnapShotHint"));
-    c.btnSnapshotFolder->setToolTip(Hint("OpenSnapShoHint"));
+    c.PreviewGroup->Play->setToolTip(Hint("PlayHint"));
+    c.PreviewGroup->Pause->setToolTip(Hint("PausePreHint"));
+    c.PreviewGroup->Stop->setToolTip(Hint("StopPreHint"));
+    c.PreviewGroup->Snapshot->setToolTip(Hint("SnapShotHint"));
+    c.PreviewGroup->SnapshotFolder->setToolTip(Hint("OpenSnapShoHint"));
     c.btnStart->setToolTip(Hint("StartHint"));
     c.btnStop->setToolTip(Hint("StopHint"));
     c.btnPause->setToolTip(Hint("PauseHint"));

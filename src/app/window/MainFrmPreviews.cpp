@@ -4,6 +4,7 @@
 #include "app/preview/SnapshotCommands.h"
 #include "app/run/ConversionDriver.h"
 #include "app/run/MergeMode.h"
+#include "app/settings/MainSet.h"
 #include "app/window/MainFrm.h"
 #include "core/jobs/JobRecord.h"
 #include "core/list/JobList.h"
@@ -19,15 +20,11 @@
 
 namespace lumavid {
 
-// The tabs follow the conversion engine's tasks: they are bound as a run starts (the engine holds
-// the list's jobs by then) and the group shows for the run when the setting asks for it. The
-// merge picture is fed by the merge engine; the snapshot button takes the player's picture.
-void TfrmMain::InitPreviews() {
-    TMainControls& c = *FControls;
-    FRealtimePreview = new TRealtimePreview(c.PageControlFPreview, c.gbRealtimePreview, this);
-    FMergePreview = std::make_unique<TMergePreview>(c.ImageMerge);
-    FSnapshotCommands = new TSnapshotCommands(*this);
-    connect(c.chbRealtimePreview1, &QCheckBox::toggled, c.gbRealtimePreview1, &QWidget::setVisible);
+// The snapshot button takes the player's picture and names it after the selected job's input; the
+// snapshot folder's menu opens or chooses the folder.
+void TfrmMain::CreateSnapshotCommands() {
+    FSnapshotCommands = new TSnapshotCommands(*this, *FControls->PreviewGroup);
+    FSnapshotCommands->SetSettingsOpener([this] { OpenProgramOptions(TMainSetPage::General); });
     FSnapshotCommands->SetPictureSource([this] {
         qint64 pts = 0;
         return FPreview->Player().CurrentFrame(pts);
@@ -37,6 +34,22 @@ void TfrmMain::InitPreviews() {
         return FJobList && row >= 0 && row < FJobList->Count() ? FJobList->Record(row).FileName
                                                                : std::string();
     });
+    connect(FMenus->pupmenuOpenfolder, &QAction::triggered, FSnapshotCommands,
+            &TSnapshotCommands::OpenFolder);
+    connect(FMenus->pupmenuSelectImageFolder, &QAction::triggered, FSnapshotCommands,
+            &TSnapshotCommands::ChooseFolder);
+    FMenus->pupmenuOpenfolder->setEnabled(true);
+    FMenus->pupmenuSelectImageFolder->setEnabled(true);
+}
+
+// The tabs follow the conversion engine's tasks: they are bound as a run starts (the engine holds
+// the list's jobs by then) and the group shows for the run when the setting asks for it. The
+// merge picture is fed by the merge engine.
+void TfrmMain::InitPreviews() {
+    TMainControls& c = *FControls;
+    FRealtimePreview = new TRealtimePreview(c.PageControlFPreview, c.gbRealtimePreview, this);
+    FMergePreview = std::make_unique<TMergePreview>(c.ImageMerge);
+    connect(c.chbRealtimePreview1, &QCheckBox::toggled, c.gbRealtimePreview1, &QWidget::setVisible);
     if (!FDriver) return;
 
     FRealtimePreview->SetEnabled(*FQorvFFmpeg, FProgramSettings.ShowRTPreview);

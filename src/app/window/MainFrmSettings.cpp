@@ -1,10 +1,13 @@
 // The main window's program settings, Help menu and update check.
 
+#include "app/list/FilesModel.h"
+#include "app/preview/SnapshotCommands.h"
 #include "app/settings/HelpCommands.h"
 #include "app/settings/MainSet.h"
 #include "app/settings/OptionsWrite.h"
 #include "app/window/MainFrm.h"
 #include "app/window/WindowStatus.h"
+#include "core/list/JobList.h"
 #include "core/settings/LanguageChoice.h"
 #include "core/settings/MainSetValues.h"
 #include "core/settings/OptionsFile.h"
@@ -40,7 +43,7 @@ TMainSetValues TfrmMain::ProgramOptionValues() const {
     v.Settings = FProgramSettings;
     v.ShowRunMode = FRunMode.ShowRunMode;
     v.OutputFolder = FControls->edOutPath->text().toStdString();
-    v.SnapshotFolder = SnapshotFolder;
+    v.SnapshotFolder = FSnapshotCommands->Folder();
     v.Language = LanguageChoice;
     v.LanguageFiles = FindLanguageFiles(LanguageFolder());
     return v;
@@ -50,7 +53,8 @@ void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
     SetProgramSettings(v.Settings);
     FRunMode.ShowRunMode = v.ShowRunMode;
     FControls->edOutPath->setText(QString::fromStdString(v.OutputFolder));
-    SnapshotFolder = v.SnapshotFolder;
+    if (FJobList) FJobList->SetOutputFolder(NameBytes(FControls->edOutPath->text()));
+    FSnapshotCommands->SetFolder(v.SnapshotFolder);
     ApplyLanguageChoice(v.Language);
 }
 

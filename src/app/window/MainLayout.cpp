@@ -89,7 +89,7 @@ void TMainLayout::ArrangeRightColumn(TMainControls& c, QSize client, int width) 
     const int actionsHeight = kStartHeight + kButtonGap + kActionHeight;
     const int actionsTop = client.height() - Margin - actionsHeight;
     const QRect preview(left, ListTop(), width, actionsTop - Margin - ListTop());
-    c.gbPreview->setGeometry(preview);
+    c.PreviewGroup->setGeometry(preview);
     c.gbFramePreview->setGeometry(preview);
     c.gbFramePreview1->setGeometry(preview);
 

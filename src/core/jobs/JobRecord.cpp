@@ -4,11 +4,6 @@
 
 namespace lumavid {
 
-TEditSettings& EditDefaults() {
-    static TEditSettings defaults;
-    return defaults;
-}
-
 void CopyOutFileSet(const TOutFileSet& source, TOutFileSet& target) {
     target = source;
 }
@@ -47,11 +42,6 @@ const TOutFileSet& TOutFileSetList::operator[](int index) const {
 void TOutFileSetList::CheckIndex(int index) const {
     if (index < 0 || index >= Count())
         throw std::out_of_range("TOutFileSetList: index out of range");
-}
-
-TOutFileSetList& OutFileSets() {
-    static TOutFileSetList list;
-    return list;
 }
 
 } // namespace lumavid

@@ -28,7 +28,7 @@ struct TFontDesc {
 };
 
 // The per-file settings the edit dialog can change and save as the defaults of new jobs. The
-// member initialisers are the start values of EditDefaults.
+// member initialisers are the built-in start values.
 struct TEditSettings {
     int grpNormItemIndex = 0;        // 0 original, 1 PAL, 2 NTSC
     int grpAspectRatioItemIndex = 0; // 0 original, 1 4:3, 2 16:9, 3 37:20, 4 47:20
@@ -68,14 +68,10 @@ struct TEditSettings {
     bool operator==(const TEditSettings&) const = default;
 };
 
-// The start values of new jobs; replaced by the edit dialog's save-as-default command, never
-// written to disk. UI thread only.
-TEditSettings& EditDefaults();
-
 // One job's settings. The record is a plain value: copies are deep, the font included.
 struct TOutFileSet : TEditSettings {
-    // A new record takes its settings from EditDefaults(), or from the given defaults.
-    TOutFileSet() : TEditSettings(EditDefaults()) {}
+    // A new record starts from the built-in settings, or from the given defaults.
+    TOutFileSet() = default;
     explicit TOutFileSet(const TEditSettings& defaults) : TEditSettings(defaults) {}
 
     std::string FileName;       // full path of the input file
@@ -112,8 +108,5 @@ private:
 
     std::vector<std::unique_ptr<TOutFileSet>> FItems;
 };
-
-// The program-wide job list, index-aligned with the rows of the file list. UI thread only.
-TOutFileSetList& OutFileSets();
 
 } // namespace lumavid

@@ -22,10 +22,7 @@ bool PathExists(const std::string& path) {
 
 } // namespace
 
-TJobList::TJobList(TOutFileSetList& records, TJobSource& source, TJobEngine& engine)
-    : FRecords(records), FSource(source), FEngine(engine) {
-    FRecords.Clear();
-}
+TJobList::TJobList(TJobSource& source, TJobEngine& engine) : FSource(source), FEngine(engine) {}
 
 TJobList::~TJobList() = default;
 
@@ -89,7 +86,7 @@ TAddOutcome TJobList::InsertConvertTask(int index, const TOutFileSet& record, in
 
 TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, int profile2,
                                      std::string& error) {
-    TOutFileSet record;
+    TOutFileSet record(FNewJobSettings);
     record.FileName = fileName;
     record.cbxProfile1ItemIndex = profile1;
     record.cbxProfile2ItemIndex = profile2;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The owner of the jobs of the file list. Every job exists in four places that describe it at the
-// same index: its record in OutFileSets, its row, its entry in each of the four parallel lists and
+// same index: its record, its row, its entry in each of the four parallel lists and
 // its engine task. All changes go through this class, and each operation changes all places or
 // none, so they cannot fall out of step. No toolkit types; a view follows through TJobListObserver.
 
@@ -34,9 +34,8 @@ enum class TRenameCheck { Accepted, Empty, FileExists, InList };
 
 class TJobList {
 public:
-    // records is the program-wide OutFileSets; it must be empty and, like source and engine,
-    // outlive the list. Jobs added from now on write into outputFolder.
-    TJobList(TOutFileSetList& records, TJobSource& source, TJobEngine& engine);
+    // source and engine must outlive the list.
+    TJobList(TJobSource& source, TJobEngine& engine);
     ~TJobList();
     TJobList(const TJobList&) = delete;
     TJobList& operator=(const TJobList&) = delete;
@@ -48,6 +47,10 @@ public:
     // The folder of the jobs added or rebuilt from now on; jobs already listed keep theirs.
     void SetOutputFolder(const std::string& folder) { FOutputFolder = folder; }
     const std::string& OutputFolder() const { return FOutputFolder; }
+    // The settings of the jobs added by file name from now on (the edit dialog's "Save as
+    // default"); the built-in ones until set. Jobs already listed keep theirs.
+    void SetNewJobSettings(const TEditSettings& settings) { FNewJobSettings = settings; }
+    const TEditSettings& NewJobSettings() const { return FNewJobSettings; }
 
     int Count() const { return FRecords.Count(); }
     const TOutFileSet& Record(int index) const { return FRecords[index]; }
@@ -57,8 +60,7 @@ public:
     const std::vector<std::string>& FOutFileList() const { return FOutFiles; }
     const std::vector<std::string>& FOutFileAorV() const { return FOutKinds; }
 
-    // Adds one input file as a job with the given profile choice and the start values of new
-    // jobs (AddFilesToList). The file is opened once, by its engine task. On failure nothing
+    // Adds one input file as a job with the given profile choice and the settings of new jobs. The file is opened once, by its engine task. On failure nothing
     // changes and error holds the reason.
     TAddOutcome AddFilesToList(const std::string& fileName, int profile1, int profile2,
                                std::string& error);
@@ -138,12 +140,13 @@ private:
     void GiveFinalNames(const std::vector<TTaskResult>& results,
                         std::vector<std::string>& failures);
 
-    TOutFileSetList& FRecords;
+    TOutFileSetList FRecords;
     TJobSource& FSource;
     TJobEngine& FEngine;
     TJobListObserver* FObserver = nullptr;
     std::function<void(TListChange)> FOnChanged;
     std::string FOutputFolder;
+    TEditSettings FNewJobSettings;
     std::vector<TJobRow> FRows;
     std::vector<std::string> FInFiles, FFolders, FOutFiles, FOutKinds;
     std::vector<TJobState> FStates;
