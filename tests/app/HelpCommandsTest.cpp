@@ -6,14 +6,12 @@
 #include "ProgramFolder.h"
 #include "app/settings/Welcome.h"
 #include "app/ui/Messages.h"
-#include "app/window/MainMenus.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Language.h"
 #include "core/settings/OptionsFile.h"
 #include "core/settings/UpdateInfo.h"
 
 #include <QFile>
-#include <QMenuBar>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -82,7 +80,7 @@ protected:
 
     std::unique_ptr<THelpCommands> Commands(int timeoutMs = 5000) {
         return std::make_unique<THelpCommands>(
-            FMenus, &FWindow,
+            &FWindow,
             [this](const QUrl& address) {
                 FOpened.push_back(address);
                 return FDesktopCanOpen;
@@ -94,7 +92,7 @@ protected:
     void Check(THelpCommands& commands, const char* kind, bool byUser) {
         WriteOptionString("UpdateServer", FServer.Address(kind).toStdString());
         QSignalSpy done(&commands, &THelpCommands::CheckDone);
-        byUser ? commands.menuCheckforupdatesClick() : commands.TimerUpdateTimer();
+        byUser ? commands.CheckForUpdates() : commands.AutomaticCheckDue();
         ASSERT_TRUE(done.wait(10000)) << kind;
     }
 
@@ -102,17 +100,14 @@ protected:
     QTemporaryDir FProgram;
     TTestHttpServer FServer;
     QWidget FWindow;
-    QMenuBar FMenuBar;
-    TMainMenus FMenus{&FMenuBar, &FWindow};
     std::vector<QUrl> FOpened;
     bool FDesktopCanOpen = true;
 };
 
 TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
     auto commands = Commands();
-    EXPECT_TRUE(FMenus.menuHelpcontent->isEnabled());
     TMessageRecorder messages;
-    commands->menuHelpcontentClick();
+    commands->OpenHelpContent();
     ASSERT_EQ(messages.Messages().size(), 1u);
     EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Error);
     EXPECT_EQ(messages.Messages()[0].Caption, "Error");
@@ -121,7 +116,7 @@ TEST_F(HelpCommandsTest, HelpContentOpensTheDocumentBesideTheProgram) {
     EXPECT_TRUE(FOpened.empty());
 
     ASSERT_TRUE(QFile::copy(LUMAVID_SOURCE_DIR "/data/Help.html", FProgram.path() + "/Help.html"));
-    FMenus.menuHelpcontent->trigger();
+    commands->OpenHelpContent();
     ASSERT_EQ(FOpened.size(), 1u);
     EXPECT_EQ(FOpened[0], QUrl::fromLocalFile(FProgram.path() + "/Help.html"));
     EXPECT_EQ(messages.Messages().size(), 1u);
@@ -134,8 +129,8 @@ TEST_F(HelpCommandsTest, ADesktopThatCannotOpenTheHelpSaysWhichFile) {
     FDesktopCanOpen = false;
     auto commands = Commands();
     TMessageRecorder messages;
-    commands->menuHelpcontentClick();
-    commands->menuSupportClick();
+    commands->OpenHelpContent();
+    commands->OpenSupportPage();
     ASSERT_EQ(messages.Messages().size(), 2u);
     EXPECT_EQ(messages.Messages()[0].Kind, TMessageKind::Warning);
     EXPECT_EQ(messages.Messages()[0].Text,
@@ -155,14 +150,13 @@ TEST_F(HelpCommandsTest, TheBuildLaysTheHelpBesideTheProgram) {
 
 TEST_F(HelpCommandsTest, WebPagesAndAbout) {
     auto commands = Commands();
-    FMenus.menuProductPage->trigger();
-    commands->menuSupportClick();
+    commands->OpenProductPage();
+    commands->OpenSupportPage();
     ASSERT_EQ(FOpened.size(), 2u);
     EXPECT_EQ(FOpened[0].toString().toStdString(), ProductPageAddress);
     EXPECT_EQ(FOpened[1].toString().toStdString(), SupportPageAddress);
-    EXPECT_FALSE(FMenus.menuSupport->isVisible());
 
-    QPointer<TfrmWelcome> about = commands->menuAboutClick();
+    QPointer<TfrmWelcome> about = commands->ShowAbout();
     ASSERT_TRUE(about);
     EXPECT_TRUE(about->isModal());
     EXPECT_FALSE(about->TimerActive());
@@ -227,16 +221,16 @@ TEST_F(HelpCommandsTest, OtherAnswersAreToldOnlyToTheUser) {
 
 TEST_F(HelpCommandsTest, TheAutomaticCheckRunsOnceAndAUserRequestMeanwhileIsAnswered) {
     auto commands = Commands(700);
-    EXPECT_EQ(commands->TimerUpdate.interval(), 10000);
+    EXPECT_EQ(commands->AutomaticCheckTimer.interval(), 10000);
     commands->StartAutomaticCheck();
-    EXPECT_TRUE(commands->TimerUpdate.isActive());
+    EXPECT_TRUE(commands->AutomaticCheckTimer.isActive());
 
     TMessageRecorder messages;
     WriteOptionString("UpdateServer", FServer.Address("never").toStdString());
     QSignalSpy done(commands.get(), &THelpCommands::CheckDone);
-    commands->TimerUpdateTimer();
-    EXPECT_FALSE(commands->TimerUpdate.isActive()) << "a check switches the timer off";
-    commands->menuCheckforupdatesClick(); // while the automatic check waits
+    commands->AutomaticCheckDue();
+    EXPECT_FALSE(commands->AutomaticCheckTimer.isActive()) << "a check switches the timer off";
+    commands->CheckForUpdates(); // while the automatic check waits
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(done.count(), 1);
     ASSERT_EQ(messages.Messages().size(), 1u);
@@ -250,7 +244,7 @@ TEST_F(HelpCommandsTest, AServerAddressThatIsNotHttpIsANetworkError) {
     for (const char* server : {"file:///etc", "not an address"}) {
         WriteOptionString("UpdateServer", server);
         QSignalSpy done(commands.get(), &THelpCommands::CheckDone);
-        commands->menuCheckforupdatesClick();
+        commands->CheckForUpdates();
         EXPECT_TRUE(done.isEmpty()) << "reported from the event loop";
         ASSERT_TRUE(done.wait(5000)) << server;
     }

@@ -330,7 +330,8 @@ TEST_F(MainWindowTest, AtStartExitAfterDoneAddClearAndOpenWork) {
     window->show();
     const TMainMenus& m = window->Menus();
     EXPECT_TRUE(m.MainMenuExit->isEnabled());
-    for (QAction* entry : {m.menuAddFiles, m.pupmenuAddfolder3, m.menuMainClear, m.menuOpenfolder})
+    for (QAction* entry : {m.menuAddFiles, m.pupmenuAddfolder3, m.menuMainClear, m.menuOpenfolder,
+                           m.menuHelpcontent, m.menuCheckforupdates, m.menuAbout})
         EXPECT_TRUE(entry->isEnabled()) << entry->text().toStdString();
     for (QAction* entry : {m.menuStart, m.menuEdit, m.menuMainRemove, m.menuUp, m.MainMenuRename})
         EXPECT_FALSE(entry->isEnabled()) << entry->text().toStdString();

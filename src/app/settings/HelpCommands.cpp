@@ -2,7 +2,6 @@
 
 #include "app/settings/Welcome.h"
 #include "app/ui/Messages.h"
-#include "app/window/MainMenus.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Language.h"
 #include "core/settings/UpdateInfo.h"
@@ -27,31 +26,19 @@ QString HelpFile() {
     return QString::fromStdString(AppPath()) + "Help.html";
 }
 
-THelpCommands::THelpCommands(TMainMenus& menus, QWidget* window, TOpener opener, int checkTimeoutMs)
+THelpCommands::THelpCommands(QWidget* window, TOpener opener, int checkTimeoutMs)
     : QObject(window), FWindow(window), FOpener(std::move(opener)), FUpdateCheck(checkTimeoutMs) {
-    TimerUpdate.setSingleShot(true);
-    TimerUpdate.setInterval(10000);
-    connect(&TimerUpdate, &QTimer::timeout, this, &THelpCommands::TimerUpdateTimer);
+    AutomaticCheckTimer.setSingleShot(true);
+    AutomaticCheckTimer.setInterval(10000);
+    connect(&AutomaticCheckTimer, &QTimer::timeout, this, &THelpCommands::AutomaticCheckDue);
     connect(&FUpdateCheck, &TUpdateCheck::Finished, this, &THelpCommands::OnCheckFinished);
-    const std::pair<QAction*, void (THelpCommands::*)()> entries[] = {
-        {menus.menuHelpcontent, &THelpCommands::menuHelpcontentClick},
-        {menus.menuProductPage, &THelpCommands::menuProductPageClick},
-        {menus.menuSupport, &THelpCommands::menuSupportClick},
-        {menus.menuCheckforupdates, &THelpCommands::menuCheckforupdatesClick},
-    };
-    for (const auto& [action, handler] : entries) {
-        connect(action, &QAction::triggered, this, handler);
-        action->setEnabled(true);
-    }
-    connect(menus.menuAbout, &QAction::triggered, this, [this] { menuAboutClick(); });
-    menus.menuAbout->setEnabled(true);
 }
 
 void THelpCommands::StartAutomaticCheck() {
-    TimerUpdate.start();
+    AutomaticCheckTimer.start();
 }
 
-void THelpCommands::menuHelpcontentClick() {
+void THelpCommands::OpenHelpContent() {
     const QString file = HelpFile();
     if (!QFileInfo(file).isFile()) {
         TMessages::Error(Dialog("NotFindHelpFile"), Dialog("CaptionError"), FWindow);
@@ -60,11 +47,11 @@ void THelpCommands::menuHelpcontentClick() {
     OpenOrTell(QUrl::fromLocalFile(file), FWindow, FOpener);
 }
 
-void THelpCommands::menuProductPageClick() {
+void THelpCommands::OpenProductPage() {
     Open(QString::fromUtf8(ProductPageAddress.data(), ProductPageAddress.size()).toLower());
 }
 
-void THelpCommands::menuSupportClick() {
+void THelpCommands::OpenSupportPage() {
     Open(QString::fromUtf8(SupportPageAddress.data(), SupportPageAddress.size()).toLower());
 }
 
@@ -72,7 +59,7 @@ void THelpCommands::Open(const QString& address) {
     OpenOrTell(QUrl(address), FWindow, FOpener);
 }
 
-TfrmWelcome* THelpCommands::menuAboutClick() {
+TfrmWelcome* THelpCommands::ShowAbout() {
     auto* about = new TfrmWelcome(false, FWindow);
     about->setWindowModality(Qt::ApplicationModal);
     about->show();
@@ -80,17 +67,17 @@ TfrmWelcome* THelpCommands::menuAboutClick() {
     return about;
 }
 
-void THelpCommands::menuCheckforupdatesClick() {
+void THelpCommands::CheckForUpdates() {
     Check(true);
 }
 
-void THelpCommands::TimerUpdateTimer() {
+void THelpCommands::AutomaticCheckDue() {
     Check(false);
 }
 
 // A user's request during an automatic check makes that check the user's: its outcome is told.
 void THelpCommands::Check(bool byUser) {
-    TimerUpdate.stop();
+    AutomaticCheckTimer.stop();
     if (FUpdateCheck.Running()) {
         FCheckByUser = FCheckByUser || byUser;
         return;

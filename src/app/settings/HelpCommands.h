@@ -12,7 +12,6 @@ class QWidget;
 
 namespace lumavid {
 
-class TMainMenus;
 class TfrmWelcome;
 
 // The commands of the Help menu and the check for a new version, on request and once 10 s after
@@ -26,22 +25,22 @@ public:
     // Opens a document or web address; false when nothing could open it.
     using TOpener = TDesktopOpener;
 
-    // Connects and enables the Help menu's entries; window is the parent of every message.
-    THelpCommands(TMainMenus& menus, QWidget* window, TOpener opener = DesktopOpen,
-                  int checkTimeoutMs = TUpdateCheck::DefaultTimeoutMs);
+    // window is the parent of every message.
+    explicit THelpCommands(QWidget* window, TOpener opener = DesktopOpen,
+                           int checkTimeoutMs = TUpdateCheck::DefaultTimeoutMs);
 
-    // Enables TimerUpdate: one automatic check 10 s from now.
+    // Enables AutomaticCheckTimer: one automatic check 10 s from now.
     void StartAutomaticCheck();
 
-    void menuHelpcontentClick();
-    void menuProductPageClick();
-    void menuSupportClick();
+    void OpenHelpContent();
+    void OpenProductPage();
+    void OpenSupportPage();
     // Shows the About window modally; it frees itself when closed.
-    TfrmWelcome* menuAboutClick();
-    void menuCheckforupdatesClick();
-    void TimerUpdateTimer();
+    TfrmWelcome* ShowAbout();
+    void CheckForUpdates();
+    void AutomaticCheckDue();
 
-    QTimer TimerUpdate;
+    QTimer AutomaticCheckTimer;
 
 signals:
     // A newer version was found and the question answered: the program should close (through the

@@ -15,8 +15,21 @@
 namespace lumavid {
 
 void TfrmMain::InitShellCommands() {
-    FHelpCommands = new THelpCommands(*FMenus, this);
+    FHelpCommands = new THelpCommands(this);
     connect(FHelpCommands, &THelpCommands::TerminateRequested, this, &QWidget::close);
+    const std::pair<QAction*, void (THelpCommands::*)()> entries[] = {
+        {FMenus->menuHelpcontent, &THelpCommands::OpenHelpContent},
+        {FMenus->menuProductPage, &THelpCommands::OpenProductPage},
+        {FMenus->menuSupport, &THelpCommands::OpenSupportPage},
+        {FMenus->menuCheckforupdates, &THelpCommands::CheckForUpdates},
+    };
+    for (const auto& [entry, command] : entries) {
+        connect(entry, &QAction::triggered, FHelpCommands, command);
+        entry->setEnabled(true);
+    }
+    connect(FMenus->menuAbout, &QAction::triggered, FHelpCommands,
+            [this] { FHelpCommands->ShowAbout(); });
+    FMenus->menuAbout->setEnabled(true);
     connect(FControls->btnOptions, &QToolButton::clicked, this, &TfrmMain::btnOptionsClick);
     FControls->btnOptions->setEnabled(true);
     connect(FMenus->menuOptions, &QAction::triggered, this, &TfrmMain::btnOptionsClick);
