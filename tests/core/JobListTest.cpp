@@ -73,13 +73,13 @@ TEST_F(JobListTest, AddingFillsEveryPlaceWithUniqueNames) {
 TEST_F(JobListTest, AddedJobsTakeTheNewJobSettings) {
     Add("/in/before.avi");
     TEditSettings defaults;
-    defaults.chkCropChecked = true;
-    defaults.edtCropTopText = "8";
+    defaults.CropOn = true;
+    defaults.CropTop = 8;
     List.SetNewJobSettings(defaults);
     Add("/in/after.avi");
-    EXPECT_FALSE(List.Record(0).chkCropChecked);
-    EXPECT_TRUE(List.Record(1).chkCropChecked);
-    EXPECT_EQ(List.Record(1).edtCropTopText, "8");
+    EXPECT_FALSE(List.Record(0).CropOn);
+    EXPECT_TRUE(List.Record(1).CropOn);
+    EXPECT_EQ(List.Record(1).CropTop, 8);
 }
 
 TEST_F(JobListTest, FailuresLeaveTheListUnchanged) {
@@ -101,10 +101,10 @@ TEST_F(JobListTest, RebuildKeepsTheNameAndReplacesTheTask) {
     Add("/in/a.avi");
     Add("/in/b.avi");
     TOutFileSet record = List.Record(0);
-    record.cbxProfile1ItemIndex = 3;
+    record.ProfileCategory = 3;
     std::string error;
     ASSERT_TRUE(List.RebuildJob(0, record, error)) << error;
-    EXPECT_EQ(List.Record(0).cbxProfile1ItemIndex, 3);
+    EXPECT_EQ(List.Record(0).ProfileCategory, 3);
     EXPECT_EQ(Out(0), "a.mp4");
     ExpectInStep();
 }

@@ -44,31 +44,31 @@ std::vector<TSavedJob> SampleJobs() {
     TOutFileSet& r = job.Record;
     r.FileName = "/in/caf\xE9 50%=half.avi";
     r.OutputFileName = "caf\xE9.mp4";
-    r.cbxProfile1ItemIndex = 4;
-    r.cbxProfile2ItemIndex = 2;
-    r.trcPreviewSelStart = 1'500'000;
-    r.trcPreviewSelEnd = 9'223'372'036'854'775'807;
+    r.ProfileCategory = 4;
+    r.ProfileItem = 2;
+    r.TrimStart = 1'500'000;
+    r.TrimEnd = 9'223'372'036'854'775'807;
     r.StartPositionFrames = -3;
-    r.chkCutClipChecked = true;
-    r.grpNormItemIndex = 2;
-    r.grpAspectRatioItemIndex = 4;
-    r.chkAudioVolumeChecked = r.chkCropChecked = r.chkPadChecked = true;
-    r.chkVertFlipChecked = r.chkHoriFlipChecked = r.chkNegateChecked = true;
-    r.chkScaleChecked = r.chkRotateChecked = r.chkSetPTSChecked = true;
-    r.chkAddImageChecked = r.chkDelphiHookTxtChecked = r.chkCopyTimestampChecked = true;
-    r.edtAudioVolumeText = "512";
-    r.edtCropTopText = "1", r.edtCropBottomText = "2", r.edtCropLeftText = "3";
-    r.edtCropRightText = "4";
-    r.edtPadTopText = "5", r.edtPadBottomText = "6", r.edtPadLeftText = "7";
-    r.edtPadRightText = "8";
-    r.edtScaleText = "640:480", r.edtRotateText = "90", r.edtSetPTSText = "2*PTS";
-    r.edtImageFileText = "/pics/logo.png";
-    r.sEdAddImageLeftValue = 11, r.sEdAddImageTopValue = 12;
-    r.btnTransparentColorColorValue = MakeColor(1, 2, 3);
-    r.edtAlphaBlendValue = 200;
-    r.edtDelphiHookTxtText = "line one\nline two\r\n\ttabbed";
-    r.sEdAddTextLeftValue = 13, r.sEdAddTextTopValue = 14;
-    r.TextFontDalog = {MakeColor(9, 8, 7), "DejaVu Sans", 22, TFontStyles(3)};
+    r.TrimOn = true;
+    r.Norm = 2;
+    r.AspectRatio = 4;
+    r.VolumeOn = r.CropOn = r.PadOn = true;
+    r.FlipVertical = r.FlipHorizontal = r.Negate = true;
+    r.ScaleOn = r.RotateOn = r.TimestampsOn = true;
+    r.ImageOverlayOn = r.TextOverlayOn = r.CopyTimestamps = true;
+    r.Volume = 512;
+    r.CropTop = 1, r.CropBottom = 2, r.CropLeft = 3;
+    r.CropRight = 4;
+    r.PadTop = 5, r.PadBottom = 6, r.PadLeft = 7;
+    r.PadRight = 8;
+    r.ScaleSize = "640:480", r.RotateAngle = "90", r.TimestampExpression = "2*PTS";
+    r.ImageOverlayFile = "/pics/logo.png";
+    r.ImageOverlayLeft = 11, r.ImageOverlayTop = 12;
+    r.ImageTransparentColor = MakeColor(1, 2, 3);
+    r.ImageOpacity = 200;
+    r.TextOverlay = "line one\nline two\r\n\ttabbed";
+    r.TextOverlayLeft = 13, r.TextOverlayTop = 14;
+    r.TextOverlayFont = {MakeColor(9, 8, 7), "DejaVu Sans", 22, TFontStyles(3)};
     r.NormaliseLoudness = true;
     r.LoudnessTarget = -23;
 
@@ -85,8 +85,8 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
     TSavedListFile store(File("data/JobList.dat")); // the folder is made on the first save
     store.Save(jobs);
     const std::string text = Read(store.FileName());
-    EXPECT_TRUE(text.starts_with("LumavidJobList 1\n"));
-    EXPECT_NE(text.find("edtDelphiHookTxtText=line one%0Aline two%0D%0A%09tabbed\n"),
+    EXPECT_TRUE(text.starts_with("LumavidJobList 2\n"));
+    EXPECT_NE(text.find("\nTextOverlay=line one%0Aline two%0D%0A%09tabbed\n"),
               std::string::npos);
     EXPECT_NE(text.find("\nNormaliseLoudness=1\nLoudnessTarget=-23\n"), std::string::npos);
 
@@ -118,6 +118,36 @@ TEST_F(SavedListFileTest, AListWithoutTheLoudnessFieldsReadsWithNormalisationOff
     EXPECT_EQ(load.Jobs[0].Record.LoudnessTarget, kDefaultLoudnessTarget);
 }
 
+// A list written by the first version, whose keys were the edit dialog's control names and whose
+// volume, crop and pad were the texts of their boxes, reads into the same jobs.
+TEST_F(SavedListFileTest, AFirstVersionListReadsWithItsOldKeys) {
+    const std::string path = File("JobList.dat");
+    Write(path, "LumavidJobList 1\nJob\nState=finished\nWorkingFile=/out/~temp.mp4\n"
+                "FileName=/in/a.mp4\nOutputFileName=a.mp4\ncbxProfile1ItemIndex=2\n"
+                "cbxProfile2ItemIndex=5\ntrcPreviewSelStart=1000000\ntrcPreviewSelEnd=3000000\n"
+                "chkCutClipChecked=1\nedtAudioVolumeText=loud\nchkCropChecked=1\n"
+                "edtCropTopText=8\nedtPadLeftText=\nchkDelphiHookTxtChecked=1\n"
+                "edtDelphiHookTxtText=Hello\nTextFontName=Serif\nEnd 1\n");
+    const TSavedListLoad load = TSavedListFile(path).Load();
+    ASSERT_EQ(load.Kind, TSavedListLoad::TKind::Read);
+    ASSERT_EQ(load.Jobs.size(), 1u);
+    const TOutFileSet& r = load.Jobs[0].Record;
+    EXPECT_EQ(load.Jobs[0].State, TJobState::Finished);
+    EXPECT_EQ(r.OutputFileName, "a.mp4");
+    EXPECT_EQ(r.ProfileCategory, 2);
+    EXPECT_EQ(r.ProfileItem, 5);
+    EXPECT_TRUE(r.TrimOn);
+    EXPECT_EQ(r.TrimStart, 1'000'000);
+    EXPECT_EQ(r.TrimEnd, 3'000'000);
+    EXPECT_EQ(r.Volume, 256) << "an unticked box's stale text leaves the start value";
+    EXPECT_TRUE(r.CropOn);
+    EXPECT_EQ(r.CropTop, 8);
+    EXPECT_EQ(r.PadLeft, 0);
+    EXPECT_TRUE(r.TextOverlayOn);
+    EXPECT_EQ(r.TextOverlay, "Hello");
+    EXPECT_EQ(r.TextOverlayFont.Name, "Serif");
+}
+
 // A list that cannot be read is moved aside untouched and never taken for an empty one.
 TEST_F(SavedListFileTest, ListsThatCannotBeReadAreSetAside) {
     const std::string good = SavedListText(SampleJobs());
@@ -143,7 +173,9 @@ TEST_F(SavedListFileTest, ListsThatCannotBeReadAreSetAside) {
         {"final name with a folder", job + "OutputFileName=../x.mp4\nEnd 1\n", K::Unreadable},
         {"cut escape", job + "FileName=/in/%4\nEnd 1\n", K::Unreadable},
         {"bad version", "LumavidJobList one\nEnd 0\n", K::Unreadable},
-        {"later version", "LumavidJobList 2\nJob\nSomethingNew=1\nEnd 1\n", K::Newer},
+        {"later version", "LumavidJobList 3\nJob\nSomethingNew=1\nEnd 1\n", K::Newer},
+        {"first version's key in the second", "LumavidJobList 2\nJob\nchkCropChecked=1\nEnd 1\n",
+         K::Unreadable},
         {"earlier version", "LumavidJobList 0\nEnd 0\n", K::Older},
     };
     TSavedListFile store(File("JobList.dat"));

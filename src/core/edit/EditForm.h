@@ -33,18 +33,19 @@ struct TEditForm {
 // The form of a record: the clip box is enabled for a valid range only and left ticked only
 // while enabled, so a job saved with an invalid ticked range reopens with the box cleared.
 TEditForm FormOfRecord(const TOutFileSet& record);
-// The record of a form: base with every field the dialog shows replaced. Crop and pad texts keep
-// their digits only (an empty text becomes "0"), the opacity is limited to 0 .. 255, and the clip
-// flag is set only for a valid range. The output name and anything else of base stay.
+// The record of a form: base with every field the dialog shows replaced. Crop and pad sizes are
+// at least 0, the opacity is limited to 0 .. 255, and the clip flag is set only for a valid range.
+// The output name and anything else of base stay.
 TOutFileSet RecordOfForm(const TEditForm& form, const TOutFileSet& base);
 
-// Keeps the digits 0 to 9 of text.
-std::string DigitsOnly(const std::string& text);
+// A crop or pad box's text as a size: its digits, 0 when it has none, and a number too large for
+// an integer is larger than any picture.
+int SizeOfText(const std::string& text);
 
 // Why a form cannot be saved; the first problem found, in this order.
 enum class TEditProblem {
     None,
-    Volume,          // the volume box is set and its text is not 1 .. kMaxAudioVolume
+    Volume,          // the volume box is set and its value is not 1 .. kMaxAudioVolume
     CropTooLarge,    // crop leaves no picture: left + right >= width or top + bottom >= height
     PadTooLarge,     // pad larger than the picture on either axis
     ImageUnreadable, // the overlay image box is set and the file is not a readable picture

@@ -86,77 +86,98 @@ template <class T> bool FromText(std::string_view text, T& value) {
     }
 }
 
-// One field of a job's record: its key and how its value is written and read.
+// One field of a job's record: its key, the key version 1 gave it, and how its value is written
+// and read.
 struct TField {
     std::string_view Key;
+    std::string_view FirstKey;
     std::function<std::string(const TOutFileSet&)> Write;
     std::function<bool(TOutFileSet&, std::string_view)> Read;
+    // How version 1 wrote the field, where that differs from Read.
+    std::function<bool(TOutFileSet&, std::string_view)> ReadFirst = nullptr;
 };
 
 // access is a member pointer of the record or a callable that returns a reference to the field.
-template <class Access> TField Field(std::string_view key, Access access) {
-    return {key,
+template <class Access>
+TField Field(std::string_view key, std::string_view firstKey, Access access) {
+    return {key, firstKey,
             [access](const TOutFileSet& record) { return ToText(std::invoke(access, record)); },
             [access](TOutFileSet& record, std::string_view text) {
                 return FromText(text, std::invoke(access, record));
             }};
 }
 
+// A number that version 1 kept as the text of its box (the volume, the crop and pad sizes): a
+// text that is no number leaves the start value, as the box did not count while unticked.
+TField NumberOnceText(std::string_view key, std::string_view firstKey, int TOutFileSet::*member) {
+    TField field = Field(key, firstKey, member);
+    field.ReadFirst = [member](TOutFileSet& record, std::string_view text) {
+        int value = 0;
+        if (FromText(text, value)) record.*member = value;
+        return true;
+    };
+    return field;
+}
+
 const std::vector<TField>& Fields() {
     using R = TOutFileSet;
     static const std::vector<TField> fields = {
-        Field("FileName", &R::FileName),
-        Field("OutputFileName", &R::OutputFileName),
-        Field("cbxProfile1ItemIndex", &R::cbxProfile1ItemIndex),
-        Field("cbxProfile2ItemIndex", &R::cbxProfile2ItemIndex),
-        Field("trcPreviewSelStart", &R::trcPreviewSelStart),
-        Field("trcPreviewSelEnd", &R::trcPreviewSelEnd),
-        Field("StartPositionFrames", &R::StartPositionFrames),
-        Field("chkCutClipChecked", &R::chkCutClipChecked),
-        Field("grpNormItemIndex", &R::grpNormItemIndex),
-        Field("grpAspectRatioItemIndex", &R::grpAspectRatioItemIndex),
-        Field("chkAudioVolumeChecked", &R::chkAudioVolumeChecked),
-        Field("edtAudioVolumeText", &R::edtAudioVolumeText),
-        Field("NormaliseLoudness", &R::NormaliseLoudness),
-        Field("LoudnessTarget", &R::LoudnessTarget),
-        Field("chkCropChecked", &R::chkCropChecked),
-        Field("edtCropTopText", &R::edtCropTopText),
-        Field("edtCropBottomText", &R::edtCropBottomText),
-        Field("edtCropLeftText", &R::edtCropLeftText),
-        Field("edtCropRightText", &R::edtCropRightText),
-        Field("chkPadChecked", &R::chkPadChecked),
-        Field("edtPadTopText", &R::edtPadTopText),
-        Field("edtPadBottomText", &R::edtPadBottomText),
-        Field("edtPadLeftText", &R::edtPadLeftText),
-        Field("edtPadRightText", &R::edtPadRightText),
-        Field("chkVertFlipChecked", &R::chkVertFlipChecked),
-        Field("chkHoriFlipChecked", &R::chkHoriFlipChecked),
-        Field("chkNegateChecked", &R::chkNegateChecked),
-        Field("chkScaleChecked", &R::chkScaleChecked),
-        Field("chkRotateChecked", &R::chkRotateChecked),
-        Field("chkSetPTSChecked", &R::chkSetPTSChecked),
-        Field("edtScaleText", &R::edtScaleText),
-        Field("edtRotateText", &R::edtRotateText),
-        Field("edtSetPTSText", &R::edtSetPTSText),
-        Field("chkAddImageChecked", &R::chkAddImageChecked),
-        Field("edtImageFileText", &R::edtImageFileText),
-        Field("sEdAddImageLeftValue", &R::sEdAddImageLeftValue),
-        Field("sEdAddImageTopValue", &R::sEdAddImageTopValue),
-        Field("btnTransparentColorColorValue", &R::btnTransparentColorColorValue),
-        Field("edtAlphaBlendValue", &R::edtAlphaBlendValue),
-        Field("chkDelphiHookTxtChecked", &R::chkDelphiHookTxtChecked),
-        Field("edtDelphiHookTxtText", &R::edtDelphiHookTxtText),
-        Field("sEdAddTextLeftValue", &R::sEdAddTextLeftValue),
-        Field("sEdAddTextTopValue", &R::sEdAddTextTopValue),
+        Field("FileName", "FileName", &R::FileName),
+        Field("OutputFileName", "OutputFileName", &R::OutputFileName),
+        Field("ProfileCategory", "cbxProfile1ItemIndex", &R::ProfileCategory),
+        Field("ProfileItem", "cbxProfile2ItemIndex", &R::ProfileItem),
+        Field("TrimStart", "trcPreviewSelStart", &R::TrimStart),
+        Field("TrimEnd", "trcPreviewSelEnd", &R::TrimEnd),
+        Field("StartPositionFrames", "StartPositionFrames", &R::StartPositionFrames),
+        Field("TrimOn", "chkCutClipChecked", &R::TrimOn),
+        Field("Norm", "grpNormItemIndex", &R::Norm),
+        Field("AspectRatio", "grpAspectRatioItemIndex", &R::AspectRatio),
+        Field("VolumeOn", "chkAudioVolumeChecked", &R::VolumeOn),
+        NumberOnceText("Volume", "edtAudioVolumeText", &R::Volume),
+        Field("NormaliseLoudness", "NormaliseLoudness", &R::NormaliseLoudness),
+        Field("LoudnessTarget", "LoudnessTarget", &R::LoudnessTarget),
+        Field("CropOn", "chkCropChecked", &R::CropOn),
+        NumberOnceText("CropTop", "edtCropTopText", &R::CropTop),
+        NumberOnceText("CropBottom", "edtCropBottomText", &R::CropBottom),
+        NumberOnceText("CropLeft", "edtCropLeftText", &R::CropLeft),
+        NumberOnceText("CropRight", "edtCropRightText", &R::CropRight),
+        Field("PadOn", "chkPadChecked", &R::PadOn),
+        NumberOnceText("PadTop", "edtPadTopText", &R::PadTop),
+        NumberOnceText("PadBottom", "edtPadBottomText", &R::PadBottom),
+        NumberOnceText("PadLeft", "edtPadLeftText", &R::PadLeft),
+        NumberOnceText("PadRight", "edtPadRightText", &R::PadRight),
+        Field("FlipVertical", "chkVertFlipChecked", &R::FlipVertical),
+        Field("FlipHorizontal", "chkHoriFlipChecked", &R::FlipHorizontal),
+        Field("Negate", "chkNegateChecked", &R::Negate),
+        Field("ScaleOn", "chkScaleChecked", &R::ScaleOn),
+        Field("RotateOn", "chkRotateChecked", &R::RotateOn),
+        Field("TimestampsOn", "chkSetPTSChecked", &R::TimestampsOn),
+        Field("ScaleSize", "edtScaleText", &R::ScaleSize),
+        Field("RotateAngle", "edtRotateText", &R::RotateAngle),
+        Field("TimestampExpression", "edtSetPTSText", &R::TimestampExpression),
+        Field("ImageOverlayOn", "chkAddImageChecked", &R::ImageOverlayOn),
+        Field("ImageOverlayFile", "edtImageFileText", &R::ImageOverlayFile),
+        Field("ImageOverlayLeft", "sEdAddImageLeftValue", &R::ImageOverlayLeft),
+        Field("ImageOverlayTop", "sEdAddImageTopValue", &R::ImageOverlayTop),
+        Field("ImageTransparentColor", "btnTransparentColorColorValue", &R::ImageTransparentColor),
+        Field("ImageOpacity", "edtAlphaBlendValue", &R::ImageOpacity),
+        Field("TextOverlayOn", "chkDelphiHookTxtChecked", &R::TextOverlayOn),
+        Field("TextOverlay", "edtDelphiHookTxtText", &R::TextOverlay),
+        Field("TextOverlayLeft", "sEdAddTextLeftValue", &R::TextOverlayLeft),
+        Field("TextOverlayTop", "sEdAddTextTopValue", &R::TextOverlayTop),
         Field(
-            "TextFontColor", [](auto& r) -> auto& { return r.TextFontDalog.Color; }),
+            "TextFontColor", "TextFontColor",
+            [](auto& r) -> auto& { return r.TextOverlayFont.Color; }),
         Field(
-            "TextFontName", [](auto& r) -> auto& { return r.TextFontDalog.Name; }),
+            "TextFontName", "TextFontName",
+            [](auto& r) -> auto& { return r.TextOverlayFont.Name; }),
         Field(
-            "TextFontSize", [](auto& r) -> auto& { return r.TextFontDalog.Size; }),
+            "TextFontSize", "TextFontSize",
+            [](auto& r) -> auto& { return r.TextOverlayFont.Size; }),
         Field(
-            "TextFontStyle", [](auto& r) -> auto& { return r.TextFontDalog.Style; }),
-        Field("chkCopyTimestampChecked", &R::chkCopyTimestampChecked),
+            "TextFontStyle", "TextFontStyle",
+            [](auto& r) -> auto& { return r.TextOverlayFont.Style; }),
+        Field("CopyTimestamps", "chkCopyTimestampChecked", &R::CopyTimestamps),
     };
     return fields;
 }
@@ -173,9 +194,10 @@ const std::vector<std::string>& StartTexts() {
     return texts;
 }
 
-const TField* FindField(std::string_view key) {
+// The field named key in a list of the given version.
+const TField* FindField(std::string_view key, int version) {
     for (const TField& field : Fields())
-        if (field.Key == key) return &field;
+        if ((version == 1 ? field.FirstKey : field.Key) == key) return &field;
     return nullptr;
 }
 
@@ -202,8 +224,9 @@ bool ValidJob(const TSavedJob& job) {
     return job.Record.OutputFileName.find('/') == std::string::npos;
 }
 
-// One "key=value" line of the job being read; false when the line does not belong there.
-bool ReadJobLine(std::string_view line, TSavedJob& job) {
+// One "key=value" line of the job being read from a list of the given version; false when the
+// line does not belong there.
+bool ReadJobLine(std::string_view line, int version, TSavedJob& job) {
     const std::size_t equals = line.find('=');
     if (equals == std::string_view::npos) return false;
     const std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
@@ -213,8 +236,10 @@ bool ReadJobLine(std::string_view line, TSavedJob& job) {
         return state.has_value();
     }
     if (key == "WorkingFile") return FromText(value, job.WorkingFile);
-    const TField* field = FindField(key);
-    return field && field->Read(job.Record, value);
+    const TField* field = FindField(key, version);
+    if (!field) return false;
+    return version == 1 && field->ReadFirst ? field->ReadFirst(job.Record, value)
+                                            : field->Read(job.Record, value);
 }
 
 } // namespace
@@ -261,7 +286,8 @@ TSavedListParse ParseSavedList(std::string_view text, std::vector<TSavedJob>& jo
             jobs = std::move(read);
             return TSavedListParse::Read;
         }
-        if (read.empty() || !ReadJobLine(line, read.back())) return TSavedListParse::Damaged;
+        if (read.empty() || !ReadJobLine(line, version, read.back()))
+            return TSavedListParse::Damaged;
     }
     return TSavedListParse::Damaged; // no end line: cut short
 }

@@ -3,13 +3,16 @@
 // The job list as it is kept on disk between sessions: a text of "key=value" lines, one block per
 // job, that keeps every byte of the paths (names that are not valid text in the locale included).
 //
-//   LumavidJobList 1          the format version
+//   LumavidJobList 2          the format version
 //   Job                       a job; its fields follow
 //   State=running             waiting, running, finished, failed or stopped
 //   WorkingFile=/out/~temp.mp4
 //   FileName=/in/movie.avi    and every other field of the job's record that is not at the start
 //                             value of a new record (TEditSettings{}), which a reader assumes
 //   End 1                     the number of jobs: a file cut short is recognised
+//
+// Version 1 named the fields of the record after the controls of the edit dialog
+// (cbxProfile1ItemIndex for ProfileCategory, ...); it is still read.
 //
 // Bytes below 32, 127 and "%" are written as "%XX" (two hex digits).
 
@@ -23,7 +26,7 @@
 namespace lumavid {
 
 // The version this program writes. It reads the versions from kFirstJobListVersion to this one.
-inline constexpr int kJobListVersion = 1;
+inline constexpr int kJobListVersion = 2;
 inline constexpr int kFirstJobListVersion = 1;
 
 struct TSavedJob {
