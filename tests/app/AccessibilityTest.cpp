@@ -69,10 +69,14 @@ TEST_F(AccessibilityTest, EveryControlOfTheWindowHasANameOfItsOwn) {
 
     const TMainControls& c = Controls();
     const std::pair<QWidget*, const char*> named[] = {
-        {c.btnAdd, "Add file(s)"},         {c.btnEdit, "Edit"},
-        {c.btnOptions, "Options"},         {c.PreviewGroup->Play, "Play preview"},
-        {c.PreviewGroup->Pause, "Pause preview"}, {c.PreviewGroup->Stop, "Stop preview"},
-        {c.PreviewGroup->Snapshot, "Snapshot"},       {c.PreviewGroup->SnapshotFolder, "Snapshot folder"},
+        {c.btnAdd, "Add file(s)"},
+        {c.btnEdit, "Edit"},
+        {c.btnOptions, "Options"},
+        {c.PreviewGroup->Play, "Play preview"},
+        {c.PreviewGroup->Pause, "Pause preview"},
+        {c.PreviewGroup->Stop, "Stop preview"},
+        {c.PreviewGroup->Snapshot, "Snapshot"},
+        {c.PreviewGroup->SnapshotFolder, "Snapshot folder"},
         {c.chkMergeAll, "Merge"}};
     for (const auto& [widget, name] : named)
         EXPECT_EQ(QAccessible::queryAccessibleInterface(widget)->text(QAccessible::Name), name);
@@ -99,7 +103,8 @@ TEST_F(AccessibilityTest, NamesFollowTheLanguageFile) {
     FWindow.reset();
     FWindow = std::make_unique<TfrmMain>(FProgram.path() + "/");
     FWindow->show();
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().PreviewGroup->Play)->text(QAccessible::Name),
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Controls().PreviewGroup->Play)
+                  ->text(QAccessible::Name),
               "Vorschau abspielen");
     EXPECT_EQ(Controls().chkMergeAll->text(), "Zusammenlegen");
     // The header captions and the empty list's hint are text, translated with the rest; a longer

@@ -9,9 +9,9 @@
 #include "app/run/FinishedFrm.h"
 #include "app/run/SessionServices.h"
 #include "app/ui/Messages.h"
-#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
+#include "app/window/WindowStatus.h"
 #include "core/list/JobList.h"
 #include "support/FakeJobs.h"
 #include "support/MediaFixtures.h"
@@ -152,8 +152,8 @@ protected:
     TFakeSession Session;
     TDriverSettings Settings;
     TMessageRecorder Messages;
-    TConversionDriver Driver{&Window, Status,  List,
-                             Engine,  Actions, Session, [this] { return Settings; }};
+    TConversionDriver Driver{
+        &Window, Status, List, Engine, Actions, Session, [this] { return Settings; }};
     QStringList Reported;
 };
 

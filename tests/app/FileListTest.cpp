@@ -6,9 +6,9 @@
 #include "app/list/ListCommands.h"
 #include "app/list/RenameEditor.h"
 #include "app/ui/Messages.h"
-#include "app/window/WindowStatus.h"
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
+#include "app/window/WindowStatus.h"
 #include "core/list/JobList.h"
 #include "support/FakeJobs.h"
 

@@ -433,7 +433,8 @@ TEST_F(MainWindowTest, SnapshotSavesThePlayersPictureOfTheSelectedJob) {
     window->ListCommands()->AddPaths({clip}, false);
     ASSERT_FALSE(window->Controls().PreviewGroup->Snapshot->isEnabled());
     window->Controls().lvFiles->selectRow(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Controls().PreviewGroup->Snapshot->isEnabled(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window->Controls().PreviewGroup->Snapshot->isEnabled(); }, 8000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             qint64 pts = 0;

@@ -86,8 +86,8 @@ TEST_F(PreviewControlTest, SelectedJobOpensPausedPlaysToTheEndAndRewinds) {
     ASSERT_TRUE(WaitForState(psResume));
     EXPECT_FALSE(Controls.PreviewGroup->Play->isEnabled());
     EXPECT_TRUE(Controls.PreviewGroup->Pause->isEnabled());
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return Controls.PreviewGroup->Time->text().startsWith("00:00:01."); }, 5000))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return Controls.PreviewGroup->Time->text().startsWith("00:00:01."); }, 5000))
         << Controls.PreviewGroup->Time->text().toStdString();
     // The end rewinds to the first picture and waits paused.
     ASSERT_TRUE(WaitForState(psPause));
@@ -141,8 +141,8 @@ TEST_F(PreviewControlTest, DraggedSliderKeepsItsPlace) {
         test::DragSlider(Controls.PreviewGroup->Position, 4);
         QTest::qWait(playing ? 600 : 300);
         EXPECT_GE(Controls.PreviewGroup->Position->value(), 4);
-        EXPECT_TRUE(
-            Controls.PreviewGroup->Time->text().startsWith(playing ? "00:00:04." : "00:00:04.0 / 00:00:06.0"))
+        EXPECT_TRUE(Controls.PreviewGroup->Time->text().startsWith(
+            playing ? "00:00:04." : "00:00:04.0 / 00:00:06.0"))
             << Controls.PreviewGroup->Time->text().toStdString();
         EXPECT_EQ(Preview.Player().Paused(), !playing);
         EXPECT_EQ(LastState, playing ? psResume : psPause);
@@ -193,7 +193,8 @@ TEST_F(PreviewControlTest, DestroyedWhilePlayingReturns) {
     TMainControls controls(&window);
     StandardModel(controls)->setRowCount(1);
     auto preview = std::make_unique<TPreviewControl>(
-        *controls.PreviewGroup, *controls.lvFiles->selectionModel(), [](int) -> std::optional<TPreviewControl::TRowSource> {
+        *controls.PreviewGroup, *controls.lvFiles->selectionModel(),
+        [](int) -> std::optional<TPreviewControl::TRowSource> {
             return TPreviewControl::TRowSource{QString::fromStdString(Folder->File("clip.mkv"))};
         });
     TPlayState state = psStop;

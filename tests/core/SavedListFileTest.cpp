@@ -86,8 +86,7 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
     store.Save(jobs);
     const std::string text = Read(store.FileName());
     EXPECT_TRUE(text.starts_with("LumavidJobList 2\n"));
-    EXPECT_NE(text.find("\nTextOverlay=line one%0Aline two%0D%0A%09tabbed\n"),
-              std::string::npos);
+    EXPECT_NE(text.find("\nTextOverlay=line one%0Aline two%0D%0A%09tabbed\n"), std::string::npos);
     EXPECT_NE(text.find("\nNormaliseLoudness=1\nLoudnessTarget=-23\n"), std::string::npos);
 
     // A save cut off by a crash left its temporary file; other files stay.

@@ -6,8 +6,8 @@
 #include "core/list/JobSource.h"
 
 #include <filesystem>
-#include <string>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace lumavid::test {

@@ -53,8 +53,7 @@ const QString kImageFilter = QStringLiteral(
 } // namespace
 
 TfrmOption::TfrmOption(TProfileCatalogue& catalogue, bool wizardMode, QWidget* parent)
-    : QDialog(parent), FControls(std::make_unique<TOptionControls>(this)),
-      FWizardMode(wizardMode) {
+    : QDialog(parent), FControls(std::make_unique<TOptionControls>(this)), FWizardMode(wizardMode) {
     setModal(true);
     FProfileSelectors = std::make_unique<TProfileSelectors>(FControls->cbxProfile1,
                                                             FControls->cbxProfile2, catalogue);
@@ -169,8 +168,7 @@ void TfrmOption::edOutPathButtonClick() {
 void TfrmOption::SetSettings(const TEditSettings& s) {
     TOptionControls& c = *FControls;
     if (QAbstractButton* norm = c.NormButtons->button(s.Norm)) norm->setChecked(true);
-    if (QAbstractButton* aspect = c.AspectButtons->button(s.AspectRatio))
-        aspect->setChecked(true);
+    if (QAbstractButton* aspect = c.AspectButtons->button(s.AspectRatio)) aspect->setChecked(true);
     c.chkAudioVolume->setChecked(s.VolumeOn);
     c.edtAudioVolume->setText(QString::number(s.Volume));
     c.chkCrop->setChecked(s.CropOn);
@@ -273,9 +271,9 @@ void TfrmOption::UpdateCheckedEdits() {
 void TfrmOption::UpdateOverlayControls() {
     TOptionControls& c = *FControls;
     const bool image = c.chkAddImage->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{c.edtImageFile, c.btnAddImageBrowse,
-                                                      c.sEdAddImageLeft, c.sEdAddImageTop,
-                                                      c.btnTransparentColor, c.ImageOpacity})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{c.edtImageFile, c.btnAddImageBrowse, c.sEdAddImageLeft,
+                                         c.sEdAddImageTop, c.btnTransparentColor, c.ImageOpacity})
         w->setEnabled(image);
     const bool text = c.chkAddTxt->isChecked();
     for (QWidget* w :
@@ -379,8 +377,8 @@ void TfrmOption::ConnectOverlay() {
         ShowTextFont();
         RefreshOverlay();
     });
-    for (QSpinBox* box : {c.sEdAddImageLeft, c.sEdAddImageTop, c.ImageOpacity,
-                          c.sEdAddTextLeft, c.sEdAddTextTop})
+    for (QSpinBox* box :
+         {c.sEdAddImageLeft, c.sEdAddImageTop, c.ImageOpacity, c.sEdAddTextLeft, c.sEdAddTextTop})
         connect(box, &QSpinBox::valueChanged, this, &TfrmOption::RefreshOverlay);
     connect(c.edtDelphiHookTxt, &QLineEdit::textChanged, this, &TfrmOption::RefreshOverlay);
     // The overlays keep their place on the cropped picture: a crop moves them with it.

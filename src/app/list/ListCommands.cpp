@@ -93,7 +93,8 @@ TListCommands::TListCommands(QWidget* window, QTableView& view, TWindowStatus& s
                              TJobList& list, TProfileSelectors* profiles,
                              TProfileEditing* profileEditing)
     : FWindow(window), FView(view), FStatus(status), FList(list), FProfiles(profiles),
-      FProfileEditing(profileEditing), FEditor(std::make_unique<TRenameEditor>(&view, list, window)) {
+      FProfileEditing(profileEditing),
+      FEditor(std::make_unique<TRenameEditor>(&view, list, window)) {
     connect(view.selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &TListCommands::SelectionChanged);
     connect(&view, &QAbstractItemView::doubleClicked, this, &TListCommands::Rename);
@@ -399,11 +400,10 @@ void TListCommands::SelectionChanged() {
     const QModelIndexList selected = FView.selectionModel()->selectedRows();
     if (selected.isEmpty()) FEditor->Hide();
     const int current = FView.currentIndex().row();
-    const int row =
-        selected.isEmpty() ? -1
-        : current >= 0 && FView.selectionModel()->isRowSelected(current, {})
-            ? current
-            : selected.front().row();
+    const int row = selected.isEmpty() ? -1
+                    : current >= 0 && FView.selectionModel()->isRowSelected(current, {})
+                        ? current
+                        : selected.front().row();
     // The merged row of merge mode (after the jobs) has no record.
     const int job = row < FList.Count() ? row : -1;
     if (job >= 0) ShowRecordProfile(job);

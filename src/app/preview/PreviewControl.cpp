@@ -28,16 +28,14 @@ QString TimeText(qint64 position, qint64 length) {
 TPreviewControl::TPreviewControl(TPreviewGroup& group, QItemSelectionModel& listSelection,
                                  TRowLookup lookup, QObject* parent)
     : QObject(parent), FGroup(group), FLookup(std::move(lookup)),
-      FPanel(new TPlayerPanel(group.Display)),
-      FPlayer(std::make_unique<TPreviewPlayer>(FPanel)) {
+      FPanel(new TPlayerPanel(group.Display)), FPlayer(std::make_unique<TPreviewPlayer>(FPanel)) {
     FGroup.Display->layout()->addWidget(FPanel);
     FPanel->hide();
     FGroup.Time->setText(TimeText(0, 0));
     for (QWidget* button : {FGroup.Play, FGroup.Pause, FGroup.Stop})
         button->setEnabled(false);
     connect(FGroup.Play, &QToolButton::clicked, this, &TPreviewControl::PlayClicked);
-    connect(FGroup.Pause, &QToolButton::clicked, this,
-            &TPreviewControl::PauseClicked);
+    connect(FGroup.Pause, &QToolButton::clicked, this, &TPreviewControl::PauseClicked);
     connect(FGroup.Stop, &QToolButton::clicked, this, &TPreviewControl::StopClicked);
     QSlider* slider = FGroup.Position;
     connect(slider, &QSlider::sliderPressed, this, [this] { UserMove = true; });
@@ -49,7 +47,8 @@ TPreviewControl::TPreviewControl(TPreviewGroup& group, QItemSelectionModel& list
     connect(FPlayer.get(), &TPreviewPlayer::FileOpen, this,
             [this](qint64 duration, int, int) { PlayerOpened(duration); });
     connect(FPlayer.get(), &TPreviewPlayer::Position, this, &TPreviewControl::PlayerMoved);
-    connect(FPlayer.get(), &TPreviewPlayer::StateChanged, this, &TPreviewControl::PlayerStateChanged);
+    connect(FPlayer.get(), &TPreviewPlayer::StateChanged, this,
+            &TPreviewControl::PlayerStateChanged);
     // Removing rows or clearing the list stops the player.
     const QAbstractItemModel* list = listSelection.model();
     connect(list, &QAbstractItemModel::rowsRemoved, this, &TPreviewControl::StopPreview);

@@ -17,9 +17,9 @@
 namespace lumavid {
 
 TSnapshotCommands::TSnapshotCommands(QWidget& window, TPreviewGroup& group)
-    : QObject(&window), FWindow(window),
-      FOpenFolder(
-          [&window](const QString& folder) { OpenOrTell(QUrl::fromLocalFile(folder), &window); }) {
+    : QObject(&window), FWindow(window), FOpenFolder([&window](const QString& folder) {
+          OpenOrTell(QUrl::fromLocalFile(folder), &window);
+      }) {
     connect(group.Snapshot, &QToolButton::clicked, this, &TSnapshotCommands::TakeSnapshot);
     group.SnapshotFolder->setEnabled(true);
 }

@@ -32,10 +32,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QMimeData>
-#include <QItemSelectionModel>
 #include <QScreen>
 #include <QSignalBlocker>
 #include <QTableView>
@@ -175,9 +175,8 @@ void TfrmMain::CreateFileList() {
     FControls->FilesModel->SetJobList(FJobList.get());
     FStatus = std::make_unique<TWindowStatus>(*FControls, *FMenus);
     FJobList->SetOutputFolder(NameBytes(FControls->edOutPath->text()));
-    FListCommands =
-        std::make_unique<TListCommands>(this, *FControls->lvFiles, *FStatus, *FJobList,
-                                        FProfileSelectors.get(), FProfileEditing.get());
+    FListCommands = std::make_unique<TListCommands>(this, *FControls->lvFiles, *FStatus, *FJobList,
+                                                    FProfileSelectors.get(), FProfileEditing.get());
     FListSaving->Attach(*FJobList);
     ConnectListControls();
     connect(FProfileEditing.get(), &TProfileEditing::ProfileChanged, this,
@@ -191,8 +190,7 @@ void TfrmMain::CreateDriver() {
     FAfterDone = std::make_unique<TWindowAfterDone>(this);
     FSession = std::make_unique<TDBusSessionServices>();
     FDriver = std::make_unique<TConversionDriver>(
-        this, *FStatus, *FJobList, *FConversion, *FAfterDone, *FSession,
-        [this] {
+        this, *FStatus, *FJobList, *FConversion, *FAfterDone, *FSession, [this] {
             return TDriverSettings{FProgramSettings.ThreadCount, FProgramSettings.ThreadPriority,
                                    FProgramSettings.AfterDone};
         });
@@ -216,9 +214,9 @@ void TfrmMain::CreateMergeMode() {
             FProfileSelectors->SelectCategory(category);
         FProfileSelectors->SelectItem(item);
     };
-    FMergeMode = std::make_unique<TMergeMode>(this, *FStatus, *FJobList, *FControls->FilesModel,
-                                              *FDriver, *FQorvFFmpegMerge, *FMergeRun,
-                                              std::move(settings));
+    FMergeMode =
+        std::make_unique<TMergeMode>(this, *FStatus, *FJobList, *FControls->FilesModel, *FDriver,
+                                     *FQorvFFmpegMerge, *FMergeRun, std::move(settings));
     ConnectMergeControls();
     connect(FProfileSelectors.get(), &TProfileSelectors::ItemChanged, FMergeMode.get(),
             &TMergeMode::ProfileChosen);
@@ -328,8 +326,7 @@ void TfrmMain::JobsFollowProfile(const TProfileChange& change) {
         const int category = record.ProfileCategory, item = record.ProfileItem;
         const TProfileUse use =
             FollowProfileChange(change, record.ProfileCategory, record.ProfileItem);
-        const bool moved =
-            category != record.ProfileCategory || item != record.ProfileItem;
+        const bool moved = category != record.ProfileCategory || item != record.ProfileItem;
         if (use == TProfileUse::Deleted || (use == TProfileUse::Unaffected && !moved)) continue;
         std::string error;
         if (!FJobList->RebuildJob(i, record, error))
@@ -447,8 +444,7 @@ bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TfrmMain::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls() && FListCommands && !RunGoing())
-        event->acceptProposedAction();
+    if (event->mimeData()->hasUrls() && FListCommands && !RunGoing()) event->acceptProposedAction();
 }
 
 void TfrmMain::dropEvent(QDropEvent* event) {

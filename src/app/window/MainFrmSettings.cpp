@@ -85,8 +85,9 @@ void TfrmMain::ApplyPreviewSettings() {
     FControls->chbRealtimePreview->setChecked(true);
     FControls->chbRealtimePreview1->setChecked(true);
     FControls->gbFramePreview->setVisible(Converting() && FProgramSettings.ShowRTPreview);
-    FControls->gbFramePreview1->setVisible(FStatus && FStatus->State().Activity == TActivity::Merging &&
-                                        FProgramSettings.ShowRTPreview);
+    FControls->gbFramePreview1->setVisible(FStatus &&
+                                           FStatus->State().Activity == TActivity::Merging &&
+                                           FProgramSettings.ShowRTPreview);
 }
 
 } // namespace lumavid

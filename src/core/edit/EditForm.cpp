@@ -68,12 +68,11 @@ TOutFileSet RecordOfForm(const TEditForm& form, const TOutFileSet& base) {
 
 TEditProblem CheckEditSettings(const TEditSettings& s, const TEditCheckFacts& facts) {
     if (s.VolumeOn && (s.Volume < 1 || s.Volume > kMaxAudioVolume)) return TEditProblem::Volume;
-    if (s.CropOn &&
-        (LeavesNoPicture(s.CropLeft, s.CropRight, facts.PictureWidth) ||
-         LeavesNoPicture(s.CropTop, s.CropBottom, facts.PictureHeight)))
+    if (s.CropOn && (LeavesNoPicture(s.CropLeft, s.CropRight, facts.PictureWidth) ||
+                     LeavesNoPicture(s.CropTop, s.CropBottom, facts.PictureHeight)))
         return TEditProblem::CropTooLarge;
     if (s.PadOn && (PadTooLarge(s.PadLeft, s.PadRight, facts.PictureWidth) ||
-                            PadTooLarge(s.PadTop, s.PadBottom, facts.PictureHeight)))
+                    PadTooLarge(s.PadTop, s.PadBottom, facts.PictureHeight)))
         return TEditProblem::PadTooLarge;
     if (s.ImageOverlayOn) {
         if (facts.ImageWidth <= 0 || facts.ImageHeight <= 0) return TEditProblem::ImageUnreadable;
@@ -81,8 +80,7 @@ TEditProblem CheckEditSettings(const TEditSettings& s, const TEditCheckFacts& fa
             (facts.ImageWidth > facts.PictureWidth || facts.ImageHeight > facts.PictureHeight))
             return TEditProblem::ImageTooLarge;
     }
-    if (s.TextOverlayOn && TrimText(s.TextOverlay).empty())
-        return TEditProblem::EmptyText;
+    if (s.TextOverlayOn && TrimText(s.TextOverlay).empty()) return TEditProblem::EmptyText;
     return TEditProblem::None;
 }
 

@@ -107,8 +107,7 @@ bool Answer(const TNamePredicate& predicate, const std::string& name) {
 } // namespace
 
 bool ClipActive(const TOutFileSet& job) {
-    return job.TrimOn && job.TrimEnd > 0 &&
-           job.TrimStart < job.TrimEnd;
+    return job.TrimOn && job.TrimEnd > 0 && job.TrimStart < job.TrimEnd;
 }
 
 TInputOptions GetInputOptions(const OptionBuildInput& input) {
@@ -127,12 +126,10 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
     std::string ending = InitialOutputEnding(input.Profile);
 
     ApplyProfileValues(input.Profile, r);
-    if (job.VolumeOn)
-        r.AudioVolume = job.Volume;
+    if (job.VolumeOn) r.AudioVolume = job.Volume;
     r.NormaliseLoudness = job.NormaliseLoudness;
     r.LoudnessTarget = job.LoudnessTarget;
-    if (job.AspectRatio > 0 &&
-        job.AspectRatio < int(std::size(kAspectTexts)))
+    if (job.AspectRatio > 0 && job.AspectRatio < int(std::size(kAspectTexts)))
         r.FrameAspectRatio = kAspectTexts[job.AspectRatio];
     ApplyProfileEncoders(input.Profile, r);
     if (ClipActive(job)) {

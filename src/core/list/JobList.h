@@ -60,8 +60,9 @@ public:
     const std::vector<std::string>& FOutFileList() const { return FOutFiles; }
     const std::vector<std::string>& FOutFileAorV() const { return FOutKinds; }
 
-    // Adds one input file as a job with the given profile choice and the settings of new jobs. The file is opened once, by its engine task. On failure nothing
-    // changes and error holds the reason.
+    // Adds one input file as a job with the given profile choice and the settings of new jobs. The
+    // file is opened once, by its engine task. On failure nothing changes and error holds the
+    // reason.
     TAddOutcome AddFilesToList(const std::string& fileName, int profile1, int profile2,
                                std::string& error);
     // Adds the job of a whole record (its input, profile and settings; a final name that is set
