@@ -204,6 +204,7 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
     c.sEdAddTextTop->setValue(s.sEdAddTextTopValue);
     FTextFont = s.TextFontDalog;
     c.chkCopyTimestamp->setChecked(s.chkCopyTimestampChecked);
+    c.chkCopyFittingStreams->setChecked(s.CopyFittingStreams);
     c.chkNormaliseLoudness->setChecked(s.NormaliseLoudness);
     ShowLoudnessTarget(s.LoudnessTarget);
     ShowTransparentColor();
@@ -250,6 +251,7 @@ TEditSettings TfrmOption::Settings() const {
     s.sEdAddTextTopValue = c.sEdAddTextTop->value();
     s.TextFontDalog = FTextFont;
     s.chkCopyTimestampChecked = c.chkCopyTimestamp->isChecked();
+    s.CopyFittingStreams = c.chkCopyFittingStreams->isChecked();
     s.NormaliseLoudness = c.chkNormaliseLoudness->isChecked();
     s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt();
     return s;

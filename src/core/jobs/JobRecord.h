@@ -64,6 +64,8 @@ struct TEditSettings {
     int sEdAddTextTopValue = 10;
     TFontDesc TextFontDalog;
     bool chkCopyTimestampChecked = false;
+    // Input streams that already fit the output are copied into it, not encoded again.
+    bool CopyFittingStreams = true;
 
     bool operator==(const TEditSettings&) const = default;
 };

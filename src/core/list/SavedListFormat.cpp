@@ -157,6 +157,7 @@ const std::vector<TField>& Fields() {
         Field(
             "TextFontStyle", [](auto& r) -> auto& { return r.TextFontDalog.Style; }),
         Field("chkCopyTimestampChecked", &R::chkCopyTimestampChecked),
+        Field("CopyFittingStreams", &R::CopyFittingStreams),
     };
     return fields;
 }
