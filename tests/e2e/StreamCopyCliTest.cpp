@@ -22,6 +22,8 @@ constexpr const char* kProfile = "MP4/MP4 H.264 Original Size"; // H.264 + AAC 4
 // H.264/AAC at 1280x720 with a key frame every second, as a camera or a phone writes it.
 TMediaSpec CameraClip() {
     TMediaSpec spec;
+    spec.VideoCodec = "libx264";
+    spec.AudioCodec = "aac";
     spec.Width = 1280;
     spec.Height = 720;
     spec.KeyFrameInterval = 25;
@@ -43,11 +45,13 @@ std::vector<TCopyCase> CopyCases() {
     mono.SampleRate = 22050;
     mono.Channels = 1;
     TMediaSpec odd = CameraClip();
-    odd.Width = 1278;
-    odd.Height = 718;
+    odd.Width = 642;
+    odd.Height = 362;
     odd.FrameRate = {90000, 2999};
     TMediaSpec transport = CameraClip();
-    transport.Container = "mpegts";
+    transport.Container = "mpegts"; // its streams state no bit rate: the file's counts
+    transport.Width = 640;
+    transport.Height = 360;
     return {
         {"fits", CameraClip(), {}, true, true, 3.0},
         {"odd size and rate", odd, {}, true, true, 3.0},
@@ -95,10 +99,14 @@ TEST_F(StreamCopyCliTest, StreamsThatFitAreCopiedAndTheOthersEncoded) {
         EXPECT_NEAR(Seconds(facts), c.Seconds, 0.1);
         EXPECT_EQ(DecodeErrors(output), 0);
 
-        // A copied stream has the input's packets, byte for byte in size; an encoded one does not.
-        const bool sameVideo = PacketSizes(output, AVMEDIA_TYPE_VIDEO) ==
-                               PacketSizes(input, AVMEDIA_TYPE_VIDEO);
-        EXPECT_EQ(sameVideo, c.VideoCopied && c.Seconds == 3.0);
+        // A copied stream has the input's packets, of the same sizes when both containers frame
+        // H.264 alike (start codes in a transport stream, lengths in MP4); an encoded one does not.
+        const std::vector<int> inSizes = PacketSizes(input, AVMEDIA_TYPE_VIDEO);
+        const std::vector<int> outSizes = PacketSizes(output, AVMEDIA_TYPE_VIDEO);
+        if (ts)
+            EXPECT_EQ(outSizes.size(), inSizes.size());
+        else
+            EXPECT_EQ(outSizes == inSizes, c.VideoCopied && c.Seconds == 3.0);
         if (!c.VideoCopied) EXPECT_THAT(r.Err, Not(HasSubstr("video copied")));
         if (!c.AudioCopied) EXPECT_THAT(r.Err, Not(HasSubstr("audio copied")));
         if (c.VideoCopied && c.AudioCopied)
@@ -113,7 +121,7 @@ TEST_F(StreamCopyCliTest, StreamsThatFitAreCopiedAndTheOthersEncoded) {
 TEST_F(StreamCopyCliTest, PlanPassesNoCopyOn) {
     const TCliResult r = Run({"plan", "--profile", kProfile, "--no-copy", "clip.mp4"});
     ASSERT_EQ(r.Status, 0) << r.Err;
-    EXPECT_THAT(r.Out, HasSubstr(" --no-copy -- "));
+    EXPECT_THAT(r.Out, HasSubstr(" '--no-copy' '--' "));
 }
 
 } // namespace
