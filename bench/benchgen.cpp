@@ -2,7 +2,7 @@
 // generator (engine loader, drawn test picture, sine tone).
 //
 //   lumavid-benchgen clip FILE      20 s, 1280x720, 30 fps, H.264 + AAC
-//   lumavid-benchgen fitting FILE   the clip with 48 kHz sound: it fits "MP4 H.264 Original Size"
+//   lumavid-benchgen fitting FILE   the clip with 48 kHz sound: it fits "MKV H.264 Original Size"
 //   lumavid-benchgen wav FILE       60 s stereo 44.1 kHz PCM
 //   lumavid-benchgen small FOLDER N N files of 0.2 s, 160x120, MPEG-4 + AAC in MP4
 //   lumavid-benchgen parts FOLDER   three 10 s parts to merge, each of another container, picture

@@ -22,7 +22,7 @@
 #   driver       four 720p clips, two at once, through the desktop program's driver against the
 #                command line's convert --jobs 2, both timed in-process by lumavid-drivebench
 #                (target <= 1.02 wall)
-#   copy         a 20 s 1280x720 H.264/AAC MP4 into "MP4 H.264 Original Size", which it fits, its
+#   copy         a 20 s 1280x720 H.264/AAC MP4 into "MKV H.264 Original Size", which it fits, its
 #                streams copied, against the same job with --no-copy (target >= 20 times faster;
 #                both outputs as long as the input and decoding without error)
 # Usage: bench/run.sh [BUILD_DIR]; ONLY=copy bench/run.sh [BUILD_DIR] runs that row alone.
@@ -263,12 +263,13 @@ drive_pairs() {
         - - "$target; last pair ${as}s/${bs}s"
 }
 
-# Seconds of a file as the reference reads them, and whether it decodes without an error.
+# Seconds of a file as the reference reads them, and whether it decodes without an error (the
+# null muxer's remarks on the timing of the decoded pictures are no decoding errors).
 duration_of() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
-decodes() { [ -z "$(ffmpeg -nostdin -v error -i "$1" -f null - 2>&1)" ]; }
+decodes() { [ -z "$(ffmpeg -nostdin -v error -i "$1" -f null - 2>&1 | grep -v '^\[null @')" ]; }
 # The fitting clip converted with its streams copied against the same job with --no-copy.
 copy_row() {
-    local input=$WORK/fitting.mp4 out=$WORK/out profile="MP4/MP4 H.264 Original Size"
+    local input=$WORK/fitting.mp4 out=$WORK/out profile="MKV/MKV H.264 Original Size"
     local ratios=() last="" copied encoded
     [ -f "$input" ] || "$GEN" fitting "$input"
     for _ in $(seq "$PAIRS"); do
@@ -281,7 +282,7 @@ copy_row() {
         last="$copied/$encoded"
     done
     local checks="" file
-    for file in "$out/copy/fitting.mp4" "$out/encode/fitting.mp4"; do
+    for file in "$out/copy/fitting.mkv" "$out/encode/fitting.mkv"; do
         decodes "$file" || checks+=" ${file#"$out"/} does not decode;"
         awk -v a="$(duration_of "$file")" -v b="$(duration_of "$input")" \
             'BEGIN { exit !(a - b < 0.1 && b - a < 0.1) }' ||
