@@ -186,7 +186,9 @@ TEST_F(EditFromListTest, CopyBoxOnTheOtherPageReachesTheJob) {
         c.PageControl->setCurrentIndex(opOthers);
         EXPECT_EQ(c.chkCopyFittingStreams->text(), "Copy streams that already fit");
         EXPECT_TRUE(c.chkCopyFittingStreams->isChecked());
-        Click(c.chkCopyFittingStreams);
+        c.chkCopyFittingStreams->setFocus();
+        QTest::keyClick(c.chkCopyFittingStreams, Qt::Key_Space);
+        EXPECT_FALSE(c.chkCopyFittingStreams->isChecked());
         Click(c.btnOk);
     });
     window->Menus().menuEdit->trigger();
