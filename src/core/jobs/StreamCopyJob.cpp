@@ -36,13 +36,13 @@ TUserChanges UserChangesOf(const TOutFileSet& record, const TOutputOptions& o) {
     if (o.CustomHook) video.push_back("overlay");
     if (!o.VideoFilters.empty()) video.push_back("filters " + o.VideoFilters);
     if (!o.FrameAspectRatio.empty()) video.push_back("aspect ratio");
-    if (record.grpNormItemIndex != 0 || o.TargetType != ttIgnore) video.push_back("norm");
+    if (record.Norm != 0 || o.TargetType != ttIgnore) video.push_back("norm");
     if (ExtChanges(o.ExtOptions, kVideoChangingOptions)) video.push_back("extra options");
     if (o.AudioVolume >= 0 && o.AudioVolume != 256) audio.push_back("volume");
     if (o.NormaliseLoudness) audio.push_back("loudness normalisation");
     if (o.TargetType != ttIgnore) audio.push_back("norm");
     if (ExtChanges(o.ExtOptions, kAudioChangingOptions)) audio.push_back("extra options");
-    if (ClipActive(record)) changes.TrimStart = record.trcPreviewSelStart;
+    if (ClipActive(record)) changes.TrimStart = record.TrimStart;
     return changes;
 }
 
