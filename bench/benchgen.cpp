@@ -2,6 +2,7 @@
 // generator (engine loader, drawn test picture, sine tone).
 //
 //   lumavid-benchgen clip FILE      20 s, 1280x720, 30 fps, H.264 + AAC
+//   lumavid-benchgen fitting FILE   the clip with 48 kHz sound: it fits "MKV H.264 Original Size"
 //   lumavid-benchgen wav FILE       60 s stereo 44.1 kHz PCM
 //   lumavid-benchgen small FOLDER N N files of 0.2 s, 160x120, MPEG-4 + AAC in MP4
 //   lumavid-benchgen parts FOLDER   three 10 s parts to merge, each of another container, picture
@@ -30,6 +31,12 @@ TMediaSpec ClipSpec() {
     spec.Height = 720;
     spec.FrameRate = {30, 1};
     spec.Duration = 20;
+    return spec;
+}
+
+TMediaSpec FittingSpec() {
+    TMediaSpec spec = ClipSpec();
+    spec.SampleRate = 48000;
     return spec;
 }
 
@@ -86,7 +93,8 @@ void MakeParts(const std::string& folder) {
 }
 
 int Usage() {
-    std::fputs("usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT | parts FOLDER\n",
+    std::fputs("usage: lumavid-benchgen clip FILE | fitting FILE | wav FILE | small FOLDER COUNT |"
+               " parts FOLDER\n",
                stderr);
     return 2;
 }
@@ -103,6 +111,8 @@ int main(int argc, char** argv) {
         }
         if (what == "clip")
             MakeMediaFile(argv[2], ClipSpec());
+        else if (what == "fitting")
+            MakeMediaFile(argv[2], FittingSpec());
         else if (what == "wav")
             MakeMediaFile(argv[2], WavSpec());
         else if (what == "parts")

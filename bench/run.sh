@@ -22,7 +22,10 @@
 #   driver       four 720p clips, two at once, through the desktop program's driver against the
 #                command line's convert --jobs 2, both timed in-process by lumavid-drivebench
 #                (target <= 1.02 wall)
-# Usage: bench/run.sh [BUILD_DIR]
+#   copy         a 20 s 1280x720 H.264/AAC MP4 into "MKV H.264 Original Size", which it fits, its
+#                streams copied, against the same job with --no-copy (target >= 20 times faster;
+#                both outputs as long as the input and decoding without error)
+# Usage: bench/run.sh [BUILD_DIR]; ONLY=copy bench/run.sh [BUILD_DIR] runs that row alone.
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -260,7 +263,44 @@ drive_pairs() {
         - - "$target; last pair ${as}s/${bs}s"
 }
 
+# Seconds of a file as the reference reads them, and whether it decodes without an error (the
+# null muxer's remarks on the timing of the decoded pictures are no decoding errors).
+duration_of() { ffprobe -v error -show_entries format=duration -of csv=p=0 "$1"; }
+decodes() { [ -z "$(ffmpeg -nostdin -v error -i "$1" -f null - 2>&1 | grep -v '^\[null @')" ]; }
+# The fitting clip converted with its streams copied against the same job with --no-copy.
+copy_row() {
+    local input=$WORK/fitting.mp4 out=$WORK/out profile="MKV/MKV H.264 Original Size"
+    local ratios=() last="" copied encoded
+    [ -f "$input" ] || "$GEN" fitting "$input"
+    for _ in $(seq "$PAIRS"); do
+        rm -rf "$out" && mkdir -p "$out/copy" "$out/encode"
+        read -r copied _ < <(measure "$CLI" convert --profile "$profile" --output "$out/copy" \
+            "$input")
+        read -r encoded _ < <(measure "$CLI" convert --profile "$profile" --output "$out/encode" \
+            --no-copy "$input")
+        ratios+=("$(ratio "$encoded" "$copied")")
+        last="$copied/$encoded"
+    done
+    local checks="" file
+    for file in "$out/copy/fitting.mkv" "$out/encode/fitting.mkv"; do
+        decodes "$file" || checks+=" ${file#"$out"/} does not decode;"
+        awk -v a="$(duration_of "$file")" -v b="$(duration_of "$input")" \
+            'BEGIN { exit !(a - b < 0.1 && b - a < 0.1) }' ||
+            checks+=" ${file#"$out"/} lasts $(duration_of "$file") s;"
+    done
+    row "copy: --no-copy / copied" "$(printf '%s\n' "${ratios[@]}" | median)" - - - \
+        "target >= 20;${checks:- same duration, decodes;} last pair copy/encode ${last}s"
+}
+
 install_reference_tools
+if [ -n "${ONLY:-}" ]; then
+    cmake --build "$BUILD" --target lumavid-cli lumavid-benchgen >/dev/null
+    mkdir -p "$WORK" "$WORK/home"
+    export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
+    row "benchmark" "ratio" "" "" "" "notes"
+    "${ONLY}_row"
+    exit
+fi
 build_tools
 make_media
 export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
@@ -282,6 +322,7 @@ plan_row
 merge_row "merge 3 / convert 3, H.264" "MP4/MP4 H.264 640x480"
 merge_row "merge 3 / convert 3, FLV" "FLV / SWF (Flash)/FLV 320x240"
 probe_row
+copy_row
 list_row
 echo "desktop driver from 720p clips (preview: WMV 1280x720, driver: FLV 320x240), medians of $PAIRS pairs"
 row "benchmark" "wall" "RSS +KB" "" "" "notes"

@@ -29,6 +29,7 @@ const std::map<std::string, TOptionRule>& OptionRules() {
         {"--end", {okValue, {C::Convert, C::Plan}}},
         {"--ext", {okValue, {C::Convert, C::Plan}}},
         {"--loudness", {okValue, {C::Convert, C::Plan}}},
+        {"--no-copy", {okFlag, {C::Convert, C::Plan}}},
         {"--print-options", {okFlag, {C::Convert, C::Plan}}},
         {"--null", {okFlag, {C::Plan}}},
     };
@@ -92,6 +93,8 @@ void StoreOption(TCliArguments& out, const std::string& name, const std::string&
         out.Ext = value;
     else if (name == "--loudness")
         out.Loudness = ReadLoudness(value);
+    else if (name == "--no-copy")
+        out.CopyFittingStreams = false;
     else if (name == "--print-options")
         out.PrintOptions = true;
     else if (name == "--null")
@@ -157,15 +160,18 @@ const char* UsageText() {
            "       lumavid-cli probe FILE...\n"
            "       lumavid-cli convert --profile \"Category/Item\" [--output DIR] [--jobs N]\n"
            "                           [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                           [--loudness LUFS] [--print-options] FILE...\n"
+           "                           [--loudness LUFS] [--no-copy] [--print-options] FILE...\n"
            "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n"
            "       lumavid-cli plan --profile \"Category/Item\" [--output DIR]\n"
            "                        [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                        [--loudness LUFS] [--print-options] [--null] FILE...\n"
+           "                        [--loudness LUFS] [--no-copy] [--print-options] [--null]\n"
+           "                        FILE...\n"
            "           prints one convert command per file, for GNU parallel (--null: ended\n"
            "           in NUL, for parallel -0)\n"
            "       --loudness LUFS: the audio measured, then brought to this integrated loudness\n"
-           "           (-16 for listening, -23 for broadcast), its true peak at most -1.5 dBTP\n";
+           "           (-16 for listening, -23 for broadcast), its true peak at most -1.5 dBTP\n"
+           "       --no-copy: every stream is encoded; without it a stream that already fits the\n"
+           "           output (codec, size, rate, bit rate ...) is copied as it is\n";
 }
 
 } // namespace lumavid

@@ -31,6 +31,7 @@ TJobSettings SettingsOf(const TCliArguments& args, const TProfileRef& profile) {
     if (args.End) settings.ClipEnd = Microseconds(*args.End);
     settings.Ext = args.Ext;
     settings.LoudnessTarget = args.Loudness;
+    settings.CopyFittingStreams = args.CopyFittingStreams;
     return settings;
 }
 
@@ -145,6 +146,7 @@ int RunConvert(const TCliArguments& args) {
             continue;
         }
         view.SetName(int(jobs.size()), FileNameOf(job->OutputOptions.FinalFileName));
+        view.SetNote(int(jobs.size()), CopiedStreamsText(job->Copy));
         jobs.push_back(std::move(*job));
     }
     TJobEnds ends(jobs);

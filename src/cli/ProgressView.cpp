@@ -33,6 +33,10 @@ void TProgressView::SetName(int taskIndex, std::string name) {
     FJobs[taskIndex].Name = std::move(name);
 }
 
+void TProgressView::SetNote(int taskIndex, std::string note) {
+    FJobs[taskIndex].Note = std::move(note);
+}
+
 std::string TProgressView::Figures(const TJobLine& job) const {
     const TProgressInfo& p = job.Last;
     std::string percent = ProgressPercentText(p.CurrentDuration, p.TotalDuration);
@@ -63,7 +67,7 @@ void TProgressView::Progress(const TProgressInfo& info) {
 void TProgressView::Ended(int taskIndex, const std::string& status) {
     TJobLine& job = FJobs[taskIndex];
     job.Running = false;
-    const std::string text = job.Name + ": " + status;
+    const std::string text = job.Name + ": " + status + (job.Note.empty() ? "" : ", " + job.Note);
     if (FTerminal) {
         Redraw(text + "\n");
     } else {

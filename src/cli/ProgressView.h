@@ -24,13 +24,17 @@ public:
 
     // The name shown for a task.
     void SetName(int taskIndex, std::string name);
+    // A note shown after the task's status when it ends ("video copied"); empty: none.
+    void SetNote(int taskIndex, std::string note);
     void Progress(const TProgressInfo& info);
-    // The task has ended: its live line goes and "name: status" is written once, in its place.
+    // The task has ended: its live line goes and "name: status" (with ", note" when there is one)
+    // is written once, in its place.
     void Ended(int taskIndex, const std::string& status);
 
 private:
     struct TJobLine {
         std::string Name;
+        std::string Note;
         TProgressInfo Last;
         std::int64_t Count = 0; // progress reports so far
         bool Running = false;

@@ -172,6 +172,39 @@ TEST_F(EditFromListTest, LoudnessChosenOnTheOtherPageReachesTheJob) {
     EXPECT_TRUE(FMessages.Messages().empty());
 }
 
+// "Copy streams that already fit" on the Other page is ticked for a new job; untick it and the
+// job encodes every stream, and the dialog shows it unticked when the job is edited again.
+TEST_F(EditFromListTest, CopyBoxOnTheOtherPageReachesTheJob) {
+    auto window = CreateWindow();
+    window->ListCommands()->AddPaths({Clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    EXPECT_TRUE(window->JobList()->Record(0).CopyFittingStreams);
+    window->Controls().lvFiles->selectRow(0);
+
+    TEditDialogAnswer untick([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        c.PageControl->setCurrentIndex(opOthers);
+        EXPECT_EQ(c.chkCopyFittingStreams->text(), "Copy streams that already fit");
+        EXPECT_TRUE(c.chkCopyFittingStreams->isChecked());
+        c.chkCopyFittingStreams->setFocus();
+        QTest::keyClick(c.chkCopyFittingStreams, Qt::Key_Space);
+        EXPECT_FALSE(c.chkCopyFittingStreams->isChecked());
+        Click(c.btnOk);
+    });
+    window->Menus().menuEdit->trigger();
+    ASSERT_TRUE(untick.Answered);
+    EXPECT_FALSE(window->JobList()->Record(0).CopyFittingStreams);
+    EXPECT_EQ(window->JobList()->Row(0).CopiedStreams, "");
+
+    TEditDialogAnswer reopen([](TfrmOption& dialog) {
+        EXPECT_FALSE(dialog.Controls().chkCopyFittingStreams->isChecked());
+        dialog.reject();
+    });
+    window->Menus().menuEdit->trigger();
+    EXPECT_TRUE(reopen.Answered);
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
 // In wizard mode a file is added once its settings are finished; Cancel adds nothing.
 TEST_F(EditFromListTest, WizardAddOpensTheSettingsOfEveryFile) {
     auto window = CreateWindow();

@@ -71,6 +71,7 @@ std::vector<TSavedJob> SampleJobs() {
     r.TextOverlayFont = {MakeColor(9, 8, 7), "DejaVu Sans", 22, TFontStyles(3)};
     r.NormaliseLoudness = true;
     r.LoudnessTarget = -23;
+    r.CopyFittingStreams = false;
 
     std::vector<TSavedJob> jobs{job};
     TJobState states[] = {TJobState::Waiting, TJobState::Finished, TJobState::Failed,
@@ -88,6 +89,7 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
     EXPECT_TRUE(text.starts_with("LumavidJobList 2\n"));
     EXPECT_NE(text.find("\nTextOverlay=line one%0Aline two%0D%0A%09tabbed\n"), std::string::npos);
     EXPECT_NE(text.find("\nNormaliseLoudness=1\nLoudnessTarget=-23\n"), std::string::npos);
+    EXPECT_NE(text.find("\nCopyFittingStreams=0\n"), std::string::npos);
 
     // A save cut off by a crash left its temporary file; other files stay.
     for (const char* name : {"data/.JobList.dat.Ab12Cd", "data/.JobList.dat.bad", "data/notes"})
@@ -106,7 +108,8 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
     EXPECT_EQ(store.Load().Kind, TSavedListLoad::TKind::None);
 }
 
-// A list saved before loudness normalisation existed reads with it off, at the start target.
+// A list saved before loudness normalisation existed reads with it off, at the start target; one
+// saved before streams were copied reads with copying on.
 TEST_F(SavedListFileTest, AListWithoutTheLoudnessFieldsReadsWithNormalisationOff) {
     const std::string path = File("JobList.dat");
     Write(path, "LumavidJobList 1\nJob\nState=waiting\nFileName=/in/a.mp4\nEnd 1\n");
@@ -115,6 +118,7 @@ TEST_F(SavedListFileTest, AListWithoutTheLoudnessFieldsReadsWithNormalisationOff
     ASSERT_EQ(load.Jobs.size(), 1u);
     EXPECT_FALSE(load.Jobs[0].Record.NormaliseLoudness);
     EXPECT_EQ(load.Jobs[0].Record.LoudnessTarget, kDefaultLoudnessTarget);
+    EXPECT_TRUE(load.Jobs[0].Record.CopyFittingStreams);
 }
 
 // A list written by the first version, whose keys were the edit dialog's control names and whose

@@ -106,8 +106,8 @@ TEST_F(CliTest, AnEarlyStopExitsOneAndSaysStopped) {
     for (const int delayMs : {0, 20, 50, 100, 150, 250}) {
         SCOPED_TRACE(delayMs);
         const std::string out = Folder("out" + std::to_string(delayMs));
-        const pid_t pid = Start({"convert", "--profile", "MP4/MP4 H.264 Original Size", "--output",
-                                 out, in + "/clip.mp4", in + "/clip.mp4"});
+        const pid_t pid = Start({"convert", "--profile", "MP4/MP4 H.264 Original Size", "--no-copy",
+                                 "--output", out, in + "/clip.mp4", in + "/clip.mp4"});
         ASSERT_TRUE(WaitUntilSignalsAreCaught(pid));
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
         ASSERT_EQ(kill(pid, SIGTERM), 0);
@@ -159,8 +159,9 @@ TEST_F(CliTest, AKilledRunKeepsTheNamedOutputOfAFinishedJob) {
     const std::string in = Folder("in"), out = Folder("out");
     MakeMediaFile(in + "/short.mp4", Clip(1.0));
     MakeMediaFile(in + "/long.mp4", Clip(20.0, 640, 480));
-    const pid_t pid = Start({"convert", "--profile", "MP4/MP4 H.264 Original Size", "--output", out,
-                             in + "/short.mp4", in + "/long.mp4"});
+    // Encoded (not copied), so that the long job is still converting when the kill comes.
+    const pid_t pid = Start({"convert", "--profile", "MP4/MP4 H.264 Original Size", "--no-copy",
+                             "--output", out, in + "/short.mp4", in + "/long.mp4"});
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (ErrSoFar().find("short.mp4: finished") == std::string::npos &&
            std::chrono::steady_clock::now() < deadline)

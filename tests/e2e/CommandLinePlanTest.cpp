@@ -243,8 +243,9 @@ TEST_F(PlanTest, AStoppedBatchLeavesNoWorkingFile) {
     MakeMediaFile(in + "/one.mp4", spec);
     std::filesystem::copy_file(in + "/one.mp4", in + "/two.mp4");
     std::filesystem::copy_file(in + "/one.mp4", in + "/three.mp4");
-    const TCliResult plan = Run({"plan", "--profile", kProfile, "--output", out, in + "/one.mp4",
-                                 in + "/two.mp4", in + "/three.mp4"});
+    // Encoded (the inputs fit the item), so that the jobs are still converting when the stop comes.
+    const TCliResult plan = Run({"plan", "--profile", kProfile, "--no-copy", "--output", out,
+                                 in + "/one.mp4", in + "/two.mp4", in + "/three.mp4"});
     ASSERT_EQ(plan.Status, 0) << plan.Err;
     std::ofstream(Temp.File("plan.txt"), std::ios::binary) << plan.Out;
 

@@ -152,8 +152,9 @@ TEST_F(CliTest, ASilentClipIntoAnAudioProfileSaysItHasNoAudio) {
 TEST_F(CliTest, InterruptStopsAllAndKeepsTheRunningOutput) {
     const std::string in = Folder("in"), out = Folder("out");
     MakeMediaFile(in + "/long.mp4", Spec("", 30, 640, 480));
-    const pid_t pid = Start({"convert", "--profile", "MP4/MP4 H.264 Original Size", "--output", out,
-                             in + "/long.mp4", in + "/long.mp4"});
+    // Encoded (not copied), so that the job is still converting when the interrupt comes.
+    const pid_t pid = Start({"convert", "--profile", "MP4/MP4 H.264 Original Size", "--no-copy",
+                             "--output", out, in + "/long.mp4", in + "/long.mp4"});
     // The first progress line shows the job converting.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (ErrSoFar().find('%') == std::string::npos && std::chrono::steady_clock::now() < deadline)

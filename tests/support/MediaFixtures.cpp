@@ -541,6 +541,58 @@ TMediaFacts ReadMediaFacts(const std::string& path) {
     return facts;
 }
 
+std::vector<int> PacketSizes(const std::string& path, int type) {
+    const TOpenedFile file = OpenForReading(path);
+    AVFormatContext* ic = file.Context.get();
+    const int stream = FF.av_find_best_stream(ic, AVMediaType(type), -1, -1, nullptr, 0);
+    std::vector<int> sizes;
+    TPacketPtr pkt(FF.av_packet_alloc());
+    while (FF.av_read_frame(ic, pkt.get()) >= 0) {
+        if (pkt->stream_index == stream) sizes.push_back(pkt->size);
+        FF.av_packet_unref(pkt.get());
+    }
+    return sizes;
+}
+
+int DecodeErrors(const std::string& path) {
+    const TOpenedFile file = OpenForReading(path);
+    AVFormatContext* ic = file.Context.get();
+    std::vector<TCodecContextPtr> decoders(ic->nb_streams);
+    for (unsigned i = 0; i < ic->nb_streams; ++i) {
+        const AVCodecParameters* par = ic->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO && par->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        const AVCodec* codec = FF.avcodec_find_decoder(par->codec_id);
+        if (codec == nullptr) throw FFmpegException("no decoder for a stream of " + path);
+        decoders[i].reset(FF.avcodec_alloc_context3(codec));
+        FF.avcodec_parameters_to_context(decoders[i].get(), par);
+        TCodecLockGuard lock;
+        Check(FF.avcodec_open2(decoders[i].get(), codec, nullptr), "open a decoder of " + path);
+    }
+    int errors = 0;
+    TPacketPtr pkt(FF.av_packet_alloc());
+    TFramePtr frame(FF.av_frame_alloc());
+    const auto drain = [&](AVCodecContext* dec) {
+        int ret = 0;
+        while ((ret = FF.avcodec_receive_frame(dec, frame.get())) >= 0)
+            FF.av_frame_unref(frame.get());
+        if (ret != AVERROR(EAGAIN) && ret != AVERROR_EOF) ++errors;
+    };
+    while (FF.av_read_frame(ic, pkt.get()) >= 0) {
+        if (AVCodecContext* dec = decoders[unsigned(pkt->stream_index)].get()) {
+            if (FF.avcodec_send_packet(dec, pkt.get()) < 0) ++errors;
+            drain(dec);
+        }
+        FF.av_packet_unref(pkt.get());
+    }
+    for (TCodecContextPtr& dec : decoders)
+        if (dec) {
+            FF.avcodec_send_packet(dec.get(), nullptr);
+            drain(dec.get());
+        }
+    return errors;
+}
+
 TLoudnessMeasure MeasureFileLoudness(const std::string& path) {
     const TOpenedFile file = OpenForReading(path);
     AVFormatContext* ic = file.Context.get();

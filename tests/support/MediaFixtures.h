@@ -115,6 +115,12 @@ struct TMediaFacts {
 // Raises FFmpegException when the file cannot be opened or probed.
 TMediaFacts ReadMediaFacts(const std::string& path);
 
+// The sizes of the packets of the file's first stream of type (AVMediaType), in file order: a
+// stream copied from another file has the same sizes.
+std::vector<int> PacketSizes(const std::string& path, int type);
+// Decodes every video and audio packet of the file; returns how many the decoders refused.
+int DecodeErrors(const std::string& path);
+
 // The integrated loudness and true peak of the file's first audio stream, as the EBU R128 meter of
 // the libraries measures them.
 TLoudnessMeasure MeasureFileLoudness(const std::string& path);

@@ -335,6 +335,8 @@ QWidget* TOptionControls::BuildOthersPage() {
     auto* box = new QVBoxLayout(gbOther);
     chkCopyTimestamp = new QCheckBox(gbOther);
     box->addWidget(chkCopyTimestamp);
+    chkCopyFittingStreams = new QCheckBox(gbOther);
+    box->addWidget(chkCopyFittingStreams);
     auto* loudness = new QHBoxLayout;
     chkNormaliseLoudness = new QCheckBox(gbOther);
     cbxLoudnessTarget = new QComboBox(gbOther);

@@ -112,6 +112,7 @@ struct TOptionControls {
     // 5 Others
     QGroupBox* gbOther;
     QCheckBox* chkCopyTimestamp;
+    QCheckBox* chkCopyFittingStreams;
     QCheckBox* chkNormaliseLoudness;
     QComboBox* cbxLoudnessTarget; // item data: the target in LUFS
 

@@ -203,6 +203,7 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
     c.sEdAddTextTop->setValue(s.TextOverlayTop);
     FTextFont = s.TextOverlayFont;
     c.chkCopyTimestamp->setChecked(s.CopyTimestamps);
+    c.chkCopyFittingStreams->setChecked(s.CopyFittingStreams);
     c.chkNormaliseLoudness->setChecked(s.NormaliseLoudness);
     ShowLoudnessTarget(s.LoudnessTarget);
     ShowTransparentColor();
@@ -250,6 +251,7 @@ TEditSettings TfrmOption::Settings() const {
     s.TextOverlayTop = c.sEdAddTextTop->value();
     s.TextOverlayFont = FTextFont;
     s.CopyTimestamps = c.chkCopyTimestamp->isChecked();
+    s.CopyFittingStreams = c.chkCopyFittingStreams->isChecked();
     s.NormaliseLoudness = c.chkNormaliseLoudness->isChecked();
     s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt();
     return s;

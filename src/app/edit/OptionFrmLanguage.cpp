@@ -109,6 +109,7 @@ void TfrmOption::UpdateLanguage() {
     NameSide(c.sEdAddTextTop, c.gbText, Text("Top"));
     c.gbOther->setTitle(Text("Other"));
     c.chkCopyTimestamp->setText(Text("CopyTimestamp"));
+    c.chkCopyFittingStreams->setText(Text("CopyFittingStreams"));
     c.chkNormaliseLoudness->setText(Text("NormaliseLoudness"));
     c.cbxLoudnessTarget->setAccessibleName(Text("LoudnessTarget"));
     ShowLoudnessTexts();

@@ -92,11 +92,14 @@ QString TFilesModel::BarCaption(TJobState state, const TJobRow& row) {
     const QString& percent = row.SubItems[siProgress].empty()
                                  ? QStringLiteral("0")
                                  : QString::fromStdString(row.SubItems[siProgress]);
+    const std::string& copied = row.CopiedStreams;
     // A job that no run has reached yet shows 0%, like a bar that has not started.
     if (state == TJobState::Running ||
         (state == TJobState::Waiting && row.SubItems[siProgress].empty()))
-        return percent + QLatin1Char('%');
-    return QString::fromStdString(StatusText(state, row.Note));
+        return percent + QLatin1Char('%') +
+               (copied.empty() ? QString() : QStringLiteral(", ") + QString::fromStdString(copied));
+    const bool copiedDone = state == TJobState::Finished && row.Note.empty();
+    return QString::fromStdString(StatusText(state, copiedDone ? copied : row.Note));
 }
 
 QString TFilesModel::StatusDescription(TJobState state, const TJobRow& row) {

@@ -22,6 +22,8 @@ TInputFacts InputFactsOf(TCustomAVProbe& probe) {
         if (video.FrameRate.num > 0 && video.FrameRate.den > 0)
             facts.FrameRate = double(video.FrameRate.num) / video.FrameRate.den;
     }
+    facts.VideoStream = FirstVideoStreamFacts(probe);
+    facts.AudioStream = FirstAudioStreamFacts(probe);
     return facts;
 }
 

@@ -3,6 +3,7 @@
 #include "base/WriterLock.h"
 #include "core/jobs/FinalNames.h"
 #include "core/jobs/InputFacts.h"
+#include "core/jobs/StreamCopyJob.h"
 #include "engine/picture/ImageReader.h"
 
 #include <cerrno>
@@ -51,12 +52,13 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
         record.NormaliseLoudness = true;
         record.LoudnessTarget = *FSettings.LoudnessTarget;
     }
+    record.CopyFittingStreams = FSettings.CopyFittingStreams;
     return record;
 }
 
 TJob BuildJob(const TInputFacts& facts, const TOutFileSet& record,
               const TOutputProfileOptions& profile, const std::string& outputFolder,
-              const TNamesInUse& inUse) {
+              const TNamesInUse& inUse, const std::string& ext) {
     OptionBuildInput input;
     input.Job = record;
     input.Profile = profile;
@@ -77,6 +79,8 @@ TJob BuildJob(const TInputFacts& facts, const TOutFileSet& record,
     job.Record.OutputFileName = output.OutputFileName;
     job.Input = input.Input;
     job.OutputOptions = std::move(output.Options);
+    AppendExtOptions(job.OutputOptions.ExtOptions, ext);
+    job.Copy = ApplyStreamCopy(job.Input, job.Record, job.OutputOptions);
     return job;
 }
 
@@ -96,9 +100,8 @@ TJob TJobBuilder::Make(const std::string& fileName, const TInputFacts& input) co
         [this](const std::string& name) { return FFinalNames.count(name) > 0; },
         [this](const std::string& path) { return FWorkingFiles.count(path) > 0; },
         static_cast<int>(FWorkingFiles.size())};
-    TJob job = BuildJob(input, NewRecord(fileName), FProfile, FSettings.OutputFolder, inUse);
-    AppendExtOptions(job.OutputOptions.ExtOptions, FSettings.Ext);
-    return job;
+    return BuildJob(input, NewRecord(fileName), FProfile, FSettings.OutputFolder, inUse,
+                    FSettings.Ext);
 }
 
 TJob TJobBuilder::MakeClaimed(const std::string& fileName, const TInputFacts& input) {

@@ -20,6 +20,7 @@ struct TJob {
     TInputFacts Input;
     TInputOptions InputOptions;
     TOutputOptions OutputOptions; // FileName: the working file; FinalFileName: the final name
+    TStreamCopyChoice Copy;       // the streams the output takes as they are
 };
 
 // How handing a job to the engine ended.
@@ -41,10 +42,11 @@ struct TJobProfile {
 
 // The job of record (its input, profile and settings; an OutputFileName that is set keeps its base
 // name) from the facts of its opened input, with names no other job holds (files on disk count
-// as well).
+// as well). ext is appended to the output record's ExtOptions. The streams that fit the output
+// are copied when the record allows it.
 TJob BuildJob(const TInputFacts& input, const TOutFileSet& record,
               const TOutputProfileOptions& profile, const std::string& outputFolder,
-              const TNamesInUse& inUse);
+              const TNamesInUse& inUse, const std::string& ext = {});
 
 // The input record the task of record's job opens its input with. It needs nothing of the input
 // itself, so the input can be opened once, by the task, and the job made from what it shows.
@@ -59,6 +61,7 @@ struct TJobSettings {
     std::string Ext; // appended to the output record's ExtOptions
     // Integrated loudness (LUFS) every job's audio is brought to; none: left as it is.
     std::optional<int> LoudnessTarget;
+    bool CopyFittingStreams = true; // streams that fit the output are copied, not encoded
 };
 
 // Builds the jobs of one list in order. Working files and final names are unique against the

@@ -62,6 +62,8 @@ struct TEditSettings {
     int TextOverlayTop = 10;
     TFontDesc TextOverlayFont;
     bool CopyTimestamps = false;
+    // Input streams that already fit the output are copied into it, not encoded again.
+    bool CopyFittingStreams = true;
 
     bool operator==(const TEditSettings&) const = default;
 };

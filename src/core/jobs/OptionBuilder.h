@@ -2,6 +2,7 @@
 
 #include "core/jobs/JobRecord.h"
 #include "core/jobs/OutputNaming.h"
+#include "core/jobs/StreamCopy.h"
 #include "core/profiles/ProfileOptions.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/picture/Bitmap.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace lumavid {
@@ -26,6 +28,9 @@ struct TInputFacts {
     int Width = 0, Height = 0; // first video stream
     double FrameRate = 0;      // first video stream, frames per second; 0 when unknown
     std::string FormatName;    // the input format ("image2" for a picture sequence)
+    // The first video and audio streams, as a copy into the output would take them.
+    std::optional<TVideoStreamFacts> VideoStream;
+    std::optional<TAudioStreamFacts> AudioStream;
 };
 
 // Reads an overlay picture file; returns nothing when the file cannot be read or converted. The

@@ -48,6 +48,7 @@ TJobRow MakeJobRow(const TJob& job) {
     row.SubItems[siFullDuration] = SecondsToTimeStr(fullSeconds);
     row.SubItems[siFileSize] = MegabytesText(fileBytes);
     row.SubItems[siCounter] = "0";
+    row.CopiedStreams = CopiedStreamsText(job.Copy);
     return row;
 }
 

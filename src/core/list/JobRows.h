@@ -32,6 +32,8 @@ struct TJobRow {
     // What the last run made of the job beyond its state: the plain reason of a failure, or why
     // the output of a converted job may be damaged; empty otherwise.
     std::string Note;
+    // The streams the job copies as they are ("video copied"); empty when it encodes them all.
+    std::string CopiedStreams;
     // The figures behind the texts: microseconds to convert (siDuration) and of the whole input
     // (siFullDuration), and the estimated output size in bytes (siOutSize before a run; below 0
     // when the profile sets no rates, which count as -1).

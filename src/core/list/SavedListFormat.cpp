@@ -178,6 +178,7 @@ const std::vector<TField>& Fields() {
             "TextFontStyle", "TextFontStyle",
             [](auto& r) -> auto& { return r.TextOverlayFont.Style; }),
         Field("CopyTimestamps", "chkCopyTimestampChecked", &R::CopyTimestamps),
+        Field("CopyFittingStreams", "CopyFittingStreams", &R::CopyFittingStreams),
     };
     return fields;
 }
