@@ -22,7 +22,12 @@
 #   driver       four 720p clips, two at once, through the desktop program's driver against the
 #                command line's convert --jobs 2, both timed in-process by lumavid-drivebench
 #                (target <= 1.02 wall)
+#   target size  eight clips made at run time (grain, motion and still scenes with a camera's grain;
+#                phone rates such as 90000/2999, odd and upright sizes; mp4, mov, avi, mkv) each
+#                converted to H.264 640x480 at three target sizes by convert --target-size: every
+#                output between 92 % and 100 % of its target (lowest and highest share shown)
 # Usage: bench/run.sh [BUILD_DIR]
+#        ROW=size bench/run.sh [BUILD_DIR]   the target size row alone
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -49,6 +54,7 @@ install_reference_tools() {
 
 build_tools() {
     local targets=(lumavid-cli lumavid-benchrun lumavid-previewbench lumavid-drivebench)
+    [ "${ROW:-}" = size ] && targets=(lumavid-cli)
     [ -n "${BENCHGEN:-}" ] || targets+=(lumavid-benchgen)
     if ! cmake --build "$BUILD" --target "${targets[@]}"; then
         echo "bench: cannot build ${targets[*]} in $BUILD" >&2
@@ -221,6 +227,33 @@ list_row() {
 # One lumavid-drivebench conversion of files with $PROFILE, repeated $REPEAT times: prints
 # "seconds kbytes", the summed conversion times and the largest peak resident set size the tool
 # reports.
+# Every clip of $WORK/sized at each target: the share of its target each output reached.
+size_row() {
+    local out=$WORK/sized-out input target bytes share shares=() over=0 runs=0
+    [ -d "$WORK/sized" ] || "$GEN" sized "$WORK/sized"
+    for input in "$WORK"/sized/*; do
+        for target in 400000 1000000 2500000; do
+            runs=$((runs + 1))
+            rm -rf "$out" && mkdir -p "$out"
+            if ! "$CLI" convert --profile "MP4/MP4 H.264 640x480" --output "$out" \
+                --target-size "$target" "$input" >/dev/null 2>"$WORK/last.err"; then
+                echo "bench: failed: $(basename "$input") at $target bytes" >&2
+                cat "$WORK/last.err" >&2
+                over=$((over + 1))
+                continue
+            fi
+            bytes=$(stat -c %s "$out"/*.mp4)
+            share=$(awk -v b="$bytes" -v t="$target" 'BEGIN { printf "%.1f\n", 100 * b / t }')
+            shares+=("$share")
+            awk -v s="$share" 'BEGIN { exit !(s < 92 || s > 100) }' && over=$((over + 1))
+            printf '  %-16s %8d bytes: %5s %%\n' "$(basename "$input")" "$target" "$share"
+        done
+    done
+    row "target size 8 clips x 3 (%)" "$(printf '%s\n' "${shares[@]}" | sort -g | head -n 1)" \
+        "$(printf '%s\n' "${shares[@]}" | sort -g | tail -n 1)" - - \
+        "lowest, highest; target 92..100; $over of $runs outside or failed"
+}
+
 PROFILE="FLV / SWF (Flash)/FLV 320x240"
 drive() {
     local jobs=$1 mode=$2 out=$WORK/out total=0 kb=0 secs peak
@@ -260,6 +293,16 @@ drive_pairs() {
         - - "$target; last pair ${as}s/${bs}s"
 }
 
+if [ "${ROW:-}" = size ]; then
+    build_tools
+    mkdir -p "$WORK"
+    export HOME=$WORK/home XDG_CONFIG_HOME=$WORK/home/.config
+    mkdir -p "$HOME"
+    row "benchmark" "min" "max" "" "" "notes"
+    size_row
+    exit 0
+fi
+
 install_reference_tools
 build_tools
 make_media
@@ -282,6 +325,7 @@ plan_row
 merge_row "merge 3 / convert 3, H.264" "MP4/MP4 H.264 640x480"
 merge_row "merge 3 / convert 3, FLV" "FLV / SWF (Flash)/FLV 320x240"
 probe_row
+size_row
 list_row
 echo "desktop driver from 720p clips (preview: WMV 1280x720, driver: FLV 320x240), medians of $PAIRS pairs"
 row "benchmark" "wall" "RSS +KB" "" "" "notes"

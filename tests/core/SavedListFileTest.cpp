@@ -71,6 +71,7 @@ std::vector<TSavedJob> SampleJobs() {
     r.TextFontDalog = {MakeColor(9, 8, 7), "DejaVu Sans", 22, TFontStyles(3)};
     r.NormaliseLoudness = true;
     r.LoudnessTarget = -23;
+    r.TargetSizeBytes = 25000000;
 
     std::vector<TSavedJob> jobs{job};
     TJobState states[] = {TJobState::Waiting, TJobState::Finished, TJobState::Failed,
@@ -88,7 +89,8 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
     EXPECT_TRUE(text.starts_with("LumavidJobList 1\n"));
     EXPECT_NE(text.find("edtDelphiHookTxtText=line one%0Aline two%0D%0A%09tabbed\n"),
               std::string::npos);
-    EXPECT_NE(text.find("\nNormaliseLoudness=1\nLoudnessTarget=-23\n"), std::string::npos);
+    EXPECT_NE(text.find("\nNormaliseLoudness=1\nLoudnessTarget=-23\nTargetSizeBytes=25000000\n"),
+              std::string::npos);
 
     // A save cut off by a crash left its temporary file; other files stay.
     for (const char* name : {"data/.JobList.dat.Ab12Cd", "data/.JobList.dat.bad", "data/notes"})
@@ -107,7 +109,8 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
     EXPECT_EQ(store.Load().Kind, TSavedListLoad::TKind::None);
 }
 
-// A list saved before loudness normalisation existed reads with it off, at the start target.
+// A list saved before loudness normalisation existed reads with it off, at the start target; one
+// saved before target sizes existed reads without a target.
 TEST_F(SavedListFileTest, AListWithoutTheLoudnessFieldsReadsWithNormalisationOff) {
     const std::string path = File("JobList.dat");
     Write(path, "LumavidJobList 1\nJob\nState=waiting\nFileName=/in/a.mp4\nEnd 1\n");
@@ -116,6 +119,7 @@ TEST_F(SavedListFileTest, AListWithoutTheLoudnessFieldsReadsWithNormalisationOff
     ASSERT_EQ(load.Jobs.size(), 1u);
     EXPECT_FALSE(load.Jobs[0].Record.NormaliseLoudness);
     EXPECT_EQ(load.Jobs[0].Record.LoudnessTarget, kDefaultLoudnessTarget);
+    EXPECT_EQ(load.Jobs[0].Record.TargetSizeBytes, 0);
 }
 
 // A list that cannot be read is moved aside untouched and never taken for an empty one.

@@ -65,7 +65,8 @@ TEST_F(PlanTest, EachCommandGivesConvertTheOptionsAndOneFile) {
     const std::string relativeOut = std::filesystem::relative(out, cwd).string();
     const std::vector<std::string> options = {"--start",         "0.5",   "--end",      "1.25",
                                               "--ext",           ext,     "--loudness", "-23",
-                                              "--print-options", "--null"};
+                                              "--target-size",   "2.5M",  "--print-options",
+                                              "--null"};
 
     std::vector<std::string> args = PlanArgs(relativeOut, files, options);
     args.erase(args.begin()); // the program, found by its name on PATH
@@ -88,7 +89,8 @@ TEST_F(PlanTest, EachCommandGivesConvertTheOptionsAndOneFile) {
         EXPECT_EQ(words,
                   std::vector<std::string>({"convert", "--profile", kProfile, "--output", out,
                                             "--start", "0.5", "--end", "1.25", "--ext", ext,
-                                            "--loudness", "-23", "--print-options", "--", file}));
+                                            "--loudness", "-23", "--target-size", "2500000",
+                                            "--print-options", "--", file}));
     }
 }
 

@@ -47,6 +47,7 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
         record.trcPreviewSelEnd = *FSettings.ClipEnd;
         record.chkCutClipChecked = true;
     }
+    record.TargetSizeBytes = FSettings.TargetSizeBytes;
     if (FSettings.LoudnessTarget) {
         record.NormaliseLoudness = true;
         record.LoudnessTarget = *FSettings.LoudnessTarget;

@@ -59,6 +59,8 @@ struct TJobSettings {
     std::string Ext; // appended to the output record's ExtOptions
     // Integrated loudness (LUFS) every job's audio is brought to; none: left as it is.
     std::optional<int> LoudnessTarget;
+    // Bytes every job's output may take; 0: no target.
+    std::int64_t TargetSizeBytes = 0;
 };
 
 // Builds the jobs of one list in order. Working files and final names are unique against the

@@ -132,6 +132,7 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
         r.AudioVolume = ParseInteger(job.edtAudioVolumeText).value_or(-1);
     r.NormaliseLoudness = job.NormaliseLoudness;
     r.LoudnessTarget = job.LoudnessTarget;
+    r.TargetSizeBytes = job.TargetSizeBytes;
     if (job.grpAspectRatioItemIndex > 0 &&
         job.grpAspectRatioItemIndex < int(std::size(kAspectTexts)))
         r.FrameAspectRatio = kAspectTexts[job.grpAspectRatioItemIndex];

@@ -119,6 +119,7 @@ const std::vector<TField>& Fields() {
         Field("edtAudioVolumeText", &R::edtAudioVolumeText),
         Field("NormaliseLoudness", &R::NormaliseLoudness),
         Field("LoudnessTarget", &R::LoudnessTarget),
+        Field("TargetSizeBytes", &R::TargetSizeBytes),
         Field("chkCropChecked", &R::chkCropChecked),
         Field("edtCropTopText", &R::edtCropTopText),
         Field("edtCropBottomText", &R::edtCropBottomText),
