@@ -81,9 +81,9 @@ TEST(SizeTargetTest, SizesReadInDecimalUnitsAndTheTwoPassEncodersAreKnown) {
     EXPECT_EQ(SizeText(25000000), "25.00 MB");
     EXPECT_EQ(SizeText(740500), "740.5 kB");
     EXPECT_EQ(SizeText(812), "812 bytes");
-    for (const char* name : {"libx264", "libx265", "libvpx", "libvpx-vp9", "mpeg4"})
+    for (const char* name : {"libx264", "libx265", "libvpx", "libvpx-vp9"})
         EXPECT_TRUE(RunsTwoPasses(name)) << name;
-    for (const char* name : {"", "flv", "mpeg2video", "h264_vaapi"})
+    for (const char* name : {"", "mpeg4", "flv", "mpeg2video", "h264_vaapi"})
         EXPECT_FALSE(RunsTwoPasses(name)) << name;
 }
 

@@ -124,6 +124,16 @@ void TFFmpeg::ConvertToSize() {
     budget.Seconds = c.TotalOutputDuration() > 0 ? double(c.TotalOutputDuration()) / 1e6 : 0;
     budget.AudioBitRate = demand.AudioBitRate;
     const auto log = [&c](const std::string& text) { GlobalLogger().Log(&c, llInfo, text); };
+    const auto written = [&c] {
+        const std::vector<std::filesystem::path> files = c.OutputFilePaths();
+        return files.empty() ? std::int64_t(-1) : FileBytes(files.front());
+    };
+    // A stopped run keeps its output, only shorter; never one over the target.
+    const auto stopped = [&] {
+        if (c.Finished()) return false;
+        if (written() > budget.TargetBytes) c.FDiscardOutputs = true;
+        return true;
+    };
 
     std::int64_t rate = 0;
     if (!demand.VideoEncoder.empty()) {
@@ -139,34 +149,33 @@ void TFFmpeg::ConvertToSize() {
                       static_cast<long long>(rate / 1000)));
         Refill(EncodeRecord(base, demand.VideoEncoder, rate, 1, &*logs));
         c.Transcode();
-        if (!c.Finished()) return; // stopped
+        if (stopped()) return;
     }
     for (int encode = 0;; ++encode) {
         if (rate > 0)
             Refill(EncodeRecord(base, demand.VideoEncoder, rate, twoPass ? 2 : 0,
                                 logs ? &*logs : nullptr));
         c.Transcode();
-        if (!c.Finished()) return; // stopped: the output is valid, only shorter
-        const std::vector<std::filesystem::path> files = c.OutputFilePaths();
-        const std::int64_t written = files.empty() ? -1 : FileBytes(files.front());
+        if (stopped()) return;
+        const std::int64_t bytes = written();
         log(FormatStr("Target size %s: %s written at %lld kbit/s",
-                      SizeText(budget.TargetBytes).c_str(), SizeText(written).c_str(),
+                      SizeText(budget.TargetBytes).c_str(), SizeText(bytes).c_str(),
                       static_cast<long long>(rate / 1000)));
-        const bool over = written > budget.TargetBytes;
+        const bool over = bytes > budget.TargetBytes;
         // A file that fits is kept unless it is the first and uses its room poorly: then two
         // encodes are left to correct the next one if it comes out over.
-        const bool poor = written < std::llround(double(budget.TargetBytes) * kSizeTargetLeast);
+        const bool poor = bytes < std::llround(double(budget.TargetBytes) * kSizeTargetLeast);
         if (!over && (!poor || encode > 0 || rate == 0)) return;
         if (over && (rate == 0 || encode == kSizeTargetRetries)) {
             c.FFinished = false;
             c.FDiscardOutputs = true;
-            throw FFmpegException("The output came out at " + SizeText(written) +
+            throw FFmpegException("The output came out at " + SizeText(bytes) +
                                   ", over its target size of " + SizeText(budget.TargetBytes) +
                                   (rate == 0 ? std::string(" (no encoded video to lower)")
                                              : " after " + std::to_string(encode + 1) +
                                                    " encodes"));
         }
-        rate = AdjustedVideoBitRate(budget, rate, written, c.Fvideo_size);
+        rate = AdjustedVideoBitRate(budget, rate, bytes, c.Fvideo_size);
     }
 }
 

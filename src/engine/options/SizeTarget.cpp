@@ -69,8 +69,11 @@ std::string SizeText(std::int64_t bytes) {
     return text;
 }
 
+// Not mpeg4: when its second pass cannot reach the rate, its set-up fails and the libraries'
+// clean-up after that failure frees its rate equation twice, which ends the process. One pass
+// at the rate, measured and corrected, serves it as it serves the encoders without passes.
 bool RunsTwoPasses(const std::string& encoderName) {
-    for (const char* name : {"libx264", "libx265", "libvpx", "libvpx-vp9", "mpeg4"})
+    for (const char* name : {"libx264", "libx265", "libvpx", "libvpx-vp9"})
         if (encoderName == name) return true;
     return false;
 }
