@@ -7,7 +7,8 @@
 //   lumavid-benchgen parts FOLDER   three 10 s parts to merge, each of another container, picture
 //                                   size, frame rate and sound: part1.mp4, part2.mkv, part3.avi
 //   lumavid-benchgen sized FOLDER   eight clips of 6 to 8 s to fit target sizes: grain, motion and
-//                                   still scenes, at phone rates and odd sizes, in several containers
+//                                   still scenes, at phone rates and odd sizes, in several
+//                                   containers
 
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
@@ -128,9 +129,10 @@ void MakeSizedClips(const std::string& folder) {
 }
 
 int Usage() {
-    std::fputs("usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT | parts FOLDER |\n"
-               "                        sized FOLDER\n",
-               stderr);
+    std::fputs(
+        "usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT | parts FOLDER |\n"
+        "                        sized FOLDER\n",
+        stderr);
     return 2;
 }
 

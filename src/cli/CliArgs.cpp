@@ -89,9 +89,15 @@ std::int64_t ReadTargetSize(const std::string& text) {
         scale = 1;
     else if (unit.size() == 1)
         switch (std::toupper(static_cast<unsigned char>(unit[0]))) {
-        case 'K': scale = 1e3; break;
-        case 'M': scale = 1e6; break;
-        case 'G': scale = 1e9; break;
+        case 'K':
+            scale = 1e3;
+            break;
+        case 'M':
+            scale = 1e6;
+            break;
+        case 'G':
+            scale = 1e9;
+            break;
         }
     const double bytes = value * scale;
     if (ec != std::errc() || scale == 0 || !std::isfinite(bytes) || bytes < 1 || bytes > 1e15)

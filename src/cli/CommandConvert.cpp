@@ -97,9 +97,9 @@ void ReportSizeReached(const std::string& fileName, std::int64_t target) {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(NativeFileName(fileName), error);
     if (error) return;
-    std::fprintf(stderr, "%s: %s, %.1f %% of the target size of %s\n",
-                 FileNameOf(fileName).c_str(), SizeText(std::int64_t(bytes)).c_str(),
-                 100.0 * double(bytes) / double(target), SizeText(target).c_str());
+    std::fprintf(stderr, "%s: %s, %.1f %% of the target size of %s\n", FileNameOf(fileName).c_str(),
+                 SizeText(std::int64_t(bytes)).c_str(), 100.0 * double(bytes) / double(target),
+                 SizeText(target).c_str());
 }
 
 // Deals with each job's output once, as the job's end is taken up: the output takes its final

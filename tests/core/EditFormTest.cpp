@@ -157,7 +157,7 @@ TEST(EditForm, ChecksFindTheFirstProblem) {
 TEST(EditForm, TargetSizeFieldReadsMegabytesAndShowsThemAgain) {
     const std::pair<const char*, std::int64_t> texts[] = {
         {"25", 25000000}, {"1,5", 1500000}, {" 0.4 ", 400000}, {"0.000001", 1},
-        {"", 0},          {"0", 0},         {"abc", 0},         {"2M", 0}};
+        {"", 0},          {"0", 0},         {"abc", 0},        {"2M", 0}};
     for (const auto& [text, bytes] : texts)
         EXPECT_EQ(TargetSizeBytesOfText(text), bytes) << text;
     EXPECT_EQ(TargetSizeText(1500000), "1.5");

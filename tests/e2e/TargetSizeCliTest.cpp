@@ -45,12 +45,12 @@ TEST_F(TargetSizeCliTest, VariedClipsLandBetween92And100PercentOfTheirTarget) {
         std::int64_t TargetBytes;
         std::vector<std::string> Trim; // --start and --end, or nothing
     };
+    const std::vector<std::string> cut = {"--start", "2", "--end", "5"}; // three seconds of seven
     const std::vector<TCase> cases = {
         {"noise.mp4", Clip(TPictureKind::Noise, 3), "400K", 400000, {}},
         {"still.mkv", still, "150K", 150000, {}},
         {"phone.mp4", phone, "0.25M", 250000, {}},
-        {"trimmed.mp4", Clip(TPictureKind::Moving, 7), "180000", 180000,
-         {"--start", "2", "--end", "5"}},
+        {"cut.mp4", Clip(TPictureKind::Moving, 7), "180000", 180000, cut},
     };
     const std::string in = Folder("in");
     for (const TCase& c : cases) {
@@ -58,13 +58,14 @@ TEST_F(TargetSizeCliTest, VariedClipsLandBetween92And100PercentOfTheirTarget) {
         const std::string input = in + "/" + c.Input;
         MakeMediaFile(input, c.Spec);
         const std::string out = Folder(std::string("out-") + c.Input);
-        std::vector<std::string> args = {"convert",  "--profile",     kProfile, "--output",
-                                         out,        "--target-size", c.Target};
+        std::vector<std::string> args = {"convert", "--profile",     kProfile, "--output",
+                                         out,       "--target-size", c.Target};
         args.insert(args.end(), c.Trim.begin(), c.Trim.end());
         args.push_back(input);
         const TCliResult r = Run(args);
         ASSERT_EQ(r.Status, 0) << r.Err;
-        const std::string output = out + "/" + std::filesystem::path(c.Input).stem().string() + ".mp4";
+        const std::string output =
+            out + "/" + std::filesystem::path(c.Input).stem().string() + ".mp4";
         const double share = double(FileBytes(output)) / double(c.TargetBytes);
         std::printf("%-12s target %7lld bytes: %5.1f %%\n", c.Input,
                     static_cast<long long>(c.TargetBytes), 100 * share);
@@ -92,8 +93,8 @@ TEST_F(TargetSizeCliTest, ATargetTheAudioAloneFillsIsRefusedBeforeAnythingIsEnco
 TEST_F(TargetSizeCliTest, ASizeThatDoesNotReadIsAUsageError) {
     for (const char* size : {"0", "25X", "-5M", "M", "25MB"}) {
         SCOPED_TRACE(size);
-        const TCliResult r = Run(
-            {"convert", "--profile", kProfile, "--output", Folder("out"), "--target-size", size, "x.mp4"});
+        const TCliResult r = Run({"convert", "--profile", kProfile, "--output", Folder("out"),
+                                  "--target-size", size, "x.mp4"});
         EXPECT_EQ(r.Status, 2);
         EXPECT_THAT(r.Err, HasSubstr("--target-size needs a size such as 25M"));
     }

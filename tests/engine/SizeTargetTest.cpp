@@ -65,7 +65,8 @@ TEST(SizeTargetTest, AnEncodeAgainScalesTheVideoSoThatTheFileLandsOnTheAimedShar
                            TCase{1000001, 820000}}) {
         SCOPED_TRACE(c.File);
         const std::int64_t adjusted = AdjustedVideoBitRate(budget, rate, c.File, c.Video);
-        const double again = double(c.File - c.Video) + double(c.Video) * double(adjusted) / double(rate);
+        const double again =
+            double(c.File - c.Video) + double(c.Video) * double(adjusted) / double(rate);
         EXPECT_NEAR(again / double(budget.TargetBytes), kSizeTargetAim, 0.001);
     }
     // Over with no video counted: still lowered, so that the next encode gets smaller.

@@ -37,7 +37,7 @@ private:
 enum class TPictureKind {
     Moving, // a gradient with a white square that moves one step per frame
     Noise,  // grain over the moving picture, new in every frame: what costs an encoder most
-    Still,  // the first moving picture held, with a camera's faint grain: what costs an encoder least
+    Still,  // the first picture held, with a camera's faint grain: what costs an encoder least
 };
 
 // What MakeMediaFile writes: a drawn test picture (see TPictureKind) and a sine tone.

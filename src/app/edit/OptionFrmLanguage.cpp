@@ -156,7 +156,8 @@ QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& setti
     case TEditProblem::TargetSize: {
         TEditCheckFacts facts;
         CheckFactsOfTargetSize(facts);
-        return Text("ErrTargetSize").arg(QString::fromStdString(TargetSizeProblemOf(settings, facts)));
+        return Text("ErrTargetSize")
+            .arg(QString::fromStdString(TargetSizeProblemOf(settings, facts)));
     }
     }
     return {};

@@ -6,8 +6,8 @@ namespace lumavid {
 
 std::string TargetSizeProblem(const TOutputOptions& output, const TInputFacts& input) {
     if (output.TargetSizeBytes <= 0) return {};
-    const std::int64_t duration = output.TimeLength != kNoTimestamp ? output.TimeLength
-                                                                      : input.Duration;
+    const std::int64_t duration =
+        output.TimeLength != kNoTimestamp ? output.TimeLength : input.Duration;
     const bool audio = input.HasAudio && !output.DisableAudio;
     if (duration <= 0 || (audio && output.AudioBitrate <= 0)) return {};
     TSizeBudget budget;

@@ -82,8 +82,8 @@ TOutputOptions EncodeRecord(const TOutputOptions& base, const std::string& encod
     // These encoders keep their statistics in a file of their own.
     if (encoder == "libx264") ext += "stats=" + logs->File("x264.log") + "\n";
     if (encoder == "libx265")
-        ext += "x265-params=pass=" + std::to_string(pass) + ":stats=" + logs->File("x265.log") +
-               "\n";
+        ext +=
+            "x265-params=pass=" + std::to_string(pass) + ":stats=" + logs->File("x265.log") + "\n";
     return record;
 }
 
@@ -145,8 +145,8 @@ void TFFmpeg::ConvertToSize() {
     std::optional<TPassLogFolder> logs;
     if (twoPass) {
         logs.emplace();
-        log(FormatStr("Target size %s: first pass at %lld kbit/s", SizeText(budget.TargetBytes).c_str(),
-                      static_cast<long long>(rate / 1000)));
+        log(FormatStr("Target size %s: first pass at %lld kbit/s",
+                      SizeText(budget.TargetBytes).c_str(), static_cast<long long>(rate / 1000)));
         Refill(EncodeRecord(base, demand.VideoEncoder, rate, 1, &*logs));
         c.Transcode();
         if (stopped()) return;
@@ -171,9 +171,9 @@ void TFFmpeg::ConvertToSize() {
             c.FDiscardOutputs = true;
             throw FFmpegException("The output came out at " + SizeText(bytes) +
                                   ", over its target size of " + SizeText(budget.TargetBytes) +
-                                  (rate == 0 ? std::string(" (no encoded video to lower)")
-                                             : " after " + std::to_string(encode + 1) +
-                                                   " encodes"));
+                                  (rate == 0
+                                       ? std::string(" (no encoded video to lower)")
+                                       : " after " + std::to_string(encode + 1) + " encodes"));
         }
         rate = AdjustedVideoBitRate(budget, rate, bytes, c.Fvideo_size);
     }

@@ -31,7 +31,8 @@ std::int64_t AudioBytes(const TSizeBudget& budget) {
 
 std::optional<std::int64_t> VideoBitRateFor(const TSizeBudget& budget) {
     if (budget.Seconds <= 0 || budget.TargetBytes <= 0) return std::nullopt;
-    const double videoBytes = double(budget.TargetBytes) * kSizeTargetAim - double(AudioBytes(budget)) -
+    const double videoBytes = double(budget.TargetBytes) * kSizeTargetAim -
+                              double(AudioBytes(budget)) -
                               double(ContainerAllowance(budget.TargetBytes));
     const auto rate = std::llround(videoBytes * 8 / budget.Seconds);
     if (rate < kLeastVideoBitRate) return std::nullopt;
@@ -54,8 +55,8 @@ std::string SizeTargetProblem(const TSizeBudget& budget) {
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f s", budget.Seconds);
     return "the audio alone (" + std::to_string(budget.AudioBitRate / 1000) + " kbit/s for " +
-           seconds + ": " + SizeText(AudioBytes(budget)) +
-           ") does not fit in the target size of " + SizeText(budget.TargetBytes);
+           seconds + ": " + SizeText(AudioBytes(budget)) + ") does not fit in the target size of " +
+           SizeText(budget.TargetBytes);
 }
 
 std::string SizeText(std::int64_t bytes) {
