@@ -13,8 +13,8 @@ namespace lumavid {
 // Share of the target an encode aims at: the rate control of the encoders strays by a few percent.
 inline constexpr double kSizeTargetAim = 0.96;
 // Below this share of the target a file uses its room poorly: the first encode is done again.
-inline constexpr double kSizeTargetLeast = 0.92;
-// Encodes again after the first, when the file came out over its target (or, after the first,
+inline constexpr double kSizeTargetLeast = 0.94;
+// Encodes again after the first, when the file came out over its target (or, the first time,
 // under kSizeTargetLeast of it).
 inline constexpr int kSizeTargetRetries = 2;
 
