@@ -7,6 +7,9 @@
 //   lumavid-benchgen small FOLDER N N files of 0.2 s, 160x120, MPEG-4 + AAC in MP4
 //   lumavid-benchgen parts FOLDER   three 10 s parts to merge, each of another container, picture
 //                                   size, frame rate and sound: part1.mp4, part2.mkv, part3.avi
+//   lumavid-benchgen sized FOLDER   eight clips of 6 to 8 s to fit target sizes: grain, motion and
+//                                   still scenes, at phone rates and odd sizes, in several
+//                                   containers
 
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
@@ -92,9 +95,49 @@ void MakeParts(const std::string& folder) {
     MakeMediaFile(folder + "/part3.avi", avi);
 }
 
+void MakeSizedClips(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const auto clip = [](TPictureKind picture, int width, int height, AVRational rate,
+                         double seconds) {
+        TMediaSpec spec;
+        spec.VideoCodec = "libx264";
+        spec.AudioCodec = "aac";
+        spec.Picture = picture;
+        spec.Width = width;
+        spec.Height = height;
+        spec.FrameRate = rate;
+        spec.Duration = seconds;
+        return spec;
+    };
+    using P = TPictureKind;
+    TMediaSpec phone = clip(P::Moving, 360, 640, {90000, 2999}, 8); // upright, as phones film
+    TMediaSpec phoneStill = clip(P::Still, 202, 360, {30000, 1001}, 7);
+    phoneStill.Container = "mov";
+    TMediaSpec grainMono = clip(P::Noise, 478, 270, {15, 1}, 8);
+    grainMono.Channels = 1;
+    grainMono.SampleRate = 48000;
+    TMediaSpec avi = clip(P::Moving, 640, 360, {24000, 1001}, 8);
+    avi.VideoCodec = "mpeg4";
+    avi.AudioCodec = "libmp3lame";
+    TMediaSpec fast = clip(P::Moving, 854, 480, {50, 1}, 6);
+    fast.Container = "matroska";
+    const std::pair<const char*, TMediaSpec> clips[] = {
+        {"grain.mp4", clip(P::Noise, 640, 360, {25, 1}, 8)},
+        {"motion.mp4", clip(P::Moving, 1280, 720, {30, 1}, 8)},
+        {"still.mp4", clip(P::Still, 1280, 720, {25, 1}, 8)},
+        {"phone.mp4", phone},
+        {"phone-still.mov", phoneStill},
+        {"grain-mono.mp4", grainMono},
+        {"motion.avi", avi},
+        {"fast.mkv", fast},
+    };
+    for (const auto& [name, spec] : clips)
+        MakeMediaFile(folder + "/" + name, spec);
+}
+
 int Usage() {
-    std::fputs("usage: lumavid-benchgen clip FILE | fitting FILE | wav FILE | small FOLDER COUNT |"
-               " parts FOLDER\n",
+    std::fputs("usage: lumavid-benchgen clip FILE | fitting FILE | wav FILE | small FOLDER COUNT |\n"
+               "                        parts FOLDER | sized FOLDER\n",
                stderr);
     return 2;
 }
@@ -117,6 +160,8 @@ int main(int argc, char** argv) {
             MakeMediaFile(argv[2], WavSpec());
         else if (what == "parts")
             MakeParts(argv[2]);
+        else if (what == "sized")
+            MakeSizedClips(argv[2]);
         else if (what == "small" && argc == 4)
             MakeSmallFiles(argv[2], std::atoi(argv[3]));
         else

@@ -25,7 +25,11 @@
 #   copy         a 20 s 1280x720 H.264/AAC MP4 into "MKV H.264 Original Size", which it fits, its
 #                streams copied, against the same job with --no-copy (target >= 20 times faster;
 #                both outputs as long as the input and decoding without error)
-# Usage: bench/run.sh [BUILD_DIR]; ONLY=copy bench/run.sh [BUILD_DIR] runs that row alone.
+#   target size  eight clips made at run time (grain, motion and still scenes with a camera's grain;
+#                phone rates such as 90000/2999, odd and upright sizes; mp4, mov, avi, mkv) each
+#                converted to H.264 640x480 at three target sizes by convert --target-size: every
+#                output between 92 % and 100 % of its target (lowest and highest share shown)
+# Usage: bench/run.sh [BUILD_DIR]; ONLY=ROW bench/run.sh [BUILD_DIR] runs one row alone (copy, size).
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -224,6 +228,33 @@ list_row() {
 # One lumavid-drivebench conversion of files with $PROFILE, repeated $REPEAT times: prints
 # "seconds kbytes", the summed conversion times and the largest peak resident set size the tool
 # reports.
+# Every clip of $WORK/sized at each target: the share of its target each output reached.
+size_row() {
+    local out=$WORK/sized-out input target bytes share shares=() over=0 runs=0
+    [ -d "$WORK/sized" ] || "$GEN" sized "$WORK/sized"
+    for input in "$WORK"/sized/*; do
+        for target in 400000 1000000 2500000; do
+            runs=$((runs + 1))
+            rm -rf "$out" && mkdir -p "$out"
+            if ! "$CLI" convert --profile "MP4/MP4 H.264 640x480" --output "$out" \
+                --target-size "$target" "$input" >/dev/null 2>"$WORK/last.err"; then
+                echo "bench: failed: $(basename "$input") at $target bytes" >&2
+                cat "$WORK/last.err" >&2
+                over=$((over + 1))
+                continue
+            fi
+            bytes=$(stat -c %s "$out"/*.mp4)
+            share=$(awk -v b="$bytes" -v t="$target" 'BEGIN { printf "%.1f\n", 100 * b / t }')
+            shares+=("$share")
+            awk -v s="$share" 'BEGIN { exit !(s < 92 || s > 100) }' && over=$((over + 1))
+            printf '  %-16s %8d bytes: %5s %%\n' "$(basename "$input")" "$target" "$share"
+        done
+    done
+    row "target size 8 clips x 3 (%)" "$(printf '%s\n' "${shares[@]}" | sort -g | head -n 1)" \
+        "$(printf '%s\n' "${shares[@]}" | sort -g | tail -n 1)" - - \
+        "lowest, highest; target 92..100; $over of $runs outside or failed"
+}
+
 PROFILE="FLV / SWF (Flash)/FLV 320x240"
 drive() {
     local jobs=$1 mode=$2 out=$WORK/out total=0 kb=0 secs peak
@@ -323,6 +354,7 @@ merge_row "merge 3 / convert 3, H.264" "MP4/MP4 H.264 640x480"
 merge_row "merge 3 / convert 3, FLV" "FLV / SWF (Flash)/FLV 320x240"
 probe_row
 copy_row
+size_row
 list_row
 echo "desktop driver from 720p clips (preview: WMV 1280x720, driver: FLV 320x240), medians of $PAIRS pairs"
 row "benchmark" "wall" "RSS +KB" "" "" "notes"

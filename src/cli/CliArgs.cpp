@@ -1,6 +1,7 @@
 #include "cli/CliArgs.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -30,6 +31,7 @@ const std::map<std::string, TOptionRule>& OptionRules() {
         {"--ext", {okValue, {C::Convert, C::Plan}}},
         {"--loudness", {okValue, {C::Convert, C::Plan}}},
         {"--no-copy", {okFlag, {C::Convert, C::Plan}}},
+        {"--target-size", {okValue, {C::Convert, C::Plan}}},
         {"--print-options", {okFlag, {C::Convert, C::Plan}}},
         {"--null", {okFlag, {C::Plan}}},
     };
@@ -78,6 +80,33 @@ int ReadLoudness(const std::string& text) {
     return value;
 }
 
+// A size in bytes: a number, whole or not, with K, M or G for 1000, 1000000 or 1000000000 bytes.
+std::int64_t ReadTargetSize(const std::string& text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    const std::string unit(end, text.data() + text.size());
+    double scale = 0;
+    if (unit.empty())
+        scale = 1;
+    else if (unit.size() == 1)
+        switch (std::toupper(static_cast<unsigned char>(unit[0]))) {
+        case 'K':
+            scale = 1e3;
+            break;
+        case 'M':
+            scale = 1e6;
+            break;
+        case 'G':
+            scale = 1e9;
+            break;
+        }
+    const double bytes = value * scale;
+    if (ec != std::errc() || scale == 0 || !std::isfinite(bytes) || bytes < 1 || bytes > 1e15)
+        throw TUsageError("--target-size needs a size such as 25M, 500K or 2G, not \"" + text +
+                          "\"");
+    return std::llround(bytes);
+}
+
 void StoreOption(TCliArguments& out, const std::string& name, const std::string& value) {
     if (name == "--profile")
         out.Profile = value;
@@ -95,6 +124,8 @@ void StoreOption(TCliArguments& out, const std::string& name, const std::string&
         out.Loudness = ReadLoudness(value);
     else if (name == "--no-copy")
         out.CopyFittingStreams = false;
+    else if (name == "--target-size")
+        out.TargetSizeBytes = ReadTargetSize(value);
     else if (name == "--print-options")
         out.PrintOptions = true;
     else if (name == "--null")
@@ -160,18 +191,21 @@ const char* UsageText() {
            "       lumavid-cli probe FILE...\n"
            "       lumavid-cli convert --profile \"Category/Item\" [--output DIR] [--jobs N]\n"
            "                           [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                           [--loudness LUFS] [--no-copy] [--print-options] FILE...\n"
+           "                           [--loudness LUFS] [--no-copy] [--target-size SIZE]\n"
+           "                           [--print-options] FILE...\n"
            "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n"
            "       lumavid-cli plan --profile \"Category/Item\" [--output DIR]\n"
            "                        [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                        [--loudness LUFS] [--no-copy] [--print-options] [--null]\n"
-           "                        FILE...\n"
+           "                        [--loudness LUFS] [--no-copy] [--target-size SIZE]\n"
+           "                        [--print-options] [--null] FILE...\n"
            "           prints one convert command per file, for GNU parallel (--null: ended\n"
            "           in NUL, for parallel -0)\n"
            "       --loudness LUFS: the audio measured, then brought to this integrated loudness\n"
            "           (-16 for listening, -23 for broadcast), its true peak at most -1.5 dBTP\n"
            "       --no-copy: every stream is encoded; without it a stream that already fits the\n"
-           "           output (codec, size, rate, bit rate ...) is copied as it is\n";
+           "           output (codec, size, rate, bit rate ...) is copied as it is\n"
+           "       --target-size SIZE: each output at most SIZE bytes, K, M or G decimal (25M is\n"
+           "           25,000,000 bytes); the video's bit rate is worked out from it\n";
 }
 
 } // namespace lumavid

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -19,6 +20,7 @@ struct TCliArguments {
     std::string Ext;                  // appended to the output record's ExtOptions
     std::optional<int> Loudness;      // integrated loudness (LUFS) the audio is brought to
     bool CopyFittingStreams = true;   // --no-copy: every stream is encoded
+    std::int64_t TargetSizeBytes = 0; // bytes each output may take; 0: no target
     bool PrintOptions = false;
     bool NullTerminated = false; // plan: commands end in NUL, not in a line break
     std::vector<std::string> Files;

@@ -7,12 +7,16 @@
 #include "cli/RecordText.h"
 #include "core/jobs/EngineJob.h"
 #include "core/jobs/FailureText.h"
+#include "core/jobs/FinalNames.h"
 #include "core/jobs/JobBuilder.h"
 #include "core/jobs/JobOutcome.h"
 #include "core/jobs/OutputNaming.h"
+#include "core/jobs/TargetSizeCheck.h"
+#include "engine/options/SizeTarget.h"
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace lumavid {
@@ -32,6 +36,7 @@ TJobSettings SettingsOf(const TCliArguments& args, const TProfileRef& profile) {
     settings.Ext = args.Ext;
     settings.LoudnessTarget = args.Loudness;
     settings.CopyFittingStreams = args.CopyFittingStreams;
+    settings.TargetSizeBytes = args.TargetSizeBytes;
     return settings;
 }
 
@@ -77,6 +82,27 @@ std::optional<TJob> AddJob(TJobBuilder& builder, TFFmpegVCL& engine, const std::
     return job;
 }
 
+// A job whose target size its audio alone would not fit in is refused before anything is
+// encoded: its task (the last one added) goes and its working file with it.
+bool RefusedForSize(const TJob& job, TFFmpegVCL& engine, const std::string& file) {
+    const std::string problem = TargetSizeProblem(job.OutputOptions, job.Input);
+    if (problem.empty()) return false;
+    engine.RemoveTask(engine.TasksCount() - 1);
+    TJobBuilder::ReleaseClaim(job.OutputOptions.FileName);
+    ReportFailure(file, "cannot meet the target size: " + problem);
+    return true;
+}
+
+// The size an output with a target reached, on stderr with the other reports.
+void ReportSizeReached(const std::string& fileName, std::int64_t target) {
+    std::error_code error;
+    const auto bytes = std::filesystem::file_size(NativeFileName(fileName), error);
+    if (error) return;
+    std::fprintf(stderr, "%s: %s, %.1f %% of the target size of %s\n", FileNameOf(fileName).c_str(),
+                 SizeText(std::int64_t(bytes)).c_str(), 100.0 * double(bytes) / double(target),
+                 SizeText(target).c_str());
+}
+
 // Deals with each job's output once, as the job's end is taken up: the output takes its final
 // name (or goes, FinishJob), failures and warnings are written to stderr and the name the output
 // really took to stdout at once, so that a run killed later has told of every output it named.
@@ -101,6 +127,8 @@ public:
         if (finish.Named) {
             std::printf("%s\n", finish.FinalFileName.c_str());
             std::fflush(stdout);
+            if (job.OutputOptions.TargetSizeBytes > 0)
+                ReportSizeReached(finish.FinalFileName, job.OutputOptions.TargetSizeBytes);
         }
     }
 
@@ -141,6 +169,7 @@ int RunConvert(const TCliArguments& args) {
             break;
         }
         std::optional<TJob> job = AddJob(builder, run.Engine(), args.Files[i]);
+        if (job && RefusedForSize(*job, run.Engine(), args.Files[i])) job.reset();
         if (!job) {
             allAdded = false;
             continue;

@@ -39,6 +39,8 @@ std::vector<std::string> CommonWords(const TCliArguments& args, const std::strin
     if (!args.Ext.empty()) words.insert(words.end(), {"--ext", args.Ext});
     if (args.Loudness) words.insert(words.end(), {"--loudness", std::to_string(*args.Loudness)});
     if (!args.CopyFittingStreams) words.push_back("--no-copy");
+    if (args.TargetSizeBytes > 0)
+        words.insert(words.end(), {"--target-size", std::to_string(args.TargetSizeBytes)});
     if (args.PrintOptions) words.push_back("--print-options");
     words.push_back("--"); // no file is read as an option
     return words;

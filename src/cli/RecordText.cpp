@@ -129,6 +129,7 @@ const std::vector<TField<O>>& OutputFields() {
         Field<O>("PadColor", &O::PadColor),
         Field<O>("GroupPictureSize", &O::GroupPictureSize),
         Field<O>("VideoBitrate", &O::VideoBitrate),
+        Field<O>("TargetSizeBytes", &O::TargetSizeBytes),
         Field<O>("VideoMaxRate", &O::VideoMaxRate),
         Field<O>("VideoMinRate", &O::VideoMinRate),
         Field<O>("VideoBitRateTolerance", &O::VideoBitRateTolerance),

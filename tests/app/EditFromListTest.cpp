@@ -205,6 +205,49 @@ TEST_F(EditFromListTest, CopyBoxOnTheOtherPageReachesTheJob) {
     EXPECT_TRUE(FMessages.Messages().empty());
 }
 
+// On the Other page the user types a target size in megabytes: the job keeps it in bytes and the
+// dialog shows it again. A target that the audio alone would fill is refused with the reason, on
+// the Other page, and the dialog stays open until the size is raised.
+TEST_F(EditFromListTest, TargetSizeTypedOnTheOtherPageReachesTheJob) {
+    const std::string talk = FProgram.path().toStdString() + "/talk.mp4";
+    test::TMediaSpec spec;
+    spec.Duration = 4; // 64 kB of audio at the profile's 128 kbit/s
+    test::MakeMediaFile(talk, spec);
+    auto window = CreateWindow();
+    window->ListCommands()->AddPaths({talk}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    window->Controls().lvFiles->selectRow(0);
+
+    TEditDialogAnswer type([this](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        c.PageControl->setCurrentIndex(opOthers);
+        EXPECT_EQ(c.edtTargetSize->text(), "");
+        QTest::keyClicks(c.edtTargetSize, "0.06");
+        Click(c.btnOk);
+        ASSERT_TRUE(dialog.isVisible());
+        EXPECT_EQ(c.PageControl->currentIndex(), opOthers);
+        ASSERT_EQ(FMessages.Messages().size(), 1u);
+        EXPECT_TRUE(FMessages.Messages()[0].Text.contains("the audio alone ("))
+            << FMessages.Messages()[0].Text.toStdString();
+        c.edtTargetSize->clear();
+        QTest::keyClicks(c.edtTargetSize, "1,5x");
+        EXPECT_EQ(c.edtTargetSize->text(), "1,5"); // only a number is taken
+        Click(c.btnOk);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    window->Menus().menuEdit->trigger();
+    ASSERT_TRUE(type.Answered);
+    EXPECT_EQ(window->JobList()->Record(0).TargetSizeBytes, 1500000);
+
+    TEditDialogAnswer reopen([](TfrmOption& dialog) {
+        EXPECT_EQ(dialog.Controls().edtTargetSize->text(), "1.5");
+        dialog.reject();
+    });
+    window->Menus().menuEdit->trigger();
+    EXPECT_TRUE(reopen.Answered);
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
 // In wizard mode a file is added once its settings are finished; Cancel adds nothing.
 TEST_F(EditFromListTest, WizardAddOpensTheSettingsOfEveryFile) {
     auto window = CreateWindow();

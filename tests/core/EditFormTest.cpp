@@ -123,12 +123,32 @@ TEST(EditForm, ChecksFindTheFirstProblem) {
         {"text blank", [](TEditSettings& s) { s.TextOverlayOn = true, s.TextOverlay = "  "; },
          video, TEditProblem::EmptyText},
         {"text off", [](TEditSettings& s) { s.TextOverlay.clear(); }, video, TEditProblem::None},
+        // 10 s of 128 kbit/s audio take 160 kB.
+        {"target the audio fills", [](TEditSettings& s) { s.TargetSizeBytes = 150000; },
+         TEditCheckFacts{320, 240, -1, -1, 10000000, 128000}, TEditProblem::TargetSize},
+        {"target with room", [](TEditSettings& s) { s.TargetSizeBytes = 1000000; },
+         TEditCheckFacts{320, 240, -1, -1, 10000000, 128000}, TEditProblem::None},
+        {"target without audio", [](TEditSettings& s) { s.TargetSizeBytes = 150000; },
+         TEditCheckFacts{320, 240, -1, -1, 10000000, 0}, TEditProblem::None},
+        {"target of unknown duration", [](TEditSettings& s) { s.TargetSizeBytes = 1000; },
+         TEditCheckFacts{320, 240, -1, -1, 0, 128000}, TEditProblem::None},
     };
     for (const Case& c : cases) {
         TEditSettings settings;
         c.change(settings);
         EXPECT_EQ(CheckEditSettings(settings, c.facts), c.problem) << c.name;
     }
+}
+
+TEST(EditForm, TargetSizeFieldReadsMegabytesAndShowsThemAgain) {
+    const std::pair<const char*, std::int64_t> texts[] = {
+        {"25", 25000000}, {"1,5", 1500000}, {" 0.4 ", 400000}, {"0.000001", 1},
+        {"", 0},          {"0", 0},         {"abc", 0},        {"2M", 0}};
+    for (const auto& [text, bytes] : texts)
+        EXPECT_EQ(TargetSizeBytesOfText(text), bytes) << text;
+    EXPECT_EQ(TargetSizeText(1500000), "1.5");
+    EXPECT_EQ(TargetSizeText(25000000), "25");
+    EXPECT_EQ(TargetSizeText(0), "");
 }
 
 } // namespace

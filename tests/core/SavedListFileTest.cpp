@@ -72,6 +72,7 @@ std::vector<TSavedJob> SampleJobs() {
     r.NormaliseLoudness = true;
     r.LoudnessTarget = -23;
     r.CopyFittingStreams = false;
+    r.TargetSizeBytes = 25000000;
 
     std::vector<TSavedJob> jobs{job};
     TJobState states[] = {TJobState::Waiting, TJobState::Finished, TJobState::Failed,
@@ -88,7 +89,8 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
     const std::string text = Read(store.FileName());
     EXPECT_TRUE(text.starts_with("LumavidJobList 2\n"));
     EXPECT_NE(text.find("\nTextOverlay=line one%0Aline two%0D%0A%09tabbed\n"), std::string::npos);
-    EXPECT_NE(text.find("\nNormaliseLoudness=1\nLoudnessTarget=-23\n"), std::string::npos);
+    EXPECT_NE(text.find("\nNormaliseLoudness=1\nLoudnessTarget=-23\nTargetSizeBytes=25000000\n"),
+              std::string::npos);
     EXPECT_NE(text.find("\nCopyFittingStreams=0\n"), std::string::npos);
 
     // A save cut off by a crash left its temporary file; other files stay.
@@ -109,7 +111,7 @@ TEST_F(SavedListFileTest, SavedJobsReadBackExactly) {
 }
 
 // A list saved before loudness normalisation existed reads with it off, at the start target; one
-// saved before streams were copied reads with copying on.
+// saved before streams were copied or target sizes existed reads with copying on and no target.
 TEST_F(SavedListFileTest, AListWithoutTheLoudnessFieldsReadsWithNormalisationOff) {
     const std::string path = File("JobList.dat");
     Write(path, "LumavidJobList 1\nJob\nState=waiting\nFileName=/in/a.mp4\nEnd 1\n");
@@ -119,6 +121,7 @@ TEST_F(SavedListFileTest, AListWithoutTheLoudnessFieldsReadsWithNormalisationOff
     EXPECT_FALSE(load.Jobs[0].Record.NormaliseLoudness);
     EXPECT_EQ(load.Jobs[0].Record.LoudnessTarget, kDefaultLoudnessTarget);
     EXPECT_TRUE(load.Jobs[0].Record.CopyFittingStreams);
+    EXPECT_EQ(load.Jobs[0].Record.TargetSizeBytes, 0);
 }
 
 // A list written by the first version, whose keys were the edit dialog's control names and whose

@@ -63,9 +63,9 @@ TEST_F(PlanTest, EachCommandGivesConvertTheOptionsAndOneFile) {
                                             "-dash.mp4",           Temp.File("abs.wav")};
     const std::string ext = "-x='$y' \\<CRLF>z=1";
     const std::string relativeOut = std::filesystem::relative(out, cwd).string();
-    const std::vector<std::string> options = {"--start",         "0.5",   "--end",      "1.25",
-                                              "--ext",           ext,     "--loudness", "-23",
-                                              "--print-options", "--null"};
+    const std::vector<std::string> options = {"--start",       "0.5",  "--end",           "1.25",
+                                              "--ext",         ext,    "--loudness",      "-23",
+                                              "--target-size", "2.5M", "--print-options", "--null"};
 
     std::vector<std::string> args = PlanArgs(relativeOut, files, options);
     args.erase(args.begin()); // the program, found by its name on PATH
@@ -85,10 +85,10 @@ TEST_F(PlanTest, EachCommandGivesConvertTheOptionsAndOneFile) {
             << words[4];
         words[4] = out;
         const std::string file = files[i].starts_with("/") ? files[i] : cwd + "/" + files[i];
-        EXPECT_EQ(words,
-                  std::vector<std::string>({"convert", "--profile", kProfile, "--output", out,
-                                            "--start", "0.5", "--end", "1.25", "--ext", ext,
-                                            "--loudness", "-23", "--print-options", "--", file}));
+        EXPECT_EQ(words, std::vector<std::string>({"convert", "--profile", kProfile, "--output",
+                                                   out, "--start", "0.5", "--end", "1.25", "--ext",
+                                                   ext, "--loudness", "-23", "--target-size",
+                                                   "2500000", "--print-options", "--", file}));
     }
 }
 

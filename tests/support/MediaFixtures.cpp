@@ -116,6 +116,19 @@ TEncoder AddAudio(AVFormatContext* oc, const TMediaSpec& spec, AVCodecID fallbac
     return enc;
 }
 
+// Grain of up to +-grain over every byte of an RGB24 picture, new for every frame index.
+void AddGrain(AVFrame* rgb, std::int64_t index, int grain) {
+    std::uint32_t state = static_cast<std::uint32_t>(index) * 2654435761u + 1;
+    for (int y = 0; y < rgb->height; ++y) {
+        uint8_t* row = rgb->data[0] + y * rgb->linesize[0];
+        for (int x = 0; x < 3 * rgb->width; ++x) {
+            state = state * 1664525u + 1013904223u;
+            const int offset = static_cast<int>(state >> 24) % (2 * grain + 1) - grain;
+            row[x] = static_cast<uint8_t>(std::clamp(row[x] + offset, 0, 255));
+        }
+    }
+}
+
 // The test picture in RGB24: a gradient that shifts with the frame and a moving white square.
 void DrawPicture(AVFrame* rgb, std::int64_t index) {
     const int box = std::max(4, rgb->height / 4);
@@ -234,7 +247,9 @@ private:
                                          c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
             if (!FSws) throw FFmpegException("no conversion to the encoder's pixel format");
         }
-        DrawPicture(FRgb.get(), enc.Next);
+        DrawPicture(FRgb.get(), FSpec.Picture == TPictureKind::Still ? 0 : enc.Next);
+        if (FSpec.Picture != TPictureKind::Moving)
+            AddGrain(FRgb.get(), enc.Next, FSpec.Picture == TPictureKind::Noise ? 48 : 3);
         AVFrame* frame = NewFrame();
         frame->format = c->pix_fmt;
         frame->width = c->width;

@@ -33,8 +33,14 @@ private:
     std::filesystem::path FPath;
 };
 
-// What MakeMediaFile writes: a drawn moving test picture (a gradient with a white square that
-// moves one step per frame) and a sine tone.
+// What the video of MakeMediaFile shows.
+enum class TPictureKind {
+    Moving, // a gradient with a white square that moves one step per frame
+    Noise,  // grain over the moving picture, new in every frame: what costs an encoder most
+    Still,  // the first picture held, with a camera's faint grain: what costs an encoder least
+};
+
+// What MakeMediaFile writes: a drawn test picture (see TPictureKind) and a sine tone.
 struct TMediaSpec {
     // Muxer name ("mp4", "avi", "matroska", "mpeg", "wav", "mp3", "image2" ...); empty: chosen by
     // the file's extension.
@@ -48,6 +54,7 @@ struct TMediaSpec {
     int Height = 120;
     AVRational FrameRate{25, 1};
     int KeyFrameInterval = 12; // pictures from one key frame to the next
+    TPictureKind Picture = TPictureKind::Moving;
     std::string X264Preset = "ultrafast";
     AVPixelFormat PixelFormat = AV_PIX_FMT_NONE; // none: the encoder's first format
     int SampleRate = 44100;                      // the encoder's first rate when it lacks this one

@@ -346,6 +346,17 @@ QWidget* TOptionControls::BuildOthersPage() {
     loudness->addWidget(cbxLoudnessTarget);
     loudness->addStretch();
     box->addLayout(loudness);
+    auto* targetSize = new QHBoxLayout;
+    lblTargetSize = new QLabel(gbOther);
+    edtTargetSize = new QLineEdit(gbOther);
+    edtTargetSize->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,9}([.,][0-9]{0,6})?")), edtTargetSize));
+    edtTargetSize->setMaximumWidth(edtTargetSize->fontMetrics().horizontalAdvance('0') * 12);
+    lblTargetSize->setBuddy(edtTargetSize);
+    targetSize->addWidget(lblTargetSize);
+    targetSize->addWidget(edtTargetSize);
+    targetSize->addStretch();
+    box->addLayout(targetSize);
     layout->addWidget(gbOther);
     layout->addStretch();
     return page;

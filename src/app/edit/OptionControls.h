@@ -115,6 +115,8 @@ struct TOptionControls {
     QCheckBox* chkCopyFittingStreams;
     QCheckBox* chkNormaliseLoudness;
     QComboBox* cbxLoudnessTarget; // item data: the target in LUFS
+    QLabel* lblTargetSize;
+    QLineEdit* edtTargetSize; // megabytes of 1,000,000 bytes; empty: no target
 
     // 6 File Info
     QLabel* lblInputFileInfo;

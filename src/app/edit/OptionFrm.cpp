@@ -10,6 +10,7 @@
 #include "app/ui/Messages.h"
 #include "app/ui/PageKeys.h"
 #include "base/TextParse.h"
+#include "core/profiles/ProfileOptions.h"
 #include "core/settings/Language.h"
 #include "engine/picture/ImageReader.h"
 #include "engine/probe/AVProbe.h"
@@ -22,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
+#include <cmath>
 
 namespace lumavid {
 
@@ -206,6 +208,7 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
     c.chkCopyFittingStreams->setChecked(s.CopyFittingStreams);
     c.chkNormaliseLoudness->setChecked(s.NormaliseLoudness);
     ShowLoudnessTarget(s.LoudnessTarget);
+    c.edtTargetSize->setText(Q(TargetSizeText(s.TargetSizeBytes)));
     ShowTransparentColor();
     ShowTextFont();
     UpdateCheckedEdits();
@@ -254,6 +257,7 @@ TEditSettings TfrmOption::Settings() const {
     s.CopyFittingStreams = c.chkCopyFittingStreams->isChecked();
     s.NormaliseLoudness = c.chkNormaliseLoudness->isChecked();
     s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt();
+    s.TargetSizeBytes = TargetSizeBytesOfText(S(c.edtTargetSize->text()));
     return s;
 }
 
@@ -335,7 +339,22 @@ TEditProblem TfrmOption::Check(const TEditSettings& settings) const {
             facts.ImageHeight = image->Height();
         }
     }
+    CheckFactsOfTargetSize(facts);
     return CheckEditSettings(settings, facts);
+}
+
+// The output's duration (the clip's when it is ticked) and the audio bit rate of the profile when
+// the input has audio.
+void TfrmOption::CheckFactsOfTargetSize(TEditCheckFacts& facts) const {
+    const TOptionControls& c = *FControls;
+    if (c.chkCutClip->isEnabled() && c.chkCutClip->isChecked())
+        facts.OutputDuration = FEndTime - FStartTime;
+    else if (FStepper)
+        facts.OutputDuration = FStepper->Facts().Duration;
+    const TOutputProfileOptions profile = ParseProfileOptions(FProfileSelectors->CurrentCell());
+    if (FStepper && FStepper->Facts().HasAudio && !profile.A_Encoder.empty() &&
+        profile.A_BitRate > 0)
+        facts.AudioBitRate = std::llround(profile.A_BitRate * 1000);
 }
 
 bool TfrmOption::btnOkClick() {
@@ -347,7 +366,8 @@ bool TfrmOption::btnOkClick() {
             problem == TEditProblem::Volume ? opNorm
             : problem == TEditProblem::CropTooLarge || problem == TEditProblem::PadTooLarge
                 ? opCropPad
-                : opAddTextImage;
+            : problem == TEditProblem::TargetSize ? opOthers
+                                                  : opAddTextImage;
         FControls->PageControl->setCurrentIndex(page);
         TMessages::Warning(ProblemText(problem, settings), "Lumavid", this);
         return false;

@@ -125,6 +125,7 @@ private:
     void ShowLoudnessTexts();
     void ShowTextFont();
     TEditProblem Check(const TEditSettings& settings) const;
+    void CheckFactsOfTargetSize(TEditCheckFacts& facts) const;
     QString ProblemText(TEditProblem problem, const TEditSettings& settings) const;
 
     std::unique_ptr<TOptionControls> FControls;

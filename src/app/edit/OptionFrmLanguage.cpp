@@ -113,6 +113,7 @@ void TfrmOption::UpdateLanguage() {
     c.chkNormaliseLoudness->setText(Text("NormaliseLoudness"));
     c.cbxLoudnessTarget->setAccessibleName(Text("LoudnessTarget"));
     ShowLoudnessTexts();
+    c.lblTargetSize->setText(Text("TargetSize"));
     c.lblInputFileInfo->setText(Text("InputFileInfo"));
     // Each "Enable" box is named after what it enables: its group's title.
     for (auto [box, group] : {std::pair{c.chkCutClip, c.gbTrim},
@@ -153,6 +154,12 @@ QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& setti
     }
     case TEditProblem::EmptyText:
         return Text("ErrText");
+    case TEditProblem::TargetSize: {
+        TEditCheckFacts facts;
+        CheckFactsOfTargetSize(facts);
+        return Text("ErrTargetSize")
+            .arg(QString::fromStdString(TargetSizeProblemOf(settings, facts)));
+    }
     }
     return {};
 }

@@ -183,18 +183,25 @@ void TConversionDriver::Terminate(const TTerminateInfo& info) {
     FDone[index] = 1.0;
     // Measured while the output still has its working name.
     const std::string size = SizeText(info.TaskIndex, 0);
+    const double written = WrittenBytes(FList.FOutFileList()[index]);
     // The output takes its final name now: a later crash or kill cannot leave it unnamed.
     const TTaskResult result =
         FList.SettleOutput(info.TaskIndex, ResultOf(info, FStartedAtStop[index]));
     FResults[index] = result;
     const std::string note = NoteOf(info.TaskIndex, result);
+    const std::int64_t target = FList.Record(info.TaskIndex).TargetSizeBytes;
+    // A job with a target size that converted says what size it reached.
+    const std::string rowNote =
+        note.empty() && target > 0 && result.Outcome == TTaskOutcome::Finished
+            ? TargetReachedText(std::llround(written), target)
+            : note;
     const TJobRow& row = FList.Row(info.TaskIndex);
     if (result.Outcome == TTaskOutcome::Finished)
         WriteProgress(info.TaskIndex, "100", row.SubItems[siTime], size, "0");
     else if (FSeen[index])
         WriteProgress(info.TaskIndex, row.SubItems[siProgress], row.SubItems[siTime], size,
                       row.SubItems[siCounter]);
-    FList.SetState(info.TaskIndex, StateAfter(result.Outcome), note);
+    FList.SetState(info.TaskIndex, StateAfter(result.Outcome), rowNote);
     // Failures and damaged outputs are listed in the report at the end of the run, one entry per
     // file, instead of a message each while the other jobs go on.
     if (!note.empty()) AddReportEntry(info.TaskIndex, note);
@@ -218,7 +225,8 @@ std::string TConversionDriver::NoteOf(int index, const TTaskResult& result) cons
 // that is more (the engine counts the bytes its muxer has handed on).
 std::string TConversionDriver::SizeText(int index, std::int64_t reported) const {
     const std::string& working = FList.FOutFileList()[std::size_t(index)];
-    return MegabytesText(std::max(double(reported), WrittenBytes(working)));
+    return SizeWithTargetText(MegabytesText(std::max(double(reported), WrittenBytes(working))),
+                              FList.Record(index).TargetSizeBytes);
 }
 
 void TConversionDriver::AddReportEntry(int index, const std::string& text) {

@@ -2,9 +2,13 @@
 
 #include "base/TextParse.h"
 #include "core/edit/FrameStepper.h"
+#include "engine/options/SizeTarget.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <initializer_list>
 
 namespace lumavid {
@@ -81,7 +85,35 @@ TEditProblem CheckEditSettings(const TEditSettings& s, const TEditCheckFacts& fa
             return TEditProblem::ImageTooLarge;
     }
     if (s.TextOverlayOn && TrimText(s.TextOverlay).empty()) return TEditProblem::EmptyText;
+    if (!TargetSizeProblemOf(s, facts).empty()) return TEditProblem::TargetSize;
     return TEditProblem::None;
+}
+
+std::int64_t TargetSizeBytesOfText(const std::string& megabytes) {
+    std::string text = TrimText(megabytes);
+    std::replace(text.begin(), text.end(), ',', '.');
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) ||
+        value <= 0 || value > 1e9)
+        return 0;
+    return std::llround(value * 1e6);
+}
+
+std::string TargetSizeText(std::int64_t bytes) {
+    if (bytes <= 0) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", double(bytes) / 1e6);
+    return text;
+}
+
+std::string TargetSizeProblemOf(const TEditSettings& settings, const TEditCheckFacts& facts) {
+    if (settings.TargetSizeBytes <= 0 || facts.OutputDuration <= 0) return {};
+    TSizeBudget budget;
+    budget.TargetBytes = settings.TargetSizeBytes;
+    budget.Seconds = double(facts.OutputDuration) / 1e6;
+    budget.AudioBitRate = facts.AudioBitRate;
+    return SizeTargetProblem(budget);
 }
 
 } // namespace lumavid

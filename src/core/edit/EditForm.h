@@ -51,13 +51,24 @@ enum class TEditProblem {
     ImageUnreadable, // the overlay image box is set and the file is not a readable picture
     ImageTooLarge,   // the overlay picture is wider or higher than the video picture
     EmptyText,       // the overlay text box is set and the text is blank
+    TargetSize,      // a target size is set and the audio alone would not fit in it
 };
 
 // What the checks compare against.
 struct TEditCheckFacts {
     int PictureWidth = 0, PictureHeight = 0; // the input's picture; 0 without video
     int ImageWidth = -1, ImageHeight = -1;   // the overlay picture as read; -1 when unreadable
+    std::int64_t OutputDuration = 0;         // µs the output lasts (after a trim); 0 when unknown
+    std::int64_t AudioBitRate = 0;           // bit/s of the output's audio; 0 without audio
 };
+
+// The target size field's text: megabytes of 1,000,000 bytes, as typed ("." or "," before the
+// decimals); empty, 0 or not a number is no target.
+std::int64_t TargetSizeBytesOfText(const std::string& megabytes);
+std::string TargetSizeText(std::int64_t bytes); // "" for no target
+
+// Why settings' target size cannot be met with the facts' audio and duration; empty when it can.
+std::string TargetSizeProblemOf(const TEditSettings& settings, const TEditCheckFacts& facts);
 
 TEditProblem CheckEditSettings(const TEditSettings& settings, const TEditCheckFacts& facts);
 

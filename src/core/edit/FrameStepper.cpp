@@ -32,6 +32,7 @@ TPreviewFacts PreviewFactsOf(TAVProbe& probe) {
     facts.StillImage = probe.IsStillImage();
     facts.Seekable = fileDuration >= 0 && !facts.StillImage;
     facts.HasVideo = probe.VideoStreamCount() > 0;
+    facts.HasAudio = probe.AudioStreamCount() > 0;
     int rateNum = 0, rateDen = 0;
     std::int64_t videoDuration = -1;
     if (facts.HasVideo) {

@@ -18,6 +18,7 @@ struct TPreviewFacts {
     std::int64_t Steps = 0;    // slider steps: pictures, or tenths of a second without video
     bool Seekable = false;     // the duration is known and the input is not a still image
     bool HasVideo = false;
+    bool HasAudio = false;
     bool StillImage = false;
     int Width = 0, Height = 0;      // the first video stream's picture; 0 without video
     std::int64_t FrameDuration = 0; // µs of one picture at the stream's rate; 0 when unknown

@@ -48,6 +48,7 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
         record.TrimEnd = *FSettings.ClipEnd;
         record.TrimOn = true;
     }
+    record.TargetSizeBytes = FSettings.TargetSizeBytes;
     if (FSettings.LoudnessTarget) {
         record.NormaliseLoudness = true;
         record.LoudnessTarget = *FSettings.LoudnessTarget;

@@ -62,6 +62,8 @@ struct TJobSettings {
     // Integrated loudness (LUFS) every job's audio is brought to; none: left as it is.
     std::optional<int> LoudnessTarget;
     bool CopyFittingStreams = true; // streams that fit the output are copied, not encoded
+    // Bytes every job's output may take; 0: no target.
+    std::int64_t TargetSizeBytes = 0;
 };
 
 // Builds the jobs of one list in order. Working files and final names are unique against the

@@ -37,6 +37,8 @@ struct TEditSettings {
     // The audio brought to an even loudness: LoudnessTarget in LUFS (-16, or -23 for broadcast).
     bool NormaliseLoudness = false;
     int LoudnessTarget = kDefaultLoudnessTarget;
+    // Bytes the output may take (the video's bit rate is worked out from it); 0: no target.
+    std::int64_t TargetSizeBytes = 0;
     bool CropOn = false;
     int CropTop = 0, CropBottom = 0, CropLeft = 0, CropRight = 0; // pixels
     bool PadOn = false;

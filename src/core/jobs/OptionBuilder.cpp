@@ -129,6 +129,7 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
     if (job.VolumeOn) r.AudioVolume = job.Volume;
     r.NormaliseLoudness = job.NormaliseLoudness;
     r.LoudnessTarget = job.LoudnessTarget;
+    r.TargetSizeBytes = job.TargetSizeBytes;
     if (job.AspectRatio > 0 && job.AspectRatio < int(std::size(kAspectTexts)))
         r.FrameAspectRatio = kAspectTexts[job.AspectRatio];
     ApplyProfileEncoders(input.Profile, r);

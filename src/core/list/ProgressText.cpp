@@ -1,6 +1,7 @@
 #include "core/list/ProgressText.h"
 
 #include "core/list/TimeText.h"
+#include "engine/options/SizeTarget.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,16 @@ std::string MegabytesText(double bytes, const char* suffix) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f%s", bytes / 1024.0 / 1024.0, suffix);
     return text;
+}
+
+std::string SizeWithTargetText(const std::string& size, std::int64_t target) {
+    return target > 0 ? size + ", target " + SizeText(target) : size;
+}
+
+std::string TargetReachedText(std::int64_t bytes, std::int64_t target) {
+    char share[32];
+    std::snprintf(share, sizeof share, "%.1f %%", 100.0 * double(bytes) / double(target));
+    return SizeText(bytes) + ", " + share + " of the " + SizeText(target) + " target";
 }
 
 } // namespace lumavid

@@ -21,4 +21,10 @@ std::string ElapsedRemainingStr(std::int64_t total, std::int64_t current, std::i
 // followed by suffix: "12.34MB", or "12.34MB(E)" for an estimate.
 std::string MegabytesText(double bytes, const char* suffix = "MB");
 
+// The size figure of a job with a target size (bytes; 0: none): size, then the target in decimal
+// units, "3.10MB, target 5.00 MB".
+std::string SizeWithTargetText(const std::string& size, std::int64_t target);
+// What a finished job with a target size reached: "4.81 MB, 96.2 % of the 5.00 MB target".
+std::string TargetReachedText(std::int64_t bytes, std::int64_t target);
+
 } // namespace lumavid

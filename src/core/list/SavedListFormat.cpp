@@ -136,6 +136,7 @@ const std::vector<TField>& Fields() {
         NumberOnceText("Volume", "edtAudioVolumeText", &R::Volume),
         Field("NormaliseLoudness", "NormaliseLoudness", &R::NormaliseLoudness),
         Field("LoudnessTarget", "LoudnessTarget", &R::LoudnessTarget),
+        Field("TargetSizeBytes", "TargetSizeBytes", &R::TargetSizeBytes),
         Field("CropOn", "chkCropChecked", &R::CropOn),
         NumberOnceText("CropTop", "edtCropTopText", &R::CropTop),
         NumberOnceText("CropBottom", "edtCropBottomText", &R::CropBottom),

@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 276> LanguageDefaults = {{
+const std::array<TLanguageDefault, 278> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -259,6 +259,7 @@ const std::array<TLanguageDefault, 276> LanguageDefaults = {{
     {"OutputSettings", "LoudnessLufs", "%1 LUFS"},
     {"OutputSettings", "LoudnessBroadcast", "%1 LUFS (broadcast)"},
     {"OutputSettings", "CopyFittingStreams", "Copy streams that already fit"},
+    {"OutputSettings", "TargetSize", "Target size (MB)"},
     {"OutputSettings", "FileInfo", "File Info"},
     {"OutputSettings", "InputFileInfo", "Input File Info:"},
     {"OutputSettings", "PreviousKeyFrame", "Previous key frame"},
@@ -289,6 +290,7 @@ const std::array<TLanguageDefault, 276> LanguageDefaults = {{
     {"OutputSettings", "ErrImageSize",
      "The overlay image (%1) is larger than the video picture (%2)."},
     {"OutputSettings", "ErrText", "The overlay text is empty."},
+    {"OutputSettings", "ErrTargetSize", "The target size cannot be met: %1."},
     {"OutputSettings", "OriginalNorm", "Original video norm"},
     {"OutputSettings", "OriginalAspectRatio", "Original aspect ratio"},
 

@@ -168,7 +168,10 @@ void TFFmpeg::FailStart(const std::string& message) {
 
 void TFFmpeg::RunConversion() {
     try {
-        FConverter->Transcode();
+        if (FOutputOptions[0].TargetSizeBytes > 0 && FConverter->nb_output_files() == 1)
+            ConvertToSize();
+        else
+            FConverter->Transcode();
     } catch (const std::exception& e) {
         const std::string message = e.what();
         GlobalLogger().Log(FConverter.get(), llQuiet, message);

@@ -112,6 +112,12 @@ public:
 
 private:
     void RunConversion();
+    // The run of a task whose output has a target size (SizedRun.cpp): the video bit rate worked
+    // out from the target, a first pass where the encoder has one, and encodes again at a lower
+    // rate while the file is over its target. Raises FFmpegException when the target cannot be met.
+    void ConvertToSize();
+    // Fills the converter again from the stored records, the output from output in their place.
+    void Refill(const TOutputOptions& output);
     void FailStart(const std::string& message);
     // The end of a task that never converts (it created no output file): what it holds is
     // released and it notifies.

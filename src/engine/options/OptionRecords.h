@@ -109,6 +109,10 @@ struct TOutputEngineFields {
     TColor PadColor = 0; // always applied
     int GroupPictureSize = -1;
     int VideoBitrate = -1; // bit/s
+    // Bytes the output file may take; 0: no target. The video bit rate is then worked out from it
+    // (two passes for the encoders that have them) and the output encoded again, at most
+    // kSizeTargetRetries times, while it is over; a task that cannot meet it fails.
+    std::int64_t TargetSizeBytes = 0;
     int VideoMaxRate = -1;
     int VideoMinRate = -1;
     int VideoBitRateTolerance = -1;

@@ -101,6 +101,9 @@ private:
     void WritePacket(TAVOutputStream& ost, AVPacket* pkt, size_t firstFilter = 0);
     void WriteToFile(TAVOutputStream& ost, AVPacket* pkt);
     void TakeQualityStats(TAVOutputStream& ost, const AVPacket* pkt);
+    // Appends the encoder's first-pass statistics to the pass log, unless they are the ones
+    // written last.
+    void WritePassStats(TAVOutputStream& ost);
     void ReportProgress(bool last, int fileIndex);
     std::string ProgressVideoText(TAVOutputStream& ost, bool last, int& frameNumber, int& fps,
                                   float& quality);

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace lumavid {
@@ -110,6 +111,7 @@ struct TAVOutputStream {
     double audio_clock_base = 0;
 
     TFilePtr logfile;                 // pass-1 statistics
+    std::string last_stats;           // the statistics written to it last
     std::vector<TBSFContextPtr> bsfs; // bitstream filters in chain order
 
     TAVOutputStream() = default;

@@ -75,14 +75,24 @@ int TTranscode::EncodeAndWrite(TAVOutputStream& ost, AVFrame* frame) {
         if (ret == AVERROR(EAGAIN) || ret == AVERROR_EOF) break;
         if (ret < 0) throw FFmpegException(failure);
         TakeQualityStats(ost, pkt);
-        if (ost.logfile && enc->stats_out != nullptr) std::fputs(enc->stats_out, ost.logfile.get());
+        WritePassStats(ost);
         written += pkt->size;
         (audio ? S.Faudio_size : S.Fvideo_size) += pkt->size;
         pkt->stream_index = ost.st->index;
         FF.av_packet_rescale_ts(pkt, enc->time_base, ost.st->time_base);
         WritePacket(ost, pkt);
     }
+    // Some encoders hand over the statistics of a first pass only as they are drained, with no
+    // packet (libvpx).
+    if (frame == nullptr) WritePassStats(ost);
     return written;
+}
+
+void TTranscode::WritePassStats(TAVOutputStream& ost) {
+    const char* stats = ost.enc->stats_out;
+    if (!ost.logfile || stats == nullptr || ost.last_stats == stats) return;
+    std::fputs(stats, ost.logfile.get());
+    ost.last_stats = stats;
 }
 
 // Passes pkt through the stream's bitstream filters from firstFilter on and writes what comes

@@ -1,0 +1,182 @@
+// The run of a task whose output has to fit a size: the video bit rate worked out from the target,
+// a first pass that writes the encoder's statistics into a private folder, the pass that writes
+// the output, and encodes again while the file comes out over its target (or, the first time,
+// well under it), each at the rate the last one's sizes call for.
+
+#include "engine/component/FFmpegTask.h"
+
+#include "engine/converter/FFmpeg.h"
+#include "engine/options/SizeTarget.h"
+#include "engine/runtime/FFUtils.h"
+#include "engine/runtime/FFmpegException.h"
+#include "engine/runtime/FFmpegLogger.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace lumavid {
+
+namespace {
+
+// A folder of its own for the statistics of the first pass, removed with what is in it.
+class TPassLogFolder {
+public:
+    TPassLogFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "lumavid-pass-XXXXXX");
+        if (::mkdtemp(pattern.data()) == nullptr)
+            throw FFmpegException("Cannot create a folder for the first pass's statistics");
+        FPath = pattern;
+    }
+    ~TPassLogFolder() {
+        std::error_code error;
+        std::filesystem::remove_all(FPath, error);
+    }
+    TPassLogFolder(const TPassLogFolder&) = delete;
+    TPassLogFolder& operator=(const TPassLogFolder&) = delete;
+
+    std::string File(const char* name) const { return (FPath / name).string(); }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// What the filled output asks for: its video encoder ("" when no video is encoded) and the bit
+// rate of its audio.
+struct TOutputDemand {
+    std::string VideoEncoder;
+    std::int64_t AudioBitRate = 0;
+};
+
+TOutputDemand DemandOf(const TOutputFile& output) {
+    TOutputDemand demand;
+    for (const TOutputStreamSetup& stream : output.streams) {
+        const AVCodecContext* codec = stream.codec.get();
+        if (codec->codec_type == AVMEDIA_TYPE_AUDIO) demand.AudioBitRate += codec->bit_rate;
+        if (codec->codec_type == AVMEDIA_TYPE_VIDEO && !stream.stream_copy && stream.encoder)
+            demand.VideoEncoder = stream.encoder->name;
+    }
+    return demand;
+}
+
+// The whole quantiser range of an encoder, in its own scale: a preset's narrower one would stop
+// the rate short of a target (a still scene that cannot spend it, grain that cannot be squeezed).
+const char* FullQuantiserRange(const std::string& encoder) {
+    if (encoder == "libx264") return "qmin=1\nqmax=69\n";
+    if (encoder == "mpeg4") return "qmin=1\nqmax=31\n";
+    if (encoder == "libvpx" || encoder == "libvpx-vp9") return "qmin=0\nqmax=63\n";
+    return "";
+}
+
+// The output record of one encode: the video at rate; pass 1 or 2 with the statistics in logs,
+// or 0 for a single pass.
+TOutputOptions EncodeRecord(const TOutputOptions& base, const std::string& encoder,
+                            std::int64_t rate, int pass, const TPassLogFolder* logs) {
+    TOutputOptions record = base;
+    record.VideoBitrate = static_cast<int>(rate);
+    std::string& ext = record.ExtOptions;
+    if (!ext.empty() && ext.back() != '\n') ext += '\n';
+    ext += FullQuantiserRange(encoder);
+    if (pass == 0) return record;
+    ext += "pass=" + std::to_string(pass) + "\npasslogfile=" + logs->File("pass") + "\n";
+    // These encoders keep their statistics in a file of their own.
+    if (encoder == "libx264") ext += "stats=" + logs->File("x264.log") + "\n";
+    if (encoder == "libx265")
+        ext +=
+            "x265-params=pass=" + std::to_string(pass) + ":stats=" + logs->File("x265.log") + "\n";
+    return record;
+}
+
+std::int64_t FileBytes(const std::filesystem::path& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<std::int64_t>(size);
+}
+
+} // namespace
+
+void TFFmpeg::Refill(const TOutputOptions& output) {
+    TCustomFFmpeg& c = *FConverter;
+    const int inputs = c.nb_input_files();
+    const int verbose = c.Fverbose;
+    c.CloseCodecs();
+    c.FreeConversionState();
+    c.ResetOptionState();
+    c.Fverbose = verbose;
+    c.FMaxRecordingTime = false;
+    c.FTotalOutputDuration = -1;
+    for (int i = 0; i < inputs; ++i) {
+        const TInputOptions& input = FInputOptions[static_cast<size_t>(i)];
+        c.ApplyInputRecord(input, false);
+        if (!c.OpenInputFile(input.FileName)) throw FFmpegException(c.LastErrMsg());
+    }
+    c.ApplyOutputRecord(output);
+    if (c.OpenOutputFile(output.FileName, output.Join) < 0) throw FFmpegException(c.LastErrMsg());
+    c.ApplyNewStreamOptions(output);
+}
+
+void TFFmpeg::ConvertToSize() {
+    TCustomFFmpeg& c = *FConverter;
+    const TOutputOptions& base = FOutputOptions[0];
+    const TOutputDemand demand = DemandOf(*c.OutputFiles().front());
+    TSizeBudget budget;
+    budget.TargetBytes = base.TargetSizeBytes;
+    budget.Seconds = c.TotalOutputDuration() > 0 ? double(c.TotalOutputDuration()) / 1e6 : 0;
+    budget.AudioBitRate = demand.AudioBitRate;
+    const auto log = [&c](const std::string& text) { GlobalLogger().Log(&c, llInfo, text); };
+    const auto written = [&c] {
+        const std::vector<std::filesystem::path> files = c.OutputFilePaths();
+        return files.empty() ? std::int64_t(-1) : FileBytes(files.front());
+    };
+    // A stopped run keeps its output, only shorter; never one over the target.
+    const auto stopped = [&] {
+        if (c.Finished()) return false;
+        if (written() > budget.TargetBytes) c.FDiscardOutputs = true;
+        return true;
+    };
+
+    std::int64_t rate = 0;
+    if (!demand.VideoEncoder.empty()) {
+        if (const std::string problem = SizeTargetProblem(budget); !problem.empty())
+            throw FFmpegException("Cannot meet the target size: " + problem);
+        rate = *VideoBitRateFor(budget);
+    }
+    const bool twoPass = RunsTwoPasses(demand.VideoEncoder);
+    std::optional<TPassLogFolder> logs;
+    if (twoPass) {
+        logs.emplace();
+        log(FormatStr("Target size %s: first pass at %lld kbit/s",
+                      SizeText(budget.TargetBytes).c_str(), static_cast<long long>(rate / 1000)));
+        Refill(EncodeRecord(base, demand.VideoEncoder, rate, 1, &*logs));
+        c.Transcode();
+        if (stopped()) return;
+    }
+    for (int encode = 0;; ++encode) {
+        if (rate > 0)
+            Refill(EncodeRecord(base, demand.VideoEncoder, rate, twoPass ? 2 : 0,
+                                logs ? &*logs : nullptr));
+        c.Transcode();
+        if (stopped()) return;
+        const std::int64_t bytes = written();
+        log(FormatStr("Target size %s: %s written at %lld kbit/s",
+                      SizeText(budget.TargetBytes).c_str(), SizeText(bytes).c_str(),
+                      static_cast<long long>(rate / 1000)));
+        const bool over = bytes > budget.TargetBytes;
+        // A file that fits is kept unless it is the first and uses its room poorly: then two
+        // encodes are left to correct the next one if it comes out over.
+        const bool poor = bytes < std::llround(double(budget.TargetBytes) * kSizeTargetLeast);
+        if (!over && (!poor || encode > 0 || rate == 0)) return;
+        if (over && (rate == 0 || encode == kSizeTargetRetries)) {
+            c.FFinished = false;
+            c.FDiscardOutputs = true;
+            throw FFmpegException("The output came out at " + SizeText(bytes) +
+                                  ", over its target size of " + SizeText(budget.TargetBytes) +
+                                  (rate == 0
+                                       ? std::string(" (no encoded video to lower)")
+                                       : " after " + std::to_string(encode + 1) + " encodes"));
+        }
+        rate = AdjustedVideoBitRate(budget, rate, bytes, c.Fvideo_size);
+    }
+}
+
+} // namespace lumavid
