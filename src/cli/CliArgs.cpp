@@ -29,6 +29,7 @@ const std::map<std::string, TOptionRule>& OptionRules() {
         {"--end", {okValue, {C::Convert, C::Plan}}},
         {"--ext", {okValue, {C::Convert, C::Plan}}},
         {"--loudness", {okValue, {C::Convert, C::Plan}}},
+        {"--quality", {okValue, {C::Convert, C::Plan}}},
         {"--print-options", {okFlag, {C::Convert, C::Plan}}},
         {"--null", {okFlag, {C::Plan}}},
     };
@@ -77,6 +78,20 @@ int ReadLoudness(const std::string& text) {
     return value;
 }
 
+// "ssim:0.985": the metric, and a score it can reach short of a perfect copy.
+TCliArguments::TQuality ReadQuality(const std::string& text) {
+    const std::string metric = "ssim", prefix = metric + ":";
+    double value = 0;
+    const char* first = text.data() + std::min(text.size(), prefix.size());
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+    if (text.rfind(prefix, 0) != 0 || ec != std::errc() || end != text.data() + text.size() ||
+        !(value > 0 && value < 1))
+        throw TUsageError("--quality needs ssim:SCORE with a score between 0 and 1 (e.g. "
+                          "ssim:0.985), not \"" +
+                          text + "\"");
+    return {metric, value};
+}
+
 void StoreOption(TCliArguments& out, const std::string& name, const std::string& value) {
     if (name == "--profile")
         out.Profile = value;
@@ -92,6 +107,8 @@ void StoreOption(TCliArguments& out, const std::string& name, const std::string&
         out.Ext = value;
     else if (name == "--loudness")
         out.Loudness = ReadLoudness(value);
+    else if (name == "--quality")
+        out.Quality = ReadQuality(value);
     else if (name == "--print-options")
         out.PrintOptions = true;
     else if (name == "--null")
@@ -157,15 +174,20 @@ const char* UsageText() {
            "       lumavid-cli probe FILE...\n"
            "       lumavid-cli convert --profile \"Category/Item\" [--output DIR] [--jobs N]\n"
            "                           [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                           [--loudness LUFS] [--print-options] FILE...\n"
+           "                           [--loudness LUFS] [--quality ssim:SCORE]\n"
+           "                           [--print-options] FILE...\n"
            "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n"
            "       lumavid-cli plan --profile \"Category/Item\" [--output DIR]\n"
            "                        [--start SECONDS --end SECONDS] [--ext TEXT]\n"
-           "                        [--loudness LUFS] [--print-options] [--null] FILE...\n"
+           "                        [--loudness LUFS] [--quality ssim:SCORE]\n"
+           "                        [--print-options] [--null] FILE...\n"
            "           prints one convert command per file, for GNU parallel (--null: ended\n"
            "           in NUL, for parallel -0)\n"
            "       --loudness LUFS: the audio measured, then brought to this integrated loudness\n"
-           "           (-16 for listening, -23 for broadcast), its true peak at most -1.5 dBTP\n";
+           "           (-16 for listening, -23 for broadcast), its true peak at most -1.5 dBTP\n"
+           "       --quality ssim:SCORE: the video coded at the constant-quality setting that\n"
+           "           trials of samples find to score SCORE (e.g. 0.985) against the input\n"
+           "           (libx264, libx265, libvpx-vp9, libsvtav1)\n";
 }
 
 } // namespace lumavid

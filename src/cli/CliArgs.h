@@ -18,6 +18,12 @@ struct TCliArguments {
     std::optional<double> Start, End; // clip range in seconds; both or neither
     std::string Ext;                  // appended to the output record's ExtOptions
     std::optional<int> Loudness;      // integrated loudness (LUFS) the audio is brought to
+    // The video coded to a quality: Metric ("ssim") and its Target score.
+    struct TQuality {
+        std::string Metric;
+        double Target;
+    };
+    std::optional<TQuality> Quality;
     bool PrintOptions = false;
     bool NullTerminated = false; // plan: commands end in NUL, not in a line break
     std::vector<std::string> Files;

@@ -38,6 +38,9 @@ std::vector<std::string> CommonWords(const TCliArguments& args, const std::strin
                      {"--start", SecondsText(*args.Start), "--end", SecondsText(*args.End)});
     if (!args.Ext.empty()) words.insert(words.end(), {"--ext", args.Ext});
     if (args.Loudness) words.insert(words.end(), {"--loudness", std::to_string(*args.Loudness)});
+    if (args.Quality)
+        words.insert(words.end(),
+                     {"--quality", args.Quality->Metric + ":" + SecondsText(args.Quality->Target)});
     if (args.PrintOptions) words.push_back("--print-options");
     words.push_back("--"); // no file is read as an option
     return words;

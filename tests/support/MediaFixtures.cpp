@@ -116,8 +116,14 @@ TEncoder AddAudio(AVFormatContext* oc, const TMediaSpec& spec, AVCodecID fallbac
     return enc;
 }
 
-// The test picture in RGB24: a gradient that shifts with the frame and a moving white square.
-void DrawPicture(AVFrame* rgb, std::int64_t index) {
+// The test picture in RGB24: a gradient that shifts with the frame and a moving white square;
+// grainy pictures get noise of their own on every pixel, a still one the first grainy picture.
+void DrawPicture(AVFrame* rgb, std::int64_t index, TMediaSpec::TPicture kind) {
+    using P = TMediaSpec::TPicture;
+    if (kind == P::Still) index = 0;
+    std::mt19937 grain(static_cast<unsigned>(index) + 1);
+    std::uniform_int_distribution<int> amount(-24, 24);
+    const bool grainy = kind != P::Moving;
     const int box = std::max(4, rgb->height / 4);
     const int x0 = static_cast<int>((index * 4) % std::max(1, rgb->width - box));
     const int y0 = (rgb->height - box) / 2;
@@ -128,6 +134,12 @@ void DrawPicture(AVFrame* rgb, std::int64_t index) {
             row[3 * x] = inBox ? 255 : static_cast<uint8_t>(x * 255 / rgb->width + index * 3);
             row[3 * x + 1] = inBox ? 255 : static_cast<uint8_t>(y * 255 / rgb->height);
             row[3 * x + 2] = inBox ? 255 : static_cast<uint8_t>(128 + index * 5);
+            if (grainy) {
+                const int noise = amount(grain);
+                for (int c = 0; c < 3; ++c)
+                    row[3 * x + c] =
+                        static_cast<uint8_t>(std::clamp(row[3 * x + c] + noise, 0, 255));
+            }
         }
     }
 }
@@ -234,7 +246,7 @@ private:
                                          c->pix_fmt, SWS_BILINEAR, nullptr, nullptr, nullptr));
             if (!FSws) throw FFmpegException("no conversion to the encoder's pixel format");
         }
-        DrawPicture(FRgb.get(), enc.Next);
+        DrawPicture(FRgb.get(), enc.Next, FSpec.Picture);
         AVFrame* frame = NewFrame();
         frame->format = c->pix_fmt;
         frame->width = c->width;
@@ -579,6 +591,49 @@ std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int
         }
     }
     return samples;
+}
+
+} // namespace lumavid::test
+
+namespace lumavid::test {
+
+double MeasureFileSsim(const std::string& coded, const std::string& source) {
+    EnsureLibraries();
+    TFilterGraphPtr graph(FF.avfilter_graph_alloc());
+    if (!graph) throw FFmpegException("no filter graph");
+    AVFilterContext* sink = nullptr;
+    Check(FF.avfilter_graph_create_filter(&sink, FF.avfilter_get_by_name("buffersink"), "out",
+                                          nullptr, nullptr, graph.get()),
+          "ssim sink");
+    // The source is scaled to the coded picture's size (scale2ref), both in the same format.
+    const std::string chain =
+        "movie=filename='" + coded + "',setpts=PTS-STARTPTS,format=yuv420p[coded];" +
+        "movie=filename='" + source + "',setpts=PTS-STARTPTS,format=yuv420p[source];" +
+        "[source][coded]scale2ref=flags=bicubic[scaled][reference];[reference][scaled]ssim";
+    TFilterInOutPtr inputs(FF.avfilter_inout_alloc());
+    if (!inputs) throw FFmpegException("no filter link");
+    inputs->name = FF.av_strdup("out");
+    inputs->filter_ctx = sink;
+    AVFilterInOut* in = inputs.release();
+    AVFilterInOut* out = nullptr;
+    const int parsed = FF.avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &in, &out, nullptr);
+    inputs.reset(in);
+    TFilterInOutPtr unused(out);
+    Check(parsed, "ssim graph");
+    Check(FF.avfilter_graph_config(graph.get(), nullptr), "ssim graph configuration");
+    const TFramePtr frame(FF.av_frame_alloc());
+    double sum = 0;
+    int pictures = 0;
+    while (FF.av_buffersink_get_frame(sink, frame.get()) >= 0) {
+        if (const AVDictionaryEntry* e =
+                FF.av_dict_get(frame->metadata, "lavfi.ssim.All", nullptr, 0)) {
+            sum += std::strtod(e->value, nullptr);
+            ++pictures;
+        }
+        FF.av_frame_unref(frame.get());
+    }
+    if (pictures == 0) throw FFmpegException("no picture of " + coded + " compared");
+    return sum / pictures;
 }
 
 } // namespace lumavid::test

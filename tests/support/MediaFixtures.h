@@ -47,6 +47,9 @@ struct TMediaSpec {
     int Width = 160;
     int Height = 120;
     AVRational FrameRate{25, 1};
+    // The picture: the moving test picture; that picture under film grain (fresh noise on every
+    // pixel of every frame); or a still of the first grainy picture (detail that never moves).
+    enum class TPicture { Moving, Grain, Still } Picture = TPicture::Moving;
     int KeyFrameInterval = 12; // pictures from one key frame to the next
     std::string X264Preset = "ultrafast";
     AVPixelFormat PixelFormat = AV_PIX_FMT_NONE; // none: the encoder's first format
@@ -118,6 +121,11 @@ TMediaFacts ReadMediaFacts(const std::string& path);
 // The integrated loudness and true peak of the file's first audio stream, as the EBU R128 meter of
 // the libraries measures them.
 TLoudnessMeasure MeasureFileLoudness(const std::string& path);
+
+// The SSIM of the first video stream of coded against that of source, scaled to the coded size,
+// each coded picture paired with the source picture shown at its time (both timed from their
+// first picture): the mean over the coded pictures, as the libraries' ssim filter scores them.
+double MeasureFileSsim(const std::string& coded, const std::string& source);
 
 // One stretch of a made-up sound: tones of equal amplitude (linear, full scale 1) and voice-band
 // noise (under 2 kHz) in short bursts four times a second, as syllables are; a part with neither

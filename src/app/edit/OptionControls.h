@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -114,6 +115,8 @@ struct TOptionControls {
     QCheckBox* chkCopyTimestamp;
     QCheckBox* chkNormaliseLoudness;
     QComboBox* cbxLoudnessTarget; // item data: the target in LUFS
+    QCheckBox* chkQualityTarget;
+    QDoubleSpinBox* sEdQualityTarget; // the SSIM the video is coded to
 
     // 6 File Info
     QLabel* lblInputFileInfo;

@@ -47,6 +47,11 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
         record.trcPreviewSelEnd = *FSettings.ClipEnd;
         record.chkCutClipChecked = true;
     }
+    if (FSettings.Quality) {
+        record.QualityTargetOn = true;
+        record.QualityMetric = FSettings.Quality->Metric;
+        record.QualityTarget = FSettings.Quality->Target;
+    }
     if (FSettings.LoudnessTarget) {
         record.NormaliseLoudness = true;
         record.LoudnessTarget = *FSettings.LoudnessTarget;

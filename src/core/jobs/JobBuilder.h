@@ -59,6 +59,12 @@ struct TJobSettings {
     std::string Ext; // appended to the output record's ExtOptions
     // Integrated loudness (LUFS) every job's audio is brought to; none: left as it is.
     std::optional<int> LoudnessTarget;
+    // The quality every job's video is coded to: a metric ("ssim") and its target score.
+    struct TQuality {
+        std::string Metric;
+        double Target;
+    };
+    std::optional<TQuality> Quality;
 };
 
 // Builds the jobs of one list in order. Working files and final names are unique against the

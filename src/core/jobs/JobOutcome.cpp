@@ -6,12 +6,14 @@
 namespace lumavid {
 
 TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
-    if (!info.Finished && info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg, {}};
+    if (!info.Finished && info.Exception)
+        return {TTaskOutcome::Failed, info.ExceptionMsg, {}, info.Quality};
     TTaskResult result{info.Finished ? TTaskOutcome::Finished
                        : started     ? TTaskOutcome::Stopped
                                      : TTaskOutcome::NotStarted,
                        {},
-                       {}};
+                       {},
+                       info.Quality};
     if (info.DecodeErrors > 0 && result.Outcome != TTaskOutcome::NotStarted)
         result.Warning =
             std::to_string(info.DecodeErrors) + " decode errors: the output may be damaged";

@@ -1,6 +1,7 @@
 #include "core/list/JobList.h"
 
 #include "core/jobs/FinalNames.h"
+#include "core/jobs/QualityRecord.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -240,6 +241,7 @@ TTaskResult TJobList::SettleOutput(int index, const TTaskResult& result) {
     CheckIndex(index);
     if (OutputSettled(index)) return result;
     FSettledWorkingFiles.insert(FOutFiles[std::size_t(index)]);
+    KeepQualityOutcome(FRecords[index], result.Quality);
     const TTaskResult settled = NameOutput(index, result);
     if (FObserver) FObserver->RowsChanged(index, index);
     Changed(TListChange::Run);

@@ -157,6 +157,11 @@ const std::vector<TField>& Fields() {
         Field(
             "TextFontStyle", [](auto& r) -> auto& { return r.TextFontDalog.Style; }),
         Field("chkCopyTimestampChecked", &R::chkCopyTimestampChecked),
+        Field("QualityTargetOn", &R::QualityTargetOn),
+        Field("QualityTarget", &R::QualityTarget),
+        Field("QualityMetric", &R::QualityMetric),
+        Field("QualitySetting", &R::QualitySetting),
+        Field("QualitySearchKey", &R::QualitySearchKey),
     };
     return fields;
 }

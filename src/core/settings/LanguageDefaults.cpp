@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 275> LanguageDefaults = {{
+const std::array<TLanguageDefault, 277> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -258,6 +258,8 @@ const std::array<TLanguageDefault, 275> LanguageDefaults = {{
     {"OutputSettings", "LoudnessTarget", "Loudness target"},
     {"OutputSettings", "LoudnessLufs", "%1 LUFS"},
     {"OutputSettings", "LoudnessBroadcast", "%1 LUFS (broadcast)"},
+    {"OutputSettings", "QualityTarget", "Quality target (SSIM), in place of the bit rate"},
+    {"OutputSettings", "QualityScore", "Target SSIM"},
     {"OutputSettings", "FileInfo", "File Info"},
     {"OutputSettings", "InputFileInfo", "Input File Info:"},
     {"OutputSettings", "PreviousKeyFrame", "Previous key frame"},

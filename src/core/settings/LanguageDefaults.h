@@ -11,6 +11,6 @@ struct TLanguageDefault {
     std::string_view Default;
 };
 
-extern const std::array<TLanguageDefault, 275> LanguageDefaults;
+extern const std::array<TLanguageDefault, 277> LanguageDefaults;
 
 } // namespace lumavid
