@@ -6,6 +6,8 @@
 //   lumavid-benchgen small FOLDER N N files of 0.2 s, 160x120, MPEG-4 + AAC in MP4
 //   lumavid-benchgen parts FOLDER   three 10 s parts to merge, each of another container, picture
 //                                   size, frame rate and sound: part1.mp4, part2.mkv, part3.avi
+//   lumavid-benchgen quality FOLDER six 60 s clips of varied picture, size and rate for the
+//                                   quality search: q1.mp4 ... q6.mp4
 
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
@@ -85,8 +87,37 @@ void MakeParts(const std::string& folder) {
     MakeMediaFile(folder + "/part3.avi", avi);
 }
 
+void MakeQualityClips(const std::string& folder) {
+    using P = TMediaSpec::TPicture;
+    struct TClip {
+        P Picture;
+        int Width, Height;
+        AVRational Rate;
+    };
+    const TClip clips[] = {
+        {P::Moving, 640, 360, {25, 1}},      {P::Grain, 640, 360, {25, 1}},
+        {P::Still, 640, 360, {30, 1}},       {P::Moving, 481, 271, {90000, 2999}},
+        {P::Grain, 426, 240, {24000, 1001}}, {P::Moving, 854, 480, {30, 1}},
+    };
+    std::filesystem::create_directories(folder);
+    int number = 0;
+    for (const TClip& clip : clips) {
+        TMediaSpec spec;
+        spec.Picture = clip.Picture;
+        spec.Width = clip.Width;
+        spec.Height = clip.Height;
+        spec.FrameRate = clip.Rate;
+        spec.Duration = 60;
+        spec.KeyFrameInterval = 250;
+        // The H.264 encoder takes no odd size: MPEG-4 Part 2 stands in, as older phones wrote.
+        if (clip.Width % 2 != 0) spec.VideoCodec = "mpeg4";
+        MakeMediaFile(folder + "/q" + std::to_string(++number) + ".mp4", spec);
+    }
+}
+
 int Usage() {
-    std::fputs("usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT | parts FOLDER\n",
+    std::fputs("usage: lumavid-benchgen clip FILE | wav FILE | small FOLDER COUNT | parts FOLDER |"
+               " quality FOLDER\n",
                stderr);
     return 2;
 }
@@ -107,6 +138,8 @@ int main(int argc, char** argv) {
             MakeMediaFile(argv[2], WavSpec());
         else if (what == "parts")
             MakeParts(argv[2]);
+        else if (what == "quality")
+            MakeQualityClips(argv[2]);
         else if (what == "small" && argc == 4)
             MakeSmallFiles(argv[2], std::atoi(argv[3]));
         else

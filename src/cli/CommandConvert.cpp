@@ -86,8 +86,10 @@ void ReportQuality(const TJob& job, const TQualityOutcome& outcome) {
     KeepQualityOutcome(kept, outcome);
     char how[128] = "kept from an earlier search";
     if (outcome.Searched)
-        std::snprintf(how, sizeof how, "searched: %d trials in %.1f s, predicted %lld bytes",
-                      outcome.Trials, outcome.SearchSeconds, outcome.PredictedBytes);
+        std::snprintf(how, sizeof how,
+                      "searched: %d trials in %.2f s, predicted %lld bytes; scored in %.2f s",
+                      outcome.Trials, outcome.SearchSeconds, outcome.PredictedBytes,
+                      outcome.ScoreSeconds);
     std::fprintf(stderr, "lumavid-cli: %s: quality %s (%s)\n", job.Record.FileName.c_str(),
                  QualityText(kept).c_str(), how);
 }

@@ -172,6 +172,34 @@ TEST_F(EditFromListTest, LoudnessChosenOnTheOtherPageReachesTheJob) {
     EXPECT_TRUE(FMessages.Messages().empty());
 }
 
+// On the Other page the user ticks "Quality target" and types an SSIM: the job keeps both.
+TEST_F(EditFromListTest, QualityTargetChosenOnTheOtherPageReachesTheJob) {
+    auto window = CreateWindow();
+    window->ListCommands()->AddPaths({Clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    window->Controls().lvFiles->selectRow(0);
+
+    TEditDialogAnswer choose([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        c.PageControl->setCurrentIndex(opOthers);
+        EXPECT_FALSE(c.chkQualityTarget->isChecked());
+        EXPECT_FALSE(c.sEdQualityTarget->isEnabled());
+        EXPECT_DOUBLE_EQ(c.sEdQualityTarget->value(), kDefaultQualityTarget);
+        Click(c.chkQualityTarget);
+        ASSERT_TRUE(c.sEdQualityTarget->isEnabled());
+        c.sEdQualityTarget->setFocus();
+        c.sEdQualityTarget->selectAll();
+        QTest::keyClicks(c.sEdQualityTarget, "0.97");
+        Click(c.btnOk);
+    });
+    window->Menus().menuEdit->trigger();
+    ASSERT_TRUE(choose.Answered);
+    const TOutFileSet& record = window->JobList()->Record(0);
+    EXPECT_TRUE(record.QualityTargetOn);
+    EXPECT_DOUBLE_EQ(record.QualityTarget, 0.97);
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
 // In wizard mode a file is added once its settings are finished; Cancel adds nothing.
 TEST_F(EditFromListTest, WizardAddOpensTheSettingsOfEveryFile) {
     auto window = CreateWindow();

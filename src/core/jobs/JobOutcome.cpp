@@ -42,7 +42,7 @@ TTaskResult EndResult(const TOutputOptions& output, const TTaskResult& result,
     return {TTaskOutcome::Failed,
             output.FinalFileName + ": " + finish.Error + "; the output is kept as " +
                 output.FileName,
-            result.Warning};
+            result.Warning, result.Quality};
 }
 
 } // namespace lumavid

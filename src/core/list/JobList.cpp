@@ -267,7 +267,7 @@ void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results,
         if (OutputSettled(i) || !PathExists(FOutFiles[std::size_t(i)])) continue;
         const TTaskResult result = std::size_t(i) < results.size()
                                        ? results[std::size_t(i)]
-                                       : TTaskResult{TTaskOutcome::Finished, {}, {}};
+                                       : TTaskResult{TTaskOutcome::Finished, {}, {}, {}};
         const TTaskResult named = NameOutput(i, result);
         if (named.Outcome == TTaskOutcome::Failed && result.Outcome != TTaskOutcome::Failed)
             failures.push_back(named.Message);

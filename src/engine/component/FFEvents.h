@@ -37,6 +37,7 @@ struct TQualityOutcome {
     long long PredictedBytes = -1; // of the video stream
     double PredictedSeconds = -1;  // of encoding it
     double Score = -1;             // of the whole output; -1 when not measured
+    double ScoreSeconds = 0;       // the time scoring it took
 };
 
 // End of one task (TaskIndex -1: end of the whole run).

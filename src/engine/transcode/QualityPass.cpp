@@ -88,6 +88,7 @@ void TTranscode::SetupQualitySetting(TAVOutputStream& ost) {
 
 void TTranscode::MeasureOutputQuality() {
     if (C.FQuality.Setting < 0) return;
+    const auto began = std::chrono::steady_clock::now();
     for (const TAVOutputStream& ost : Fost_table) {
         if (!ost.encoding_needed || ost.enc->codec_type != AVMEDIA_TYPE_VIDEO) continue;
         const TAVInputStream& ist = Fist_table[static_cast<size_t>(ost.source_index)];
@@ -103,6 +104,8 @@ void TTranscode::MeasureOutputQuality() {
                                                        metric, [this] { return Broken(); });
         if (tally.Pictures() == 0 || Broken()) return;
         C.FQuality.Score = tally.Score();
+        C.FQuality.ScoreSeconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
         GlobalLogger().Log(&C, llInfo, "Output stream #%d:%d scores %s %.4f over %d pictures",
                            ost.file_index, ost.index, metric.Name, C.FQuality.Score,
                            tally.Pictures());
