@@ -109,8 +109,8 @@ void MakeQualityClips(const std::string& folder) {
         spec.FrameRate = clip.Rate;
         spec.Duration = 60;
         spec.KeyFrameInterval = 250;
-        // The H.264 encoder takes no odd size: MPEG-4 Part 2 stands in, as older phones wrote.
-        if (clip.Width % 2 != 0) spec.VideoCodec = "mpeg4";
+        // The H.264 encoder takes no odd size: Motion JPEG stands in, as older cameras wrote.
+        if (clip.Width % 2 != 0) spec.VideoCodec = "mjpeg";
         MakeMediaFile(folder + "/q" + std::to_string(++number) + ".mp4", spec);
     }
 }

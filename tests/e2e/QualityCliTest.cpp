@@ -21,8 +21,8 @@ TMediaSpec Clip(TMediaSpec::TPicture picture, int width, int height, AVRational 
     spec.Height = height;
     spec.FrameRate = rate;
     spec.Duration = 3.0;
-    // The H.264 encoder takes no odd size: MPEG-4 Part 2 stands in, as older phones wrote.
-    if (width % 2 != 0) spec.VideoCodec = "mpeg4";
+    // The H.264 encoder takes no odd size: Motion JPEG stands in, as older cameras wrote.
+    if (width % 2 != 0) spec.VideoCodec = "mjpeg";
     return spec;
 }
 
