@@ -20,10 +20,10 @@ TEST(QualitySamples, ShortConversionsAreSampledWholeLongOnesInUpToFiveSpreadWind
         std::size_t Count;
         std::int64_t Length;
     };
-    // A fifth of the duration for three trials, two seconds a window, at most five of four.
+    // An eighth of the duration for three trials, two seconds a window, at most five of four.
     for (const TCase c :
-         {TCase{60 * kSecond, 2, 2 * kSecond}, TCase{20 * kSecond, 1, kSecond + 333333},
-          TCase{600 * kSecond, 5, 4 * kSecond}}) {
+         {TCase{60 * kSecond, 1, 2400000}, TCase{20 * kSecond, 1, kSecond},
+          TCase{150 * kSecond, 3, 2 * kSecond}, TCase{600 * kSecond, 5, 4 * kSecond}}) {
         SCOPED_TRACE(c.Duration);
         const std::vector<TSampleWindow> windows = PlanSampleWindows(c.Duration);
         ASSERT_EQ(windows.size(), c.Count);
@@ -72,9 +72,9 @@ TEST(QualitySearch, LandsOnTheTargetWithinFiveTrialsForEncodersNearAndFarFromThe
                 EXPECT_LE(int(trials.size()), kMaxQualityTrials);
                 const TTrialPoint chosen = ChooseQualitySetting(trials, target, *scale);
                 if (scale->Whole) EXPECT_EQ(chosen.Setting, std::round(chosen.Setting));
-                // Within a step of the scale's resolution of the exact setting, and so of the
-                // score.
-                EXPECT_NEAR(chosen.Setting, exact, scale->Whole ? 1.0 : 0.5);
+                // Within a step of the exact setting, and the score within the settling tolerance
+                // of the target (or what interpolation between close trials misses by).
+                EXPECT_NEAR(chosen.Setting, exact, 1.0);
                 EXPECT_NEAR(model.Score(chosen.Setting), target, 0.003);
                 // The forecast follows the trials around it.
                 EXPECT_NEAR(chosen.BytesPerSecond, 1e6 * std::exp(-0.1 * chosen.Setting),

@@ -17,7 +17,7 @@ constexpr std::int64_t kShortestSample = 1 * kSecond;
 // A sample is given at least this long before another is added.
 constexpr std::int64_t kSampleShare = 2 * kSecond;
 // The share of the whole encode the search may take, and the trials it usually needs.
-constexpr double kSearchShare = 0.2;
+constexpr double kSearchShare = 0.12;
 constexpr int kExpectedTrials = 3;
 // A trial goes at most this many steps past the last one when it extrapolates.
 constexpr double kMaxStepsOut = 3;
@@ -84,7 +84,11 @@ std::optional<double> StepOut(const std::vector<TTrialPoint>& trials, double tar
     const TTrialPoint& outer = sorted[0];
     const double end = direction > 0 ? scale.Highest : scale.Lowest;
     if (outer.Setting == end) return std::nullopt;
-    double distance = scale.Step;
+    // One trial: the distortion left (1 - score) doubles about every step of the setting.
+    double distance =
+        target < 1 ? std::clamp(scale.Step * std::fabs(std::log2((1 - target) / (1 - outer.Score))),
+                                1.0, kMaxStepsOut * scale.Step)
+                   : scale.Step;
     if (sorted.size() > 1 && sorted[1].Setting != outer.Setting) {
         const double slope = (Linear(outer.Score, target) - Linear(sorted[1].Score, target)) /
                              (outer.Setting - sorted[1].Setting);

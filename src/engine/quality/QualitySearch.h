@@ -18,7 +18,7 @@ struct TQualityScale {
     const char* Option;  // its private option
     double Lowest, Highest;
     double Start;     // the first trial
-    double Step;      // the distance of a second trial when the first says only which way to go
+    double Step;      // the distance over which the distortion left (1 - SSIM) about doubles
     bool Whole;       // the option takes whole numbers only
     bool ZeroBitRate; // the encoder codes to the setting only with no bit rate asked for
 };
@@ -42,7 +42,7 @@ struct TSampleWindow {
 };
 
 // Up to five samples of at most four seconds spread evenly over a conversion of duration µs, so
-// many that the expected trials take a fifth of the time of encoding the whole; a short one is
+// many that the expected trials take an eighth of the time of encoding the whole; a short one is
 // sampled whole, one of unknown duration (non-positive) from its start.
 std::vector<TSampleWindow> PlanSampleWindows(std::int64_t duration);
 
