@@ -226,8 +226,8 @@ TEST_F(DriverEngineTest, AFailingJobIsReportedWhileTheOthersFinish) {
     AddClip("bad.avi", 1.0);
     AddClip("c.avi", 1.0);
     TOutFileSet broken = Window->JobList()->Record(1);
-    broken.chkSetPTSChecked = true;
-    broken.edtSetPTSText = "((nonsense";
+    broken.TimestampsOn = true;
+    broken.TimestampExpression = "((nonsense";
     std::string error;
     ASSERT_TRUE(Window->JobList()->RebuildJob(1, broken, error)) << error;
     test::ChangeProgramSettings(*Window, [&](TProgramSettings& s) { s.ThreadCount = 2; });
@@ -397,15 +397,15 @@ TEST_F(DriverEngineTest, TheOverlaysAppearOnEveryOutputFrame) {
     const std::string image = In.File("mark.png");
     ASSERT_TRUE(picture.save(QString::fromStdString(image)));
     TOutFileSet record = Window->JobList()->Record(0);
-    record.chkAddImageChecked = true;
-    record.edtImageFileText = image;
-    record.sEdAddImageLeftValue = 200;
-    record.sEdAddImageTopValue = 150;
-    record.edtAlphaBlendValue = 255;
-    record.chkDelphiHookTxtChecked = true;
-    record.edtDelphiHookTxtText = "Lumavid";
-    record.TextFontDalog.Name = "DejaVu Sans";
-    record.TextFontDalog.Color = MakeColor(0, 0, 0);
+    record.ImageOverlayOn = true;
+    record.ImageOverlayFile = image;
+    record.ImageOverlayLeft = 200;
+    record.ImageOverlayTop = 150;
+    record.ImageOpacity = 255;
+    record.TextOverlayOn = true;
+    record.TextOverlay = "Lumavid";
+    record.TextOverlayFont.Name = "DejaVu Sans";
+    record.TextOverlayFont.Color = MakeColor(0, 0, 0);
     std::string error;
     ASSERT_TRUE(Window->JobList()->RebuildJob(0, record, error)) << error;
 

@@ -108,9 +108,9 @@ TEST_F(EditFromListTest, TrimSetInTheDialogIsShownAgainAndConverted) {
     window->Menus().menuEdit->trigger();
     ASSERT_TRUE(trim.Answered);
     const TOutFileSet& record = window->JobList()->Record(0);
-    EXPECT_EQ(record.trcPreviewSelStart, 800000);
-    EXPECT_EQ(record.trcPreviewSelEnd, 2400000);
-    EXPECT_TRUE(record.chkCutClipChecked);
+    EXPECT_EQ(record.TrimStart, 800000);
+    EXPECT_EQ(record.TrimEnd, 2400000);
+    EXPECT_TRUE(record.TrimOn);
     EXPECT_EQ(window->JobList()->Row(0).SubItems[0], "00:01"); // the clip's 1.6 s
 
     TEditDialogAnswer reopen([](TfrmOption& dialog) {
@@ -124,7 +124,7 @@ TEST_F(EditFromListTest, TrimSetInTheDialogIsShownAgainAndConverted) {
     });
     window->Menus().menuEdit->trigger();
     EXPECT_TRUE(reopen.Answered);
-    EXPECT_TRUE(window->JobList()->Record(0).chkCutClipChecked);
+    EXPECT_TRUE(window->JobList()->Record(0).TrimOn);
 
     const std::string output =
         window->JobList()->OutputFolder() + "/" + window->JobList()->Row(0).SubItems[siOutput];
@@ -236,7 +236,7 @@ TEST_F(EditFromListTest, WizardAddOpensTheSettingsOfEveryFile) {
     window->ListCommands()->AddPaths({Clip}, false);
     EXPECT_TRUE(finish.Answered);
     ASSERT_EQ(window->JobList()->Count(), 1);
-    EXPECT_TRUE(window->JobList()->Record(0).chkNegateChecked);
+    EXPECT_TRUE(window->JobList()->Record(0).Negate);
     EXPECT_TRUE(FMessages.Messages().empty());
 }
 

@@ -33,14 +33,14 @@ TEST(FrameOverlayTest, TextIsDrawnOnAWhiteBoxOverTheImage) {
     fields.FBitmapImg = std::make_shared<TBitmap>(Filled(100, 60, kRed));
     fields.TransparentColor = kWhite;
     fields.AlphaBlendValue = 255;
-    fields.AddTxetEnabled = true;
-    fields.AddTxet = "Lumavid";
+    fields.AddTextEnabled = true;
+    fields.AddTextString = "Lumavid";
     fields.AddTextLeft = 10;
     fields.AddTextTop = 10;
-    fields.AddTextFontDalogName = "DejaVu Sans";
-    fields.AddTextFontDalogSize = 12;
-    fields.AddTextFontDalogColor = kBlack;
-    fields.AddTextFontDalogStyle = fsBold;
+    fields.AddTextFontName = "DejaVu Sans";
+    fields.AddTextFontSize = 12;
+    fields.AddTextFontColor = kBlack;
+    fields.AddTextFontStyle = fsBold;
 
     TBitmap frame = Filled(160, 120, MakeColor(0, 0, 255));
     THookInfo info;
@@ -63,11 +63,11 @@ TEST(FrameOverlayTest, TextIsDrawnOnAWhiteBoxOverTheImage) {
 // White text (the start value) on a white box would not show: light text gets a black box.
 TEST(FrameOverlayTest, LightTextIsWrittenOnADarkBox) {
     TOutputCallerFields fields;
-    fields.AddTxetEnabled = true;
-    fields.AddTxet = "WWW";
-    fields.AddTextFontDalogName = "DejaVu Sans";
-    fields.AddTextFontDalogSize = 14;
-    fields.AddTextFontDalogColor = kWhite;
+    fields.AddTextEnabled = true;
+    fields.AddTextString = "WWW";
+    fields.AddTextFontName = "DejaVu Sans";
+    fields.AddTextFontSize = 14;
+    fields.AddTextFontColor = kWhite;
     TBitmap frame = Filled(120, 60, kRed);
     THookInfo info;
     info.Bitmap = &frame;

@@ -317,7 +317,7 @@ TEST_F(MainWindowTest, EditRebuildsTheJobFromWhatTheDialogHandsBack) {
         if (dialog->isVisible()) dialog->reject(); // never leave the test waiting
     });
     window->ListCommands()->Edit();
-    EXPECT_TRUE(window->JobList()->Record(0).chkNegateChecked);
+    EXPECT_TRUE(window->JobList()->Record(0).Negate);
     EXPECT_EQ(window->JobList()->Row(0).SubItems[siOutput], "clip_ipod.mp4");
     std::string why;
     EXPECT_TRUE(window->JobList()->InStep(&why)) << why;
@@ -357,7 +357,7 @@ TEST_F(MainWindowTest, JobsFollowTheProfileEditorsChanges) {
         << (FMessages.Messages().empty() ? "" : FMessages.Messages()[0].Text.toStdString());
     const auto profile = [&] {
         const TOutFileSet& r = window->JobList()->Record(0);
-        return std::pair{r.cbxProfile1ItemIndex, r.cbxProfile2ItemIndex};
+        return std::pair{r.ProfileCategory, r.ProfileItem};
     };
     ASSERT_EQ(profile(), std::pair(user, 1));
 

@@ -80,8 +80,8 @@ protected:
         TOutFileSet record{TEditSettings{}};
         record.FileName = Folder->File(name);
         record.OutputFileName = "kept.mp4";
-        record.cbxProfile1ItemIndex = 0;
-        record.cbxProfile2ItemIndex = 0;
+        record.ProfileCategory = 0;
+        record.ProfileItem = 0;
         return record;
     }
 
@@ -119,13 +119,13 @@ TEST_F(OptionFrm, StepsFramesAndSetsAClipThatFinishSaves) {
     EXPECT_TRUE(dialog->btnOkClick());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     const TOutFileSet saved = dialog->SaveOptions();
-    EXPECT_EQ(saved.trcPreviewSelStart, 2 * Frame);
-    EXPECT_EQ(saved.trcPreviewSelEnd, dialog->CurrentPTS());
+    EXPECT_EQ(saved.TrimStart, 2 * Frame);
+    EXPECT_EQ(saved.TrimEnd, dialog->CurrentPTS());
     EXPECT_EQ(saved.StartPositionFrames, 2);
-    EXPECT_TRUE(saved.chkCutClipChecked);
-    EXPECT_TRUE(saved.chkCopyTimestampChecked);
+    EXPECT_TRUE(saved.TrimOn);
+    EXPECT_TRUE(saved.CopyTimestamps);
     EXPECT_EQ(saved.OutputFileName, "kept.mp4");
-    EXPECT_EQ(saved.cbxProfile1ItemIndex, 0);
+    EXPECT_EQ(saved.ProfileCategory, 0);
 }
 
 // A place before the second key frame shows its own picture, not the key frame's.
@@ -160,15 +160,15 @@ TEST_F(OptionFrm, EndBeforeStartLeavesTheClipDisabledWithANote) {
     dialog->btnEndTimeClick();
     EXPECT_FALSE(c.chkCutClip->isEnabled());
     EXPECT_FALSE(c.lblTrimNote->text().isEmpty());
-    EXPECT_FALSE(dialog->SaveOptions().chkCutClipChecked);
+    EXPECT_FALSE(dialog->SaveOptions().TrimOn);
 }
 
 TEST_F(OptionFrm, ReopeningAJobMovesThePreviewToItsClipStart) {
     TOutFileSet record = Record("clip.mp4");
-    record.trcPreviewSelStart = 40 * Frame;
-    record.trcPreviewSelEnd = 45 * Frame;
+    record.TrimStart = 40 * Frame;
+    record.TrimEnd = 45 * Frame;
     record.StartPositionFrames = 40;
-    record.chkCutClipChecked = true;
+    record.TrimOn = true;
     auto dialog = Open("clip.mp4", record);
     TOptionControls& c = dialog->Controls();
     EXPECT_EQ(c.trcPreview->value(), 40);
@@ -177,10 +177,10 @@ TEST_F(OptionFrm, ReopeningAJobMovesThePreviewToItsClipStart) {
     EXPECT_TRUE(c.chkCutClip->isChecked());
     EXPECT_EQ(c.edtStartTime->text(), "00:00:01.600");
 
-    record.trcPreviewSelEnd = 20 * Frame; // saved ticked with an invalid range
+    record.TrimEnd = 20 * Frame; // saved ticked with an invalid range
     auto invalid = Open("clip.mp4", record);
     EXPECT_FALSE(invalid->Controls().chkCutClip->isChecked());
-    EXPECT_FALSE(invalid->SaveOptions().chkCutClipChecked);
+    EXPECT_FALSE(invalid->SaveOptions().TrimOn);
 }
 
 TEST_F(OptionFrm, AudioOnlyMovesTimeWithoutPictures) {
@@ -281,7 +281,7 @@ TEST_F(OptionFrm, PreviewShowsTheOverlaysAndTheCrop) {
     TOptionControls& c = dialog->Controls();
     c.chkAddImage->setChecked(true);
     ASSERT_TRUE(dialog->SetImageFile(Folder->File("red.png")));
-    c.edtAlphaBlendValue->setValue(255);
+    c.ImageOpacity->setValue(255);
     c.sEdAddImageLeft->setValue(100);
     c.sEdAddImageTop->setValue(50);
     c.chkAddImage->click(); // off
@@ -328,11 +328,11 @@ TEST_F(OptionFrm, SaveAsDefaultKeepsTheSettings) {
     TOptionControls& c = dialog->Controls();
     c.NormButtons->button(2)->setChecked(true);
     c.chkNegate->setChecked(true);
-    c.edtAlphaBlendValue->setValue(42);
+    c.ImageOpacity->setValue(42);
     dialog->btnSaveAsDefaultClick();
-    EXPECT_EQ(Defaults.grpNormItemIndex, 2);
-    EXPECT_TRUE(Defaults.chkNegateChecked);
-    EXPECT_EQ(Defaults.edtAlphaBlendValue, 42);
+    EXPECT_EQ(Defaults.Norm, 2);
+    EXPECT_TRUE(Defaults.Negate);
+    EXPECT_EQ(Defaults.ImageOpacity, 42);
 }
 
 // The Settings button comes with the profile editor, and the lists follow what the editor changes.
@@ -349,7 +349,7 @@ TEST_F(OptionFrm, SettingsButtonOpensTheProfileEditorWhoseChangesTheListsFollow)
     editing.Store().SaveAs(0, 0, ReadProfileValues(Catalogue.Cell(0, 0), false), "Mine", "c");
     EXPECT_EQ(dialog->Controls().cbxProfile1->currentText(), "User defined");
     EXPECT_EQ(dialog->Controls().cbxProfile2->currentText(), "Mine");
-    EXPECT_EQ(dialog->SaveOptions().cbxProfile1ItemIndex, 1);
+    EXPECT_EQ(dialog->SaveOptions().ProfileCategory, 1);
 }
 
 TEST_F(OptionFrm, WizardModeStartsOnTheFirstStep) {
@@ -399,7 +399,7 @@ TEST_F(OptionFrm, EditJobChangesTheRecordOnlyOnFinish) {
     EXPECT_EQ(static_cast<const TEditSettings&>(record), static_cast<const TEditSettings&>(before));
     answer(true);
     EXPECT_TRUE(EditJob(nullptr, record, Probe, Catalogue));
-    EXPECT_TRUE(record.chkNegateChecked);
+    EXPECT_TRUE(record.Negate);
     EXPECT_EQ(record.OutputFileName, "kept.mp4");
 }
 

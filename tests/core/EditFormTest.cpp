@@ -11,17 +11,17 @@ TOutFileSet SampleRecord() {
     TOutFileSet r{TEditSettings{}};
     r.FileName = "/in/movie.avi";
     r.OutputFileName = "movie.mp4";
-    r.cbxProfile1ItemIndex = 3;
-    r.cbxProfile2ItemIndex = 1;
-    r.trcPreviewSelStart = 2'000'000;
-    r.trcPreviewSelEnd = 5'000'000;
+    r.ProfileCategory = 3;
+    r.ProfileItem = 1;
+    r.TrimStart = 2'000'000;
+    r.TrimEnd = 5'000'000;
     r.StartPositionFrames = 50;
-    r.chkCutClipChecked = true;
-    r.chkCropChecked = true;
-    r.edtCropTopText = "8";
-    r.chkAddImageChecked = true;
-    r.edtImageFileText = "/pics/logo.png";
-    r.TextFontDalog = {MakeColor(1, 2, 3), "Serif", 20, fsItalic};
+    r.TrimOn = true;
+    r.CropOn = true;
+    r.CropTop = "8";
+    r.ImageOverlayOn = true;
+    r.ImageOverlayFile = "/pics/logo.png";
+    r.TextOverlayFont = {MakeColor(1, 2, 3), "Serif", 20, fsItalic};
     return r;
 }
 
@@ -37,12 +37,12 @@ TEST(EditForm, RecordSurvivesTheRoundTripWithItsOutputName) {
     EXPECT_EQ(static_cast<const TEditSettings&>(back), static_cast<const TEditSettings&>(record));
     EXPECT_EQ(back.FileName, record.FileName);
     EXPECT_EQ(back.OutputFileName, "movie.mp4");
-    EXPECT_EQ(back.cbxProfile1ItemIndex, 3);
-    EXPECT_EQ(back.cbxProfile2ItemIndex, 1);
-    EXPECT_EQ(back.trcPreviewSelStart, 2'000'000);
-    EXPECT_EQ(back.trcPreviewSelEnd, 5'000'000);
+    EXPECT_EQ(back.ProfileCategory, 3);
+    EXPECT_EQ(back.ProfileItem, 1);
+    EXPECT_EQ(back.TrimStart, 2'000'000);
+    EXPECT_EQ(back.TrimEnd, 5'000'000);
     EXPECT_EQ(back.StartPositionFrames, 50);
-    EXPECT_TRUE(back.chkCutClipChecked);
+    EXPECT_TRUE(back.TrimOn);
 }
 
 TEST(EditForm, InvalidClipRangeClearsTheTickBothWays) {
@@ -57,32 +57,32 @@ TEST(EditForm, InvalidClipRangeClearsTheTickBothWays) {
                           {0, 1, true}};
     for (const Case& c : cases) {
         TOutFileSet record = SampleRecord();
-        record.trcPreviewSelStart = c.start;
-        record.trcPreviewSelEnd = c.end;
+        record.TrimStart = c.start;
+        record.TrimEnd = c.end;
         const TEditForm form = FormOfRecord(record);
         EXPECT_EQ(form.CutClipEnabled, c.valid) << c.start << ".." << c.end;
         EXPECT_EQ(form.CutClipChecked, c.valid);
         TEditForm ticked = form;
         ticked.CutClipChecked = true;
-        EXPECT_EQ(RecordOfForm(ticked, record).chkCutClipChecked, c.valid);
+        EXPECT_EQ(RecordOfForm(ticked, record).TrimOn, c.valid);
     }
 }
 
 TEST(EditForm, CropAndPadKeepDigitsAndOpacityStaysInRange) {
     TEditForm form = FormOfRecord(SampleRecord());
-    form.Settings.edtCropTopText = "-3";
-    form.Settings.edtCropLeftText = "1a2";
-    form.Settings.edtCropRightText = "";
-    form.Settings.edtPadBottomText = " 16 ";
-    form.Settings.edtAlphaBlendValue = 300;
+    form.Settings.CropTop = "-3";
+    form.Settings.CropLeft = "1a2";
+    form.Settings.CropRight = "";
+    form.Settings.PadBottom = " 16 ";
+    form.Settings.ImageOpacity = 300;
     TOutFileSet record = RecordOfForm(form, SampleRecord());
-    EXPECT_EQ(record.edtCropTopText, "3");
-    EXPECT_EQ(record.edtCropLeftText, "12");
-    EXPECT_EQ(record.edtCropRightText, "0");
-    EXPECT_EQ(record.edtPadBottomText, "16");
-    EXPECT_EQ(record.edtAlphaBlendValue, 255);
-    form.Settings.edtAlphaBlendValue = -1;
-    EXPECT_EQ(RecordOfForm(form, SampleRecord()).edtAlphaBlendValue, 0);
+    EXPECT_EQ(record.CropTop, "3");
+    EXPECT_EQ(record.CropLeft, "12");
+    EXPECT_EQ(record.CropRight, "0");
+    EXPECT_EQ(record.PadBottom, "16");
+    EXPECT_EQ(record.ImageOpacity, 255);
+    form.Settings.ImageOpacity = -1;
+    EXPECT_EQ(RecordOfForm(form, SampleRecord()).ImageOpacity, 0);
 }
 
 TEST(EditForm, ChecksFindTheFirstProblem) {
@@ -96,46 +96,46 @@ TEST(EditForm, ChecksFindTheFirstProblem) {
     const Case cases[] = {
         {"defaults", [](TEditSettings&) {}, video, TEditProblem::None},
         {"volume 0",
-         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "0"; },
+         [](TEditSettings& s) { s.VolumeOn = true, s.Volume = "0"; },
          video, TEditProblem::Volume},
         {"volume text",
-         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "loud"; },
+         [](TEditSettings& s) { s.VolumeOn = true, s.Volume = "loud"; },
          video, TEditProblem::Volume},
         {"volume limit",
-         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "65536"; },
+         [](TEditSettings& s) { s.VolumeOn = true, s.Volume = "65536"; },
          video, TEditProblem::None},
         {"volume above",
-         [](TEditSettings& s) { s.chkAudioVolumeChecked = true, s.edtAudioVolumeText = "65537"; },
+         [](TEditSettings& s) { s.VolumeOn = true, s.Volume = "65537"; },
          video, TEditProblem::Volume},
-        {"volume off", [](TEditSettings& s) { s.edtAudioVolumeText = "0"; }, video,
+        {"volume off", [](TEditSettings& s) { s.Volume = "0"; }, video,
          TEditProblem::None},
         {"crop width",
          [](TEditSettings& s) {
-             s.chkCropChecked = true, s.edtCropLeftText = "160", s.edtCropRightText = "160";
+             s.CropOn = true, s.CropLeft = "160", s.CropRight = "160";
          },
          video, TEditProblem::CropTooLarge},
         {"crop height",
-         [](TEditSettings& s) { s.chkCropChecked = true, s.edtCropTopText = "99999999999999"; },
+         [](TEditSettings& s) { s.CropOn = true, s.CropTop = "99999999999999"; },
          video, TEditProblem::CropTooLarge},
-        {"crop fits", [](TEditSettings& s) { s.chkCropChecked = true, s.edtCropTopText = "238"; },
+        {"crop fits", [](TEditSettings& s) { s.CropOn = true, s.CropTop = "238"; },
          video, TEditProblem::None},
-        {"crop audio", [](TEditSettings& s) { s.chkCropChecked = true, s.edtCropTopText = "999"; },
+        {"crop audio", [](TEditSettings& s) { s.CropOn = true, s.CropTop = "999"; },
          TEditCheckFacts{}, TEditProblem::None},
         {"pad",
          [](TEditSettings& s) {
-             s.chkPadChecked = true, s.edtPadTopText = "200", s.edtPadBottomText = "41";
+             s.PadOn = true, s.PadTop = "200", s.PadBottom = "41";
          },
          video, TEditProblem::PadTooLarge},
-        {"image unreadable", [](TEditSettings& s) { s.chkAddImageChecked = true; },
+        {"image unreadable", [](TEditSettings& s) { s.ImageOverlayOn = true; },
          TEditCheckFacts{320, 240, -1, -1}, TEditProblem::ImageUnreadable},
-        {"image too wide", [](TEditSettings& s) { s.chkAddImageChecked = true; },
+        {"image too wide", [](TEditSettings& s) { s.ImageOverlayOn = true; },
          TEditCheckFacts{320, 240, 321, 10}, TEditProblem::ImageTooLarge},
-        {"image fits", [](TEditSettings& s) { s.chkAddImageChecked = true; }, video,
+        {"image fits", [](TEditSettings& s) { s.ImageOverlayOn = true; }, video,
          TEditProblem::None},
         {"text blank",
-         [](TEditSettings& s) { s.chkDelphiHookTxtChecked = true, s.edtDelphiHookTxtText = "  "; },
+         [](TEditSettings& s) { s.TextOverlayOn = true, s.TextOverlay = "  "; },
          video, TEditProblem::EmptyText},
-        {"text off", [](TEditSettings& s) { s.edtDelphiHookTxtText.clear(); }, video,
+        {"text off", [](TEditSettings& s) { s.TextOverlay.clear(); }, video,
          TEditProblem::None},
     };
     for (const Case& c : cases) {

@@ -89,10 +89,10 @@ TEST_F(JobListTest, RebuildKeepsTheNameAndReplacesTheTask) {
     Add("/in/a.avi");
     Add("/in/b.avi");
     TOutFileSet record = List.Record(0);
-    record.cbxProfile1ItemIndex = 3;
+    record.ProfileCategory = 3;
     std::string error;
     ASSERT_TRUE(List.RebuildJob(0, record, error)) << error;
-    EXPECT_EQ(List.Record(0).cbxProfile1ItemIndex, 3);
+    EXPECT_EQ(List.Record(0).ProfileCategory, 3);
     EXPECT_EQ(Out(0), "a.mp4");
     ExpectInStep();
 }

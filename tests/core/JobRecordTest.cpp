@@ -14,46 +14,46 @@ protected:
 
 TEST_F(JobRecordTest, NewRecordsStartFromTheCurrentDefaults) {
     TOutFileSet first;
-    EXPECT_EQ(first.edtAudioVolumeText, "256");
-    EXPECT_EQ(first.edtScaleText, "320:240");
-    EXPECT_EQ(first.edtRotateText, "45");
-    EXPECT_EQ(first.edtSetPTSText, "0.5*PTS");
-    EXPECT_EQ(first.btnTransparentColorColorValue, 0xFFFFFFu);
-    EXPECT_EQ(first.edtAlphaBlendValue, 100);
-    EXPECT_EQ(first.edtDelphiHookTxtText, kMakerWebAddress);
-    EXPECT_EQ(first.TextFontDalog, (TFontDesc{0xFFFFFF, "Tahoma", 14, fsBold}));
-    EXPECT_EQ(first.cbxProfile1ItemIndex, -1);
+    EXPECT_EQ(first.Volume, "256");
+    EXPECT_EQ(first.ScaleSize, "320:240");
+    EXPECT_EQ(first.RotateAngle, "45");
+    EXPECT_EQ(first.TimestampExpression, "0.5*PTS");
+    EXPECT_EQ(first.ImageTransparentColor, 0xFFFFFFu);
+    EXPECT_EQ(first.ImageOpacity, 100);
+    EXPECT_EQ(first.TextOverlay, kMakerWebAddress);
+    EXPECT_EQ(first.TextOverlayFont, (TFontDesc{0xFFFFFF, "Tahoma", 14, fsBold}));
+    EXPECT_EQ(first.ProfileCategory, -1);
     EXPECT_TRUE(first.OutputFileName.empty());
 
     TEditSettings saved = first;
-    saved.chkCropChecked = true;
-    saved.edtCropTopText = "8";
-    saved.TextFontDalog.Name = "Serif";
+    saved.CropOn = true;
+    saved.CropTop = "8";
+    saved.TextOverlayFont.Name = "Serif";
     EditDefaults() = saved;
 
     TOutFileSet second;
-    EXPECT_TRUE(second.chkCropChecked);
-    EXPECT_EQ(second.edtCropTopText, "8");
-    EXPECT_EQ(second.TextFontDalog.Name, "Serif");
-    EXPECT_FALSE(first.chkCropChecked);
-    EXPECT_EQ(first.TextFontDalog.Name, "Tahoma");
+    EXPECT_TRUE(second.CropOn);
+    EXPECT_EQ(second.CropTop, "8");
+    EXPECT_EQ(second.TextOverlayFont.Name, "Serif");
+    EXPECT_FALSE(first.CropOn);
+    EXPECT_EQ(first.TextOverlayFont.Name, "Tahoma");
 }
 
 TEST_F(JobRecordTest, CopyGivesTheTargetItsOwnFont) {
     TOutFileSet source;
     source.FileName = "/in/a.avi";
-    source.trcPreviewSelEnd = 5'000'000;
-    source.TextFontDalog = {0x0000FF, "Mono", 20, TFontStyles(fsItalic | fsUnderline)};
+    source.TrimEnd = 5'000'000;
+    source.TextOverlayFont = {0x0000FF, "Mono", 20, TFontStyles(fsItalic | fsUnderline)};
     TOutFileSet target;
     CopyOutFileSet(source, target);
     EXPECT_EQ(target.FileName, "/in/a.avi");
-    EXPECT_EQ(target.trcPreviewSelEnd, 5'000'000);
-    EXPECT_EQ(target.TextFontDalog, source.TextFontDalog);
+    EXPECT_EQ(target.TrimEnd, 5'000'000);
+    EXPECT_EQ(target.TextOverlayFont, source.TextOverlayFont);
 
-    target.TextFontDalog.Size = 30;
-    target.TextFontDalog.Style = fsStrikeOut;
-    EXPECT_EQ(source.TextFontDalog.Size, 20);
-    EXPECT_EQ(source.TextFontDalog.Style, fsItalic | fsUnderline);
+    target.TextOverlayFont.Size = 30;
+    target.TextOverlayFont.Style = fsStrikeOut;
+    EXPECT_EQ(source.TextOverlayFont.Size, 20);
+    EXPECT_EQ(source.TextOverlayFont.Style, fsItalic | fsUnderline);
 }
 
 TEST_F(JobRecordTest, ListOwnsItsRecordsAndShiftsOnDelete) {

@@ -62,7 +62,7 @@ TEST_F(OptionBuilderNaming, RebuildKeepsTheStemAndReplacesTheWholeEnding) {
         {"renamed", "MP4", 0, "renamed.mp4"},
     };
     for (const Case& c : cases) {
-        input.Job.grpNormItemIndex = c.norm;
+        input.Job.Norm = c.norm;
         const TOutputBuild b = BuildAs(c.formats, c.current);
         EXPECT_EQ(b.OutputFileName, c.expected) << c.current;
         EXPECT_EQ(b.Options.FinalFileName, std::string("/out/") + c.expected);

@@ -19,14 +19,14 @@ protected:
 };
 
 TEST_F(OptionBuilderSettings, CropAndPadAreEvenIntegers) {
-    job.chkCropChecked = true;
-    job.edtCropTopText = "7";
-    job.edtCropBottomText = "-3";
-    job.edtCropLeftText = "abc";
-    job.edtCropRightText = "";
-    job.chkPadChecked = true;
-    job.edtPadTopText = "16";
-    job.edtPadBottomText = "9";
+    job.CropOn = true;
+    job.CropTop = "7";
+    job.CropBottom = "-3";
+    job.CropLeft = "abc";
+    job.CropRight = "";
+    job.PadOn = true;
+    job.PadTop = "16";
+    job.PadBottom = "9";
     const TOutputOptions r = Output();
     EXPECT_EQ((std::array{r.CropTop, r.CropBottom, r.CropLeft, r.CropRight}),
               (std::array{6, -2, 0, 0}));
@@ -34,7 +34,7 @@ TEST_F(OptionBuilderSettings, CropAndPadAreEvenIntegers) {
               (std::array{16, 8, 0, 0}));
     EXPECT_EQ(r.PadColor, 0u);
 
-    job.chkCropChecked = job.chkPadChecked = false;
+    job.CropOn = job.PadOn = false;
     const TOutputOptions cleared = Output();
     EXPECT_EQ((std::array{cleared.CropTop, cleared.CropBottom, cleared.CropLeft, cleared.CropRight,
                           cleared.PadTop, cleared.PadBottom, cleared.PadLeft, cleared.PadRight}),
@@ -57,15 +57,15 @@ TEST_F(OptionBuilderSettings, VideoFilterChain) {
         {false, false, false, false, false, false, "320:240", "30", "2*PTS", ""},
     };
     for (const Case& c : cases) {
-        job.chkVertFlipChecked = c.vflip;
-        job.chkHoriFlipChecked = c.hflip;
-        job.chkNegateChecked = c.negate;
-        job.chkScaleChecked = c.scale;
-        job.chkRotateChecked = c.rotate;
-        job.chkSetPTSChecked = c.setpts;
-        job.edtScaleText = c.scaleText;
-        job.edtRotateText = c.rotateText;
-        job.edtSetPTSText = c.ptsText;
+        job.FlipVertical = c.vflip;
+        job.FlipHorizontal = c.hflip;
+        job.Negate = c.negate;
+        job.ScaleOn = c.scale;
+        job.RotateOn = c.rotate;
+        job.TimestampsOn = c.setpts;
+        job.ScaleSize = c.scaleText;
+        job.RotateAngle = c.rotateText;
+        job.TimestampExpression = c.ptsText;
         EXPECT_EQ(Output().VideoFilters, c.expected);
     }
 }
@@ -84,12 +84,12 @@ TEST_F(OptionBuilderSettings, ClipOnlyForAValidRange) {
         {true, -2'000'000, 1, true},
     };
     for (const Case& c : cases) {
-        job.chkCutClipChecked = c.box;
-        job.trcPreviewSelStart = c.start;
-        job.trcPreviewSelEnd = c.end;
+        job.TrimOn = c.box;
+        job.TrimStart = c.start;
+        job.TrimEnd = c.end;
         const TOutputOptions r = Output();
         const TInputOptions in = GetInputOptions(input);
-        EXPECT_EQ(r.EnableCliped, c.active) << c.start << ".." << c.end;
+        EXPECT_EQ(r.EnableClipped, c.active) << c.start << ".." << c.end;
         EXPECT_EQ(r.TimeLength, c.active ? c.end - c.start : kNoTimestamp);
         EXPECT_EQ(in.TimeStart, c.active ? c.start : kNoTimestamp);
         EXPECT_EQ(r.TimeStart, kNoTimestamp);
@@ -107,18 +107,18 @@ TEST_F(OptionBuilderSettings, InputRecordCarriesTheProbesNames) {
 
 TEST_F(OptionBuilderSettings, VolumeAspectAndTimestamps) {
     EXPECT_EQ(Output().AudioVolume, -1);
-    job.chkAudioVolumeChecked = true;
-    job.edtAudioVolumeText = "300";
+    job.VolumeOn = true;
+    job.Volume = "300";
     EXPECT_EQ(Output().AudioVolume, 300);
-    job.edtAudioVolumeText = "loud";
+    job.Volume = "loud";
     EXPECT_EQ(Output().AudioVolume, -1);
 
     const char* const aspects[] = {"", "4:3", "16:9", "37:20", "47:20", ""};
     for (int choice = 0; choice < 6; ++choice) {
-        job.grpAspectRatioItemIndex = choice;
+        job.AspectRatio = choice;
         EXPECT_EQ(Output().FrameAspectRatio, aspects[choice]) << choice;
     }
-    job.chkCopyTimestampChecked = true;
+    job.CopyTimestamps = true;
     EXPECT_TRUE(Output().CopyTimestamp);
 }
 
@@ -132,37 +132,37 @@ TEST_F(OptionBuilderSettings, LoudnessTargetReachesTheEngineOnlyWhenNormalising)
 }
 
 TEST_F(OptionBuilderSettings, OverlayTextIsCopiedAndHooked) {
-    job.chkDelphiHookTxtChecked = true;
-    job.edtDelphiHookTxtText = "Hello";
-    job.sEdAddTextLeftValue = 5;
-    job.sEdAddTextTopValue = 7;
-    job.TextFontDalog = {0x00FF00, "Sans", 22, TFontStyles(fsBold | fsItalic)};
+    job.TextOverlayOn = true;
+    job.TextOverlay = "Hello";
+    job.TextOverlayLeft = 5;
+    job.TextOverlayTop = 7;
+    job.TextOverlayFont = {0x00FF00, "Sans", 22, TFontStyles(fsBold | fsItalic)};
     const TOutputOptions r = Output();
     EXPECT_TRUE(r.CustomHook);
-    EXPECT_TRUE(r.AddTxetEnabled);
-    EXPECT_EQ(r.AddTxet, "Hello");
+    EXPECT_TRUE(r.AddTextEnabled);
+    EXPECT_EQ(r.AddTextString, "Hello");
     EXPECT_EQ(r.AddTextLeft, 5);
     EXPECT_EQ(r.AddTextTop, 7);
-    EXPECT_EQ(r.AddTextFontDalogName, "Sans");
-    EXPECT_EQ(r.AddTextFontDalogSize, 22);
-    EXPECT_EQ(r.AddTextFontDalogColor, 0x00FF00u);
-    EXPECT_EQ(r.AddTextFontDalogStyle, fsBold | fsItalic);
+    EXPECT_EQ(r.AddTextFontName, "Sans");
+    EXPECT_EQ(r.AddTextFontSize, 22);
+    EXPECT_EQ(r.AddTextFontColor, 0x00FF00u);
+    EXPECT_EQ(r.AddTextFontStyle, fsBold | fsItalic);
     EXPECT_FALSE(r.AddImgEnabled);
 }
 
 // Positions count from the cropped picture; the hook draws before the crop, so they move by
 // what is cut off on the left and at the top (never by a crop that is off or negative).
 TEST_F(OptionBuilderSettings, OverlayPositionsCountFromTheCroppedPicture) {
-    job.chkDelphiHookTxtChecked = true;
-    job.edtDelphiHookTxtText = "Hello";
-    job.sEdAddTextLeftValue = 5;
-    job.sEdAddTextTopValue = 7;
-    job.sEdAddImageLeftValue = 1;
-    job.sEdAddImageTopValue = 2;
-    job.edtCropLeftText = "40";
-    job.edtCropTopText = "-6";
+    job.TextOverlayOn = true;
+    job.TextOverlay = "Hello";
+    job.TextOverlayLeft = 5;
+    job.TextOverlayTop = 7;
+    job.ImageOverlayLeft = 1;
+    job.ImageOverlayTop = 2;
+    job.CropLeft = "40";
+    job.CropTop = "-6";
     for (const bool cropped : {false, true}) {
-        job.chkCropChecked = cropped;
+        job.CropOn = cropped;
         const TOutputOptions r = Output();
         EXPECT_EQ(r.AddTextLeft, cropped ? 45 : 5);
         EXPECT_EQ(r.AddTextTop, 7);
@@ -172,10 +172,10 @@ TEST_F(OptionBuilderSettings, OverlayPositionsCountFromTheCroppedPicture) {
 }
 
 TEST_F(OptionBuilderSettings, OverlayImageIsReadThroughTheReader) {
-    job.chkAddImageChecked = true;
-    job.edtImageFileText = "/pics/logo.png";
-    job.sEdAddImageLeftValue = 3;
-    job.edtAlphaBlendValue = 300;
+    job.ImageOverlayOn = true;
+    job.ImageOverlayFile = "/pics/logo.png";
+    job.ImageOverlayLeft = 3;
+    job.ImageOpacity = 300;
     std::string asked;
     auto picture = std::make_shared<TBitmap>(4, 2);
     input.ReadImage = [&](const std::string& name) {

@@ -208,7 +208,7 @@ TEST(OptionBuilderProfile, DiscTargetsTakeTheJobsNorm) {
     };
     for (const Case& c : cases) {
         TOutFileSet job;
-        job.grpNormItemIndex = c.normChoice;
+        job.Norm = c.normChoice;
         const TOutputOptions r = Build(Profile(c.formats, "&mpeg1video&&&&mp2&2&224"), job).Options;
         EXPECT_EQ(r.TargetType, c.target) << c.formats;
         EXPECT_EQ(r.NormType, c.norm) << c.formats;

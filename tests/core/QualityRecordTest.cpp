@@ -56,18 +56,18 @@ TEST(QualityRecord, ASecondStartKeepsTheSearchedSettingWhileWhatItWasSearchedFor
     otherTarget.QualityTarget = 0.99;
     EXPECT_EQ(OptionsOf(otherTarget).QualitySetting, -1);
     TOutFileSet otherProfile = job;
-    otherProfile.cbxProfile2ItemIndex = 3;
+    otherProfile.ProfileItem = 3;
     EXPECT_EQ(OptionsOf(otherProfile).QualitySetting, -1);
     TOutFileSet scaled = job;
-    scaled.chkScaleChecked = true;
+    scaled.ScaleOn = true;
     EXPECT_EQ(OptionsOf(scaled).QualitySetting, -1);
     // A text behind a box that is not ticked changes nothing.
     TOutFileSet untickedText = job;
-    untickedText.edtScaleText = "1280:720";
+    untickedText.ScaleSize = "1280:720";
     EXPECT_EQ(OptionsOf(untickedText).QualitySetting, 24.3);
     TOutFileSet clipped = job;
-    clipped.chkCutClipChecked = true;
-    clipped.trcPreviewSelEnd = 2000000;
+    clipped.TrimOn = true;
+    clipped.TrimEnd = 2000000;
     EXPECT_EQ(OptionsOf(clipped).QualitySetting, -1);
     // And a job without a target gives the engine none.
     TOutFileSet off = job;

@@ -41,7 +41,7 @@ TEST(OptionRecords, ResetOutputKeepsTheCallersFields) {
     o.FinalFileName = "/out/a.mp4";
     o.AddImgEnabled = true;
     o.FBitmapImg = std::make_shared<TBitmap>(2, 2);
-    o.AddTextFontDalogStyle = fsBold;
+    o.AddTextFontStyle = fsBold;
     o.AudioVolume = 0;
     o.CropTop = 8;
     o.Info.Year = 2001;
@@ -50,7 +50,7 @@ TEST(OptionRecords, ResetOutputKeepsTheCallersFields) {
     EXPECT_EQ(o.FinalFileName, "/out/a.mp4");
     EXPECT_TRUE(o.AddImgEnabled);
     EXPECT_NE(o.FBitmapImg, nullptr);
-    EXPECT_EQ(o.AddTextFontDalogStyle, fsBold);
+    EXPECT_EQ(o.AddTextFontStyle, fsBold);
     EXPECT_EQ(o.AudioVolume, -1);
     EXPECT_EQ(o.CropTop, -1);
     EXPECT_EQ(o.Info.Year, -1);

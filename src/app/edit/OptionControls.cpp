@@ -284,13 +284,13 @@ QWidget* TOptionControls::BuildOverlayPage() {
     btnTransparentColor = new QPushButton(gbImage);
     btnTransparentColor->setMinimumWidth(60);
     lblAlphaBlendValue = new QLabel(gbImage);
-    edtAlphaBlendValue = new QSpinBox(gbImage);
-    edtAlphaBlendValue->setRange(0, 255);
+    ImageOpacity = new QSpinBox(gbImage);
+    ImageOpacity->setRange(0, 255);
     lblAlphaBendDescription = new QLabel(gbImage);
     lblAlphaBendDescription->setWordWrap(true);
     lblImageFile->setBuddy(edtImageFile);
     lblTransparentColor->setBuddy(btnTransparentColor);
-    lblAlphaBlendValue->setBuddy(edtAlphaBlendValue);
+    lblAlphaBlendValue->setBuddy(ImageOpacity);
     image->addWidget(chkAddImage, 0, 0, 1, 3);
     image->addWidget(lblImageFile, 1, 0);
     image->addWidget(edtImageFile, 1, 1);
@@ -301,7 +301,7 @@ QWidget* TOptionControls::BuildOverlayPage() {
     image->addWidget(lblAlphaBlendValue, 4, 0);
     auto* alpha = new QHBoxLayout;
     alpha->setSpacing(5);
-    alpha->addWidget(edtAlphaBlendValue);
+    alpha->addWidget(ImageOpacity);
     alpha->addWidget(lblAlphaBendDescription, 1);
     image->addLayout(alpha, 4, 1, 1, 2);
     gbText = new QGroupBox(page);

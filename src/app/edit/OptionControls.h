@@ -99,7 +99,7 @@ struct TOptionControls {
     QLabel* lblTransparentColor;
     QPushButton* btnTransparentColor;
     QLabel* lblAlphaBlendValue;
-    QSpinBox* edtAlphaBlendValue;
+    QSpinBox* ImageOpacity;
     QLabel* lblAlphaBendDescription;
     QGroupBox* gbText;
     QCheckBox* chkAddTxt;

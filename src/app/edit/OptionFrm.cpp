@@ -167,43 +167,43 @@ void TfrmOption::edOutPathButtonClick() {
 
 void TfrmOption::SetSettings(const TEditSettings& s) {
     TOptionControls& c = *FControls;
-    if (QAbstractButton* norm = c.NormButtons->button(s.grpNormItemIndex)) norm->setChecked(true);
-    if (QAbstractButton* aspect = c.AspectButtons->button(s.grpAspectRatioItemIndex))
+    if (QAbstractButton* norm = c.NormButtons->button(s.Norm)) norm->setChecked(true);
+    if (QAbstractButton* aspect = c.AspectButtons->button(s.AspectRatio))
         aspect->setChecked(true);
-    c.chkAudioVolume->setChecked(s.chkAudioVolumeChecked);
-    c.edtAudioVolume->setText(Q(s.edtAudioVolumeText));
-    c.chkCrop->setChecked(s.chkCropChecked);
-    c.chkPad->setChecked(s.chkPadChecked);
+    c.chkAudioVolume->setChecked(s.VolumeOn);
+    c.edtAudioVolume->setText(Q(s.Volume));
+    c.chkCrop->setChecked(s.CropOn);
+    c.chkPad->setChecked(s.PadOn);
     const std::pair<QLineEdit*, const std::string*> sizes[] = {
-        {c.edtCropTop, &s.edtCropTopText},   {c.edtCropBottom, &s.edtCropBottomText},
-        {c.edtCropLeft, &s.edtCropLeftText}, {c.edtCropRight, &s.edtCropRightText},
-        {c.edtPadTop, &s.edtPadTopText},     {c.edtPadBottom, &s.edtPadBottomText},
-        {c.edtPadLeft, &s.edtPadLeftText},   {c.edtPadRight, &s.edtPadRightText}};
+        {c.edtCropTop, &s.CropTop},   {c.edtCropBottom, &s.CropBottom},
+        {c.edtCropLeft, &s.CropLeft}, {c.edtCropRight, &s.CropRight},
+        {c.edtPadTop, &s.PadTop},     {c.edtPadBottom, &s.PadBottom},
+        {c.edtPadLeft, &s.PadLeft},   {c.edtPadRight, &s.PadRight}};
     for (auto [edit, text] : sizes)
         edit->setText(Q(DigitsOnly(*text)));
-    c.chkVertFlip->setChecked(s.chkVertFlipChecked);
-    c.chkHoriFlip->setChecked(s.chkHoriFlipChecked);
-    c.chkNegate->setChecked(s.chkNegateChecked);
-    c.chkScale->setChecked(s.chkScaleChecked);
-    c.chkRotate->setChecked(s.chkRotateChecked);
-    c.chkSetPTS->setChecked(s.chkSetPTSChecked);
-    c.edtScale->setText(Q(s.edtScaleText));
-    c.edtRotate->setText(Q(s.edtRotateText));
-    c.edtSetPTS->setText(Q(s.edtSetPTSText));
+    c.chkVertFlip->setChecked(s.FlipVertical);
+    c.chkHoriFlip->setChecked(s.FlipHorizontal);
+    c.chkNegate->setChecked(s.Negate);
+    c.chkScale->setChecked(s.ScaleOn);
+    c.chkRotate->setChecked(s.RotateOn);
+    c.chkSetPTS->setChecked(s.TimestampsOn);
+    c.edtScale->setText(Q(s.ScaleSize));
+    c.edtRotate->setText(Q(s.RotateAngle));
+    c.edtSetPTS->setText(Q(s.TimestampExpression));
     // Loading is no change by the user: the boxes' handlers stay quiet.
     const QSignalBlocker imageBlocker(c.chkAddImage), textBlocker(c.chkAddTxt);
-    c.chkAddImage->setChecked(s.chkAddImageChecked);
-    c.edtImageFile->setText(Q(s.edtImageFileText));
-    c.sEdAddImageLeft->setValue(s.sEdAddImageLeftValue);
-    c.sEdAddImageTop->setValue(s.sEdAddImageTopValue);
-    FTransparentColor = s.btnTransparentColorColorValue;
-    c.edtAlphaBlendValue->setValue(s.edtAlphaBlendValue);
-    c.chkAddTxt->setChecked(s.chkDelphiHookTxtChecked);
-    c.edtDelphiHookTxt->setText(Q(s.edtDelphiHookTxtText));
-    c.sEdAddTextLeft->setValue(s.sEdAddTextLeftValue);
-    c.sEdAddTextTop->setValue(s.sEdAddTextTopValue);
-    FTextFont = s.TextFontDalog;
-    c.chkCopyTimestamp->setChecked(s.chkCopyTimestampChecked);
+    c.chkAddImage->setChecked(s.ImageOverlayOn);
+    c.edtImageFile->setText(Q(s.ImageOverlayFile));
+    c.sEdAddImageLeft->setValue(s.ImageOverlayLeft);
+    c.sEdAddImageTop->setValue(s.ImageOverlayTop);
+    FTransparentColor = s.ImageTransparentColor;
+    c.ImageOpacity->setValue(s.ImageOpacity);
+    c.chkAddTxt->setChecked(s.TextOverlayOn);
+    c.edtDelphiHookTxt->setText(Q(s.TextOverlay));
+    c.sEdAddTextLeft->setValue(s.TextOverlayLeft);
+    c.sEdAddTextTop->setValue(s.TextOverlayTop);
+    FTextFont = s.TextOverlayFont;
+    c.chkCopyTimestamp->setChecked(s.CopyTimestamps);
     c.chkNormaliseLoudness->setChecked(s.NormaliseLoudness);
     ShowLoudnessTarget(s.LoudnessTarget);
     c.chkQualityTarget->setChecked(s.QualityTargetOn);
@@ -217,41 +217,41 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
 TEditSettings TfrmOption::Settings() const {
     const TOptionControls& c = *FControls;
     TEditSettings s;
-    s.grpNormItemIndex = std::max(c.NormButtons->checkedId(), 0);
-    s.grpAspectRatioItemIndex = std::max(c.AspectButtons->checkedId(), 0);
-    s.chkAudioVolumeChecked = c.chkAudioVolume->isChecked();
-    s.edtAudioVolumeText = S(c.edtAudioVolume->text());
-    s.chkCropChecked = c.chkCrop->isChecked();
-    s.edtCropTopText = S(c.edtCropTop->text());
-    s.edtCropBottomText = S(c.edtCropBottom->text());
-    s.edtCropLeftText = S(c.edtCropLeft->text());
-    s.edtCropRightText = S(c.edtCropRight->text());
-    s.chkPadChecked = c.chkPad->isChecked();
-    s.edtPadTopText = S(c.edtPadTop->text());
-    s.edtPadBottomText = S(c.edtPadBottom->text());
-    s.edtPadLeftText = S(c.edtPadLeft->text());
-    s.edtPadRightText = S(c.edtPadRight->text());
-    s.chkVertFlipChecked = c.chkVertFlip->isChecked();
-    s.chkHoriFlipChecked = c.chkHoriFlip->isChecked();
-    s.chkNegateChecked = c.chkNegate->isChecked();
-    s.chkScaleChecked = c.chkScale->isChecked();
-    s.chkRotateChecked = c.chkRotate->isChecked();
-    s.chkSetPTSChecked = c.chkSetPTS->isChecked();
-    s.edtScaleText = S(c.edtScale->text());
-    s.edtRotateText = S(c.edtRotate->text());
-    s.edtSetPTSText = S(c.edtSetPTS->text());
-    s.chkAddImageChecked = c.chkAddImage->isChecked();
-    s.edtImageFileText = S(c.edtImageFile->text());
-    s.sEdAddImageLeftValue = c.sEdAddImageLeft->value();
-    s.sEdAddImageTopValue = c.sEdAddImageTop->value();
-    s.btnTransparentColorColorValue = FTransparentColor;
-    s.edtAlphaBlendValue = c.edtAlphaBlendValue->value();
-    s.chkDelphiHookTxtChecked = c.chkAddTxt->isChecked();
-    s.edtDelphiHookTxtText = S(c.edtDelphiHookTxt->text());
-    s.sEdAddTextLeftValue = c.sEdAddTextLeft->value();
-    s.sEdAddTextTopValue = c.sEdAddTextTop->value();
-    s.TextFontDalog = FTextFont;
-    s.chkCopyTimestampChecked = c.chkCopyTimestamp->isChecked();
+    s.Norm = std::max(c.NormButtons->checkedId(), 0);
+    s.AspectRatio = std::max(c.AspectButtons->checkedId(), 0);
+    s.VolumeOn = c.chkAudioVolume->isChecked();
+    s.Volume = S(c.edtAudioVolume->text());
+    s.CropOn = c.chkCrop->isChecked();
+    s.CropTop = S(c.edtCropTop->text());
+    s.CropBottom = S(c.edtCropBottom->text());
+    s.CropLeft = S(c.edtCropLeft->text());
+    s.CropRight = S(c.edtCropRight->text());
+    s.PadOn = c.chkPad->isChecked();
+    s.PadTop = S(c.edtPadTop->text());
+    s.PadBottom = S(c.edtPadBottom->text());
+    s.PadLeft = S(c.edtPadLeft->text());
+    s.PadRight = S(c.edtPadRight->text());
+    s.FlipVertical = c.chkVertFlip->isChecked();
+    s.FlipHorizontal = c.chkHoriFlip->isChecked();
+    s.Negate = c.chkNegate->isChecked();
+    s.ScaleOn = c.chkScale->isChecked();
+    s.RotateOn = c.chkRotate->isChecked();
+    s.TimestampsOn = c.chkSetPTS->isChecked();
+    s.ScaleSize = S(c.edtScale->text());
+    s.RotateAngle = S(c.edtRotate->text());
+    s.TimestampExpression = S(c.edtSetPTS->text());
+    s.ImageOverlayOn = c.chkAddImage->isChecked();
+    s.ImageOverlayFile = S(c.edtImageFile->text());
+    s.ImageOverlayLeft = c.sEdAddImageLeft->value();
+    s.ImageOverlayTop = c.sEdAddImageTop->value();
+    s.ImageTransparentColor = FTransparentColor;
+    s.ImageOpacity = c.ImageOpacity->value();
+    s.TextOverlayOn = c.chkAddTxt->isChecked();
+    s.TextOverlay = S(c.edtDelphiHookTxt->text());
+    s.TextOverlayLeft = c.sEdAddTextLeft->value();
+    s.TextOverlayTop = c.sEdAddTextTop->value();
+    s.TextOverlayFont = FTextFont;
+    s.CopyTimestamps = c.chkCopyTimestamp->isChecked();
     s.NormaliseLoudness = c.chkNormaliseLoudness->isChecked();
     s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt();
     s.QualityTargetOn = c.chkQualityTarget->isChecked();
@@ -278,7 +278,7 @@ void TfrmOption::UpdateOverlayControls() {
     const bool image = c.chkAddImage->isChecked();
     for (QWidget* w : std::initializer_list<QWidget*>{c.edtImageFile, c.btnAddImageBrowse,
                                                       c.sEdAddImageLeft, c.sEdAddImageTop,
-                                                      c.btnTransparentColor, c.edtAlphaBlendValue})
+                                                      c.btnTransparentColor, c.ImageOpacity})
         w->setEnabled(image);
     const bool text = c.chkAddTxt->isChecked();
     for (QWidget* w :
@@ -331,8 +331,8 @@ TEditProblem TfrmOption::Check(const TEditSettings& settings) const {
         facts.PictureWidth = FStepper->Facts().Width;
         facts.PictureHeight = FStepper->Facts().Height;
     }
-    if (settings.chkAddImageChecked) {
-        if (const auto image = ReadOverlayImage(settings.edtImageFileText);
+    if (settings.ImageOverlayOn) {
+        if (const auto image = ReadOverlayImage(settings.ImageOverlayFile);
             image && !image->Empty()) {
             facts.ImageWidth = image->Width();
             facts.ImageHeight = image->Height();
@@ -382,7 +382,7 @@ void TfrmOption::ConnectOverlay() {
         ShowTextFont();
         RefreshOverlay();
     });
-    for (QSpinBox* box : {c.sEdAddImageLeft, c.sEdAddImageTop, c.edtAlphaBlendValue,
+    for (QSpinBox* box : {c.sEdAddImageLeft, c.sEdAddImageTop, c.ImageOpacity,
                           c.sEdAddTextLeft, c.sEdAddTextTop})
         connect(box, &QSpinBox::valueChanged, this, &TfrmOption::RefreshOverlay);
     connect(c.edtDelphiHookTxt, &QLineEdit::textChanged, this, &TfrmOption::RefreshOverlay);
@@ -401,8 +401,8 @@ void TfrmOption::btnAddImageBrowseClick() {
 
 bool TfrmOption::SetImageFile(const std::string& fileName) {
     TEditSettings settings = Settings();
-    settings.chkAddImageChecked = true;
-    settings.edtImageFileText = fileName;
+    settings.ImageOverlayOn = true;
+    settings.ImageOverlayFile = fileName;
     if (const TEditProblem problem = Check(settings);
         problem == TEditProblem::ImageUnreadable || problem == TEditProblem::ImageTooLarge) {
         TMessages::Warning(ProblemText(problem, settings), "Lumavid", this);

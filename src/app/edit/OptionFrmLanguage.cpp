@@ -145,9 +145,9 @@ QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& setti
     case TEditProblem::PadTooLarge:
         return Text("ErrPad").arg(picture);
     case TEditProblem::ImageUnreadable:
-        return Text("ErrImage").arg(QString::fromStdString(settings.edtImageFileText));
+        return Text("ErrImage").arg(QString::fromStdString(settings.ImageOverlayFile));
     case TEditProblem::ImageTooLarge: {
-        const auto image = ReadOverlayImage(settings.edtImageFileText);
+        const auto image = ReadOverlayImage(settings.ImageOverlayFile);
         const QString size =
             image ? QStringLiteral("%1x%2").arg(image->Width()).arg(image->Height()) : QString();
         return Text("ErrImageSize").arg(size, picture);

@@ -286,8 +286,8 @@ void TListCommands::KeepResponsive(TfrmAddFile& window) {
 bool TListCommands::AddOne(const std::string& path, TfrmAddFile& window) {
     TOutFileSet record;
     record.FileName = path;
-    record.cbxProfile1ItemIndex = FProfiles ? FProfiles->CategoryIndex() : -1;
-    record.cbxProfile2ItemIndex = FProfiles ? FProfiles->ItemIndex() : -1;
+    record.ProfileCategory = FProfiles ? FProfiles->CategoryIndex() : -1;
+    record.ProfileItem = FProfiles ? FProfiles->ItemIndex() : -1;
     std::string error;
     // Wizard mode: the new job's settings are asked for before it is made.
     if (FWizardMode && FProfiles) {
@@ -462,9 +462,9 @@ void TListCommands::ShowRecordProfile(int row) {
     if (!FProfiles) return;
     const TOutFileSet& record = FList.Record(row);
     FShowingProfile = true;
-    if (FProfiles->CategoryIndex() != record.cbxProfile1ItemIndex)
-        FProfiles->SelectCategory(record.cbxProfile1ItemIndex);
-    FProfiles->SelectItem(record.cbxProfile2ItemIndex);
+    if (FProfiles->CategoryIndex() != record.ProfileCategory)
+        FProfiles->SelectCategory(record.ProfileCategory);
+    FProfiles->SelectItem(record.ProfileItem);
     FShowingProfile = false;
 }
 
@@ -475,11 +475,11 @@ void TListCommands::ProfileChanged() {
     for (const QModelIndex& index : FControls.lvFiles->selectionModel()->selectedRows()) {
         if (index.row() >= FList.Count()) continue; // the merged row
         TOutFileSet record = FList.Record(index.row());
-        if (record.cbxProfile1ItemIndex == FProfiles->CategoryIndex() &&
-            record.cbxProfile2ItemIndex == FProfiles->ItemIndex())
+        if (record.ProfileCategory == FProfiles->CategoryIndex() &&
+            record.ProfileItem == FProfiles->ItemIndex())
             continue;
-        record.cbxProfile1ItemIndex = FProfiles->CategoryIndex();
-        record.cbxProfile2ItemIndex = FProfiles->ItemIndex();
+        record.ProfileCategory = FProfiles->CategoryIndex();
+        record.ProfileItem = FProfiles->ItemIndex();
         std::string error;
         if (!FList.RebuildJob(index.row(), record, error))
             failures << DisplayName(record.FileName) + ": " + QString::fromStdString(error);

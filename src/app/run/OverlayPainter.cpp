@@ -61,17 +61,17 @@ void PaintFrameOverlay(TBitmap& frame, const TOutputCallerFields& overlay, doubl
     if (overlay.AddImgEnabled && overlay.FBitmapImg)
         BlendImage(frame, *overlay.FBitmapImg, overlay.AddImageLeft, overlay.TransparentColor,
                    overlay.AlphaBlendValue, overlay.AddImageTop);
-    if (!overlay.AddTxetEnabled || overlay.AddTxet.empty()) return;
+    if (!overlay.AddTextEnabled || overlay.AddTextString.empty()) return;
     QImage image = BitmapImage(frame);
     QPainter painter(&image);
-    painter.setFont(OverlayFont(overlay.AddTextFontDalogName, overlay.AddTextFontDalogSize,
-                                overlay.AddTextFontDalogStyle, logicalDpi));
-    const QString text = QString::fromStdString(overlay.AddTxet);
+    painter.setFont(OverlayFont(overlay.AddTextFontName, overlay.AddTextFontSize,
+                                overlay.AddTextFontStyle, logicalDpi));
+    const QString text = QString::fromStdString(overlay.AddTextString);
     const QRect box =
         painter.fontMetrics().boundingRect(QRect(overlay.AddTextLeft, overlay.AddTextTop, 0, 0),
                                            Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
-    painter.fillRect(box, TextBoxColor(overlay.AddTextFontDalogColor));
-    painter.setPen(QtColor(overlay.AddTextFontDalogColor));
+    painter.fillRect(box, TextBoxColor(overlay.AddTextFontColor));
+    painter.setPen(QtColor(overlay.AddTextFontColor));
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
 }
 

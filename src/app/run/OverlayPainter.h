@@ -32,7 +32,7 @@ bool FontInstalled(const QString& family);
 QColor TextBoxColor(TColor text);
 
 // Draws the overlay image (when AddImgEnabled and FBitmapImg holds a picture), then the text (when
-// AddTxetEnabled) on a filled box of its own size (TextBoxColor), each at its position in frame
+// AddTextEnabled) on a filled box of its own size (TextBoxColor), each at its position in frame
 // pixels;
 // the font's points become pixels at logicalDpi (take it from ScreenLogicalDpi on the UI thread).
 // Touches nothing but the frame, so a conversion thread may call it.

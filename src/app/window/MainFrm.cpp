@@ -286,11 +286,11 @@ void TfrmMain::JobsFollowProfile(const TProfileChange& change) {
     QStringList failures;
     for (int i = 0; i < FJobList->Count(); ++i) {
         TOutFileSet record = FJobList->Record(i);
-        const int category = record.cbxProfile1ItemIndex, item = record.cbxProfile2ItemIndex;
+        const int category = record.ProfileCategory, item = record.ProfileItem;
         const TProfileUse use =
-            FollowProfileChange(change, record.cbxProfile1ItemIndex, record.cbxProfile2ItemIndex);
+            FollowProfileChange(change, record.ProfileCategory, record.ProfileItem);
         const bool moved =
-            category != record.cbxProfile1ItemIndex || item != record.cbxProfile2ItemIndex;
+            category != record.ProfileCategory || item != record.ProfileItem;
         if (use == TProfileUse::Deleted || (use == TProfileUse::Unaffected && !moved)) continue;
         std::string error;
         if (!FJobList->RebuildJob(i, record, error))

@@ -50,13 +50,13 @@ std::string DigitsOnly(const std::string& text) {
 TEditForm FormOfRecord(const TOutFileSet& record) {
     TEditForm form;
     form.FileName = record.FileName;
-    form.Profile1 = record.cbxProfile1ItemIndex;
-    form.Profile2 = record.cbxProfile2ItemIndex;
-    form.StartTime = record.trcPreviewSelStart;
-    form.EndTime = record.trcPreviewSelEnd;
+    form.Profile1 = record.ProfileCategory;
+    form.Profile2 = record.ProfileItem;
+    form.StartTime = record.TrimStart;
+    form.EndTime = record.TrimEnd;
     form.StartPositionFrames = record.StartPositionFrames;
-    form.CutClipEnabled = ClipRangeValid(record.trcPreviewSelStart, record.trcPreviewSelEnd);
-    form.CutClipChecked = form.CutClipEnabled && record.chkCutClipChecked;
+    form.CutClipEnabled = ClipRangeValid(record.TrimStart, record.TrimEnd);
+    form.CutClipChecked = form.CutClipEnabled && record.TrimOn;
     form.Settings = record;
     return form;
 }
@@ -64,39 +64,39 @@ TEditForm FormOfRecord(const TOutFileSet& record) {
 TOutFileSet RecordOfForm(const TEditForm& form, const TOutFileSet& base) {
     TOutFileSet record = base;
     static_cast<TEditSettings&>(record) = form.Settings;
-    KeepDigits({&record.edtCropTopText, &record.edtCropBottomText, &record.edtCropLeftText,
-                &record.edtCropRightText, &record.edtPadTopText, &record.edtPadBottomText,
-                &record.edtPadLeftText, &record.edtPadRightText});
-    record.edtAlphaBlendValue = std::clamp(record.edtAlphaBlendValue, 0, 255);
+    KeepDigits({&record.CropTop, &record.CropBottom, &record.CropLeft,
+                &record.CropRight, &record.PadTop, &record.PadBottom,
+                &record.PadLeft, &record.PadRight});
+    record.ImageOpacity = std::clamp(record.ImageOpacity, 0, 255);
     record.FileName = form.FileName;
-    record.cbxProfile1ItemIndex = form.Profile1;
-    record.cbxProfile2ItemIndex = form.Profile2;
-    record.trcPreviewSelStart = form.StartTime;
-    record.trcPreviewSelEnd = form.EndTime;
+    record.ProfileCategory = form.Profile1;
+    record.ProfileItem = form.Profile2;
+    record.TrimStart = form.StartTime;
+    record.TrimEnd = form.EndTime;
     record.StartPositionFrames = form.StartPositionFrames;
-    record.chkCutClipChecked = form.CutClipChecked && ClipRangeValid(form.StartTime, form.EndTime);
+    record.TrimOn = form.CutClipChecked && ClipRangeValid(form.StartTime, form.EndTime);
     return record;
 }
 
 TEditProblem CheckEditSettings(const TEditSettings& s, const TEditCheckFacts& facts) {
-    if (s.chkAudioVolumeChecked) {
-        const auto volume = ParseInteger(TrimText(s.edtAudioVolumeText));
+    if (s.VolumeOn) {
+        const auto volume = ParseInteger(TrimText(s.Volume));
         if (!volume || *volume < 1 || *volume > kMaxAudioVolume) return TEditProblem::Volume;
     }
-    if (s.chkCropChecked &&
-        (LeavesNoPicture(s.edtCropLeftText, s.edtCropRightText, facts.PictureWidth) ||
-         LeavesNoPicture(s.edtCropTopText, s.edtCropBottomText, facts.PictureHeight)))
+    if (s.CropOn &&
+        (LeavesNoPicture(s.CropLeft, s.CropRight, facts.PictureWidth) ||
+         LeavesNoPicture(s.CropTop, s.CropBottom, facts.PictureHeight)))
         return TEditProblem::CropTooLarge;
-    if (s.chkPadChecked && (PadTooLarge(s.edtPadLeftText, s.edtPadRightText, facts.PictureWidth) ||
-                            PadTooLarge(s.edtPadTopText, s.edtPadBottomText, facts.PictureHeight)))
+    if (s.PadOn && (PadTooLarge(s.PadLeft, s.PadRight, facts.PictureWidth) ||
+                            PadTooLarge(s.PadTop, s.PadBottom, facts.PictureHeight)))
         return TEditProblem::PadTooLarge;
-    if (s.chkAddImageChecked) {
+    if (s.ImageOverlayOn) {
         if (facts.ImageWidth <= 0 || facts.ImageHeight <= 0) return TEditProblem::ImageUnreadable;
         if (facts.PictureWidth > 0 &&
             (facts.ImageWidth > facts.PictureWidth || facts.ImageHeight > facts.PictureHeight))
             return TEditProblem::ImageTooLarge;
     }
-    if (s.chkDelphiHookTxtChecked && TrimText(s.edtDelphiHookTxtText).empty())
+    if (s.TextOverlayOn && TrimText(s.TextOverlay).empty())
         return TEditProblem::EmptyText;
     return TEditProblem::None;
 }

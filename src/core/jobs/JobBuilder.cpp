@@ -40,12 +40,12 @@ TJobBuilder::TJobBuilder(TJobSettings settings)
 TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
     TOutFileSet record; // the start values of new jobs
     record.FileName = fileName;
-    record.cbxProfile1ItemIndex = FSettings.Profile.Category;
-    record.cbxProfile2ItemIndex = FSettings.Profile.Item;
+    record.ProfileCategory = FSettings.Profile.Category;
+    record.ProfileItem = FSettings.Profile.Item;
     if (FSettings.ClipStart && FSettings.ClipEnd) {
-        record.trcPreviewSelStart = *FSettings.ClipStart;
-        record.trcPreviewSelEnd = *FSettings.ClipEnd;
-        record.chkCutClipChecked = true;
+        record.TrimStart = *FSettings.ClipStart;
+        record.TrimEnd = *FSettings.ClipEnd;
+        record.TrimOn = true;
     }
     if (FSettings.Quality) {
         record.QualityTargetOn = true;

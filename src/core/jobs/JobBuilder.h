@@ -34,8 +34,8 @@ using TJobMaker = std::function<TJob(const TInputFacts& input)>;
 
 // The catalogue item every job of one list is made with.
 struct TJobProfile {
-    int Category = -1; // cbxProfile1ItemIndex
-    int Item = -1;     // cbxProfile2ItemIndex
+    int Category = -1; // ProfileCategory
+    int Item = -1;     // ProfileItem
     std::string Cell;  // the sgProfile cell
 };
 

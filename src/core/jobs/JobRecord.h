@@ -34,40 +34,40 @@ struct TFontDesc {
 // The per-file settings the edit dialog can change and save as the defaults of new jobs. The
 // member initialisers are the start values of EditDefaults.
 struct TEditSettings {
-    int grpNormItemIndex = 0;        // 0 original, 1 PAL, 2 NTSC
-    int grpAspectRatioItemIndex = 0; // 0 original, 1 4:3, 2 16:9, 3 37:20, 4 47:20
-    bool chkAudioVolumeChecked = false;
-    std::string edtAudioVolumeText = "256";
+    int Norm = 0;        // 0 original, 1 PAL, 2 NTSC
+    int AspectRatio = 0; // 0 original, 1 4:3, 2 16:9, 3 37:20, 4 47:20
+    bool VolumeOn = false;
+    std::string Volume = "256";
     // The audio brought to an even loudness: LoudnessTarget in LUFS (-16, or -23 for broadcast).
     bool NormaliseLoudness = false;
     int LoudnessTarget = kDefaultLoudnessTarget;
-    bool chkCropChecked = false;
-    std::string edtCropTopText = "0", edtCropBottomText = "0";
-    std::string edtCropLeftText = "0", edtCropRightText = "0";
-    bool chkPadChecked = false;
-    std::string edtPadTopText = "0", edtPadBottomText = "0";
-    std::string edtPadLeftText = "0", edtPadRightText = "0";
-    bool chkVertFlipChecked = false;
-    bool chkHoriFlipChecked = false;
-    bool chkNegateChecked = false;
-    bool chkScaleChecked = false;
-    bool chkRotateChecked = false;
-    bool chkSetPTSChecked = false;
-    std::string edtScaleText = "320:240";
-    std::string edtRotateText = "45";
-    std::string edtSetPTSText = "0.5*PTS";
-    bool chkAddImageChecked = false;
-    std::string edtImageFileText;
-    int sEdAddImageLeftValue = 10;
-    int sEdAddImageTopValue = 10;
-    TColor btnTransparentColorColorValue = MakeColor(255, 255, 255);
-    int edtAlphaBlendValue = 100; // 0 .. 255
-    bool chkDelphiHookTxtChecked = false;
-    std::string edtDelphiHookTxtText = kMakerWebAddress;
-    int sEdAddTextLeftValue = 10;
-    int sEdAddTextTopValue = 10;
-    TFontDesc TextFontDalog;
-    bool chkCopyTimestampChecked = false;
+    bool CropOn = false;
+    std::string CropTop = "0", CropBottom = "0";
+    std::string CropLeft = "0", CropRight = "0";
+    bool PadOn = false;
+    std::string PadTop = "0", PadBottom = "0";
+    std::string PadLeft = "0", PadRight = "0";
+    bool FlipVertical = false;
+    bool FlipHorizontal = false;
+    bool Negate = false;
+    bool ScaleOn = false;
+    bool RotateOn = false;
+    bool TimestampsOn = false;
+    std::string ScaleSize = "320:240";
+    std::string RotateAngle = "45";
+    std::string TimestampExpression = "0.5*PTS";
+    bool ImageOverlayOn = false;
+    std::string ImageOverlayFile;
+    int ImageOverlayLeft = 10;
+    int ImageOverlayTop = 10;
+    TColor ImageTransparentColor = MakeColor(255, 255, 255);
+    int ImageOpacity = 100; // 0 .. 255
+    bool TextOverlayOn = false;
+    std::string TextOverlay = kMakerWebAddress;
+    int TextOverlayLeft = 10;
+    int TextOverlayTop = 10;
+    TFontDesc TextOverlayFont;
+    bool CopyTimestamps = false;
     // The video coded to a quality (QualityTarget scored by QualityMetric) in place of the
     // profile's bit rate.
     bool QualityTargetOn = false;
@@ -89,12 +89,12 @@ struct TOutFileSet : TEditSettings {
 
     std::string FileName;       // full path of the input file
     std::string OutputFileName; // final output name without folder; empty until first named
-    int cbxProfile1ItemIndex = -1;
-    int cbxProfile2ItemIndex = -1;
-    std::int64_t trcPreviewSelStart = 0; // clip start, µs
-    std::int64_t trcPreviewSelEnd = 0;   // clip end, µs
+    int ProfileCategory = -1;
+    int ProfileItem = -1;
+    std::int64_t TrimStart = 0; // clip start, µs
+    std::int64_t TrimEnd = 0;   // clip end, µs
     std::int64_t StartPositionFrames = 0;
-    bool chkCutClipChecked = false;
+    bool TrimOn = false;
     // What the quality target came to: the setting a search chose (-1: none yet) for the settings
     // QualitySearchKey names, kept so that a second start does not search again; its forecast;
     // and the score of the whole output of the last run (-1: not measured).

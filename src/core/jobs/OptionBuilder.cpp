@@ -30,16 +30,16 @@ void AppendFilter(std::string& chain, const std::string& item) {
 
 std::string VideoFilterChain(const TOutFileSet& job) {
     std::string chain;
-    if (job.chkVertFlipChecked) AppendFilter(chain, "vflip");
-    if (job.chkHoriFlipChecked) AppendFilter(chain, "hflip");
-    if (job.chkNegateChecked) AppendFilter(chain, "negate");
-    if (const std::string scale = TrimText(job.edtScaleText); job.chkScaleChecked && !scale.empty())
+    if (job.FlipVertical) AppendFilter(chain, "vflip");
+    if (job.FlipHorizontal) AppendFilter(chain, "hflip");
+    if (job.Negate) AppendFilter(chain, "negate");
+    if (const std::string scale = TrimText(job.ScaleSize); job.ScaleOn && !scale.empty())
         AppendFilter(chain, "scale=" + scale);
-    if (job.chkRotateChecked) {
-        const int degrees = ParseInteger(TrimText(job.edtRotateText)).value_or(kDefaultRotation);
+    if (job.RotateOn) {
+        const int degrees = ParseInteger(TrimText(job.RotateAngle)).value_or(kDefaultRotation);
         AppendFilter(chain, "rotate=" + std::to_string(degrees));
     }
-    if (const std::string pts = TrimText(job.edtSetPTSText); job.chkSetPTSChecked && !pts.empty())
+    if (const std::string pts = TrimText(job.TimestampExpression); job.TimestampsOn && !pts.empty())
         AppendFilter(chain, "setpts=" + pts);
     return chain;
 }
@@ -47,46 +47,46 @@ std::string VideoFilterChain(const TOutFileSet& job) {
 void ApplyOverlayImage(const OptionBuildInput& input, TOutputBuild& out) {
     const TOutFileSet& job = input.Job;
     TOutputOptions& r = out.Options;
-    r.AddImgEnabled = job.chkAddImageChecked;
-    r.AddImageFileName = job.edtImageFileText;
-    r.AddImageLeft = job.sEdAddImageLeftValue;
-    r.AddImageTop = job.sEdAddImageTopValue;
-    r.TransparentColor = job.btnTransparentColorColorValue;
+    r.AddImgEnabled = job.ImageOverlayOn;
+    r.AddImageFileName = job.ImageOverlayFile;
+    r.AddImageLeft = job.ImageOverlayLeft;
+    r.AddImageTop = job.ImageOverlayTop;
+    r.TransparentColor = job.ImageTransparentColor;
     if (!r.AddImgEnabled) return;
     std::shared_ptr<const TBitmap> picture;
-    if (input.ReadImage) picture = input.ReadImage(job.edtImageFileText);
+    if (input.ReadImage) picture = input.ReadImage(job.ImageOverlayFile);
     if (!picture || picture->Empty()) {
         r.AddImgEnabled = false;
         out.ImageFailed = true;
         return;
     }
     r.FBitmapImg = std::move(picture);
-    r.AlphaBlendValue = std::clamp(job.edtAlphaBlendValue, 0, 255);
+    r.AlphaBlendValue = std::clamp(job.ImageOpacity, 0, 255);
 }
 
 void ApplyOverlayText(const TOutFileSet& job, TOutputOptions& r) {
-    r.AddTxetEnabled = job.chkDelphiHookTxtChecked;
-    r.AddTxet = job.edtDelphiHookTxtText;
-    r.AddTextLeft = job.sEdAddTextLeftValue;
-    r.AddTextTop = job.sEdAddTextTopValue;
-    r.AddTextFontDalogName = job.TextFontDalog.Name;
-    r.AddTextFontDalogSize = job.TextFontDalog.Size;
-    r.AddTextFontDalogColor = job.TextFontDalog.Color;
-    r.AddTextFontDalogStyle = job.TextFontDalog.Style;
+    r.AddTextEnabled = job.TextOverlayOn;
+    r.AddTextString = job.TextOverlay;
+    r.AddTextLeft = job.TextOverlayLeft;
+    r.AddTextTop = job.TextOverlayTop;
+    r.AddTextFontName = job.TextOverlayFont.Name;
+    r.AddTextFontSize = job.TextOverlayFont.Size;
+    r.AddTextFontColor = job.TextOverlayFont.Color;
+    r.AddTextFontStyle = job.TextOverlayFont.Style;
 }
 
 void ApplyCropAndPad(const TOutFileSet& job, TOutputOptions& r) {
-    if (job.chkCropChecked) {
-        r.CropTop = EvenSize(job.edtCropTopText);
-        r.CropBottom = EvenSize(job.edtCropBottomText);
-        r.CropLeft = EvenSize(job.edtCropLeftText);
-        r.CropRight = EvenSize(job.edtCropRightText);
+    if (job.CropOn) {
+        r.CropTop = EvenSize(job.CropTop);
+        r.CropBottom = EvenSize(job.CropBottom);
+        r.CropLeft = EvenSize(job.CropLeft);
+        r.CropRight = EvenSize(job.CropRight);
     }
-    if (job.chkPadChecked) {
-        r.PadTop = EvenSize(job.edtPadTopText);
-        r.PadBottom = EvenSize(job.edtPadBottomText);
-        r.PadLeft = EvenSize(job.edtPadLeftText);
-        r.PadRight = EvenSize(job.edtPadRightText);
+    if (job.PadOn) {
+        r.PadTop = EvenSize(job.PadTop);
+        r.PadBottom = EvenSize(job.PadBottom);
+        r.PadLeft = EvenSize(job.PadLeft);
+        r.PadRight = EvenSize(job.PadRight);
         r.PadColor = 0;
     }
 }
@@ -109,44 +109,44 @@ bool Answer(const TNamePredicate& predicate, const std::string& name) {
 } // namespace
 
 bool ClipActive(const TOutFileSet& job) {
-    return job.chkCutClipChecked && job.trcPreviewSelEnd > 0 &&
-           job.trcPreviewSelStart < job.trcPreviewSelEnd;
+    return job.TrimOn && job.TrimEnd > 0 &&
+           job.TrimStart < job.TrimEnd;
 }
 
 TInputOptions GetInputOptions(const OptionBuildInput& input) {
     TInputOptions options;
     options.FileName = input.Input.FileName;
     options.FileFormat = input.Input.ForceFormat;
-    if (ClipActive(input.Job)) options.TimeStart = input.Job.trcPreviewSelStart;
+    if (ClipActive(input.Job)) options.TimeStart = input.Job.TrimStart;
     return options;
 }
 
 TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
     const TOutFileSet& job = input.Job;
-    const TOptionNormType norm = NormOfChoice(job.grpNormItemIndex);
+    const TOptionNormType norm = NormOfChoice(job.Norm);
     TOutputBuild out;
     TOutputOptions& r = out.Options;
     std::string ending = InitialOutputEnding(input.Profile);
 
     ApplyProfileValues(input.Profile, r);
-    if (job.chkAudioVolumeChecked)
-        r.AudioVolume = ParseInteger(job.edtAudioVolumeText).value_or(-1);
+    if (job.VolumeOn)
+        r.AudioVolume = ParseInteger(job.Volume).value_or(-1);
     r.NormaliseLoudness = job.NormaliseLoudness;
     r.LoudnessTarget = job.LoudnessTarget;
-    if (job.grpAspectRatioItemIndex > 0 &&
-        job.grpAspectRatioItemIndex < int(std::size(kAspectTexts)))
-        r.FrameAspectRatio = kAspectTexts[job.grpAspectRatioItemIndex];
+    if (job.AspectRatio > 0 &&
+        job.AspectRatio < int(std::size(kAspectTexts)))
+        r.FrameAspectRatio = kAspectTexts[job.AspectRatio];
     ApplyProfileEncoders(input.Profile, r);
     if (ClipActive(job)) {
-        r.TimeLength = job.trcPreviewSelEnd - job.trcPreviewSelStart;
-        r.EnableCliped = true;
+        r.TimeLength = job.TrimEnd - job.TrimStart;
+        r.EnableClipped = true;
     }
-    r.CustomHook = job.chkDelphiHookTxtChecked || job.chkAddImageChecked;
+    r.CustomHook = job.TextOverlayOn || job.ImageOverlayOn;
     r.WaterMarkEnabled = false;
     r.WaterMarkImageFileName.clear();
     ApplyOverlayImage(input, out);
     ApplyOverlayText(job, r);
-    r.CopyTimestamp = job.chkCopyTimestampChecked;
+    r.CopyTimestamp = job.CopyTimestamps;
     r.VideoFilters = VideoFilterChain(job);
     ending = ApplyOutputEnding(ending, norm, prPerFile, r);
     r.Info.TimeStamp = 0;

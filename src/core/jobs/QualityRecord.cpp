@@ -27,24 +27,24 @@ std::string QualitySearchKey(const TOutFileSet& job) {
             key += std::to_string(part);
     };
     add(ClipActive(job)
-            ? std::to_string(job.trcPreviewSelStart) + "-" + std::to_string(job.trcPreviewSelEnd)
+            ? std::to_string(job.TrimStart) + "-" + std::to_string(job.TrimEnd)
             : std::string());
-    for (const int number : {job.cbxProfile1ItemIndex, job.cbxProfile2ItemIndex,
-                             job.grpNormItemIndex, job.grpAspectRatioItemIndex})
+    for (const int number : {job.ProfileCategory, job.ProfileItem,
+                             job.Norm, job.AspectRatio})
         add(number);
     // A box's text counts only while the box is ticked.
     auto ticked = [&](bool checked, const std::string& text) { add(checked ? text : "-"); };
     for (const std::string* side :
-         {&job.edtCropTopText, &job.edtCropBottomText, &job.edtCropLeftText, &job.edtCropRightText})
-        ticked(job.chkCropChecked, *side);
+         {&job.CropTop, &job.CropBottom, &job.CropLeft, &job.CropRight})
+        ticked(job.CropOn, *side);
     for (const std::string* side :
-         {&job.edtPadTopText, &job.edtPadBottomText, &job.edtPadLeftText, &job.edtPadRightText})
-        ticked(job.chkPadChecked, *side);
-    ticked(job.chkScaleChecked, job.edtScaleText);
-    ticked(job.chkRotateChecked, job.edtRotateText);
-    ticked(job.chkSetPTSChecked, job.edtSetPTSText);
-    for (const bool flag : {job.chkVertFlipChecked, job.chkHoriFlipChecked, job.chkNegateChecked,
-                            job.chkAddImageChecked, job.chkDelphiHookTxtChecked})
+         {&job.PadTop, &job.PadBottom, &job.PadLeft, &job.PadRight})
+        ticked(job.PadOn, *side);
+    ticked(job.ScaleOn, job.ScaleSize);
+    ticked(job.RotateOn, job.RotateAngle);
+    ticked(job.TimestampsOn, job.TimestampExpression);
+    for (const bool flag : {job.FlipVertical, job.FlipHorizontal, job.Negate,
+                            job.ImageOverlayOn, job.TextOverlayOn})
         add(int(flag));
     add(job.QualityMetric);
     add(Number(job.QualityTarget));

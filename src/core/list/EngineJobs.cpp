@@ -7,7 +7,7 @@ namespace lumavid {
 TJob TCatalogueJobSource::Build(const TOutFileSet& record, const TInputFacts& input,
                                 const std::string& folder, const TNamesInUse& inUse) {
     const TOutputProfileOptions profile = ParseProfileOptions(
-        FCatalogue.Cell(record.cbxProfile1ItemIndex, record.cbxProfile2ItemIndex));
+        FCatalogue.Cell(record.ProfileCategory, record.ProfileItem));
     return BuildJob(input, record, profile, folder, inUse);
 }
 

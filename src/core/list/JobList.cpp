@@ -92,8 +92,8 @@ TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, 
                                      std::string& error) {
     TOutFileSet record;
     record.FileName = fileName;
-    record.cbxProfile1ItemIndex = profile1;
-    record.cbxProfile2ItemIndex = profile2;
+    record.ProfileCategory = profile1;
+    record.ProfileItem = profile2;
     return AddRecord(record, error);
 }
 

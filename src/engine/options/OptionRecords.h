@@ -48,7 +48,7 @@ struct TStreamInfo {
 // The caller's part of an output record: carried with the task for the caller's frame hook and
 // naming, never read by the engine and left alone by ResetOutputOptions.
 struct TOutputCallerFields {
-    bool EnableCliped = false;
+    bool EnableClipped = false;
     std::string FinalFileName;
     bool WaterMarkEnabled = false;
     std::string WaterMarkImageFileName;
@@ -63,14 +63,14 @@ struct TOutputCallerFields {
     int AlphaBlendValue = 0; // 0 .. 255
     TColor TransparentColor = 0;
     std::shared_ptr<const TBitmap> FBitmapImg;
-    bool AddTxetEnabled = false;
-    std::string AddTxet;
+    bool AddTextEnabled = false;
+    std::string AddTextString;
     int AddTextLeft = 0;
     int AddTextTop = 0;
-    std::string AddTextFontDalogName;
-    int AddTextFontDalogSize = 0; // points
-    TColor AddTextFontDalogColor = 0;
-    TFontStyles AddTextFontDalogStyle = 0;
+    std::string AddTextFontName;
+    int AddTextFontSize = 0; // points
+    TColor AddTextFontColor = 0;
+    TFontStyles AddTextFontStyle = 0;
 };
 
 // The engine's part of an output record with its defaults. Each numeric field applies only under
