@@ -10,6 +10,8 @@
 //   lumavid-benchgen sized FOLDER   eight clips of 6 to 8 s to fit target sizes: grain, motion and
 //                                   still scenes, at phone rates and odd sizes, in several
 //                                   containers
+//   lumavid-benchgen quality FOLDER six 60 s clips of varied picture, size and rate for the
+//                                   quality search: q1.mp4 ... q6.mp4
 
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
@@ -135,9 +137,37 @@ void MakeSizedClips(const std::string& folder) {
         MakeMediaFile(folder + "/" + name, spec);
 }
 
+void MakeQualityClips(const std::string& folder) {
+    using P = TPictureKind;
+    struct TClip {
+        P Picture;
+        int Width, Height;
+        AVRational Rate;
+    };
+    const TClip clips[] = {
+        {P::Moving, 640, 360, {25, 1}},      {P::Noise, 640, 360, {25, 1}},
+        {P::Still, 640, 360, {30, 1}},       {P::Moving, 481, 271, {90000, 2999}},
+        {P::Noise, 426, 240, {24000, 1001}}, {P::Moving, 854, 480, {30, 1}},
+    };
+    std::filesystem::create_directories(folder);
+    int number = 0;
+    for (const TClip& clip : clips) {
+        TMediaSpec spec;
+        spec.Picture = clip.Picture;
+        spec.Width = clip.Width;
+        spec.Height = clip.Height;
+        spec.FrameRate = clip.Rate;
+        spec.Duration = 60;
+        spec.KeyFrameInterval = 250;
+        // The H.264 encoder takes no odd size: Motion JPEG stands in, as older cameras wrote.
+        if (clip.Width % 2 != 0) spec.VideoCodec = "mjpeg";
+        MakeMediaFile(folder + "/q" + std::to_string(++number) + ".mp4", spec);
+    }
+}
+
 int Usage() {
     std::fputs("usage: lumavid-benchgen clip FILE | fitting FILE | wav FILE | small FOLDER COUNT |\n"
-               "                        parts FOLDER | sized FOLDER\n",
+               "                        parts FOLDER | sized FOLDER | quality FOLDER\n",
                stderr);
     return 2;
 }
@@ -162,6 +192,8 @@ int main(int argc, char** argv) {
             MakeParts(argv[2]);
         else if (what == "sized")
             MakeSizedClips(argv[2]);
+        else if (what == "quality")
+            MakeQualityClips(argv[2]);
         else if (what == "small" && argc == 4)
             MakeSmallFiles(argv[2], std::atoi(argv[3]));
         else

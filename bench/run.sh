@@ -29,7 +29,13 @@
 #                phone rates such as 90000/2999, odd and upright sizes; mp4, mov, avi, mkv) each
 #                converted to H.264 640x480 at three target sizes by convert --target-size: every
 #                output between 92 % and 100 % of its target (lowest and highest share shown)
-# Usage: bench/run.sh [BUILD_DIR]; ONLY=ROW bench/run.sh [BUILD_DIR] runs one row alone (copy, size).
+#   quality      six varied 60 s clips converted with --quality ssim:0.985 (H.264): the whole
+#                output's SSIM within 0.005 of the target on at least 5 (target >= 5/6), and the
+#                search's time against the final encode's (the run's time less the search and
+#                the scoring of the output, as the command line reports them; target <= 0.25,
+#                worst clip)
+# Usage: bench/run.sh [BUILD_DIR]; ONLY=ROW bench/run.sh [BUILD_DIR] runs one row alone (copy,
+# size, quality).
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -93,6 +99,32 @@ measure() {
     done
     end=$(date +%s%N)
     awk -v ns=$((end - start)) -v kb="$kb" 'BEGIN { printf "%.3f %d\n", ns / 1e9, kb }'
+}
+
+# The quality search on the six clips of $WORK/quality: per clip the SSIM the command line measured
+# on the whole output and the search / encode time ratio; the row: clips on target, worst ratio.
+QUALITY_PROFILE="MP4/MP4 H.264 Original Size"
+QUALITY_TARGET=0.985
+quality_row() {
+    local out=$WORK/out hits=0 worst=0 clip line score search scoring wall encode share notes=""
+    [ -f "$WORK/quality/q6.mp4" ] || "$GEN" quality "$WORK/quality"
+    for clip in "$WORK"/quality/q*.mp4; do
+        rm -rf "$out" && mkdir -p "$out"
+        read -r wall _ < <(measure "$CLI" convert --profile "$QUALITY_PROFILE" --output "$out" \
+            --quality "ssim:$QUALITY_TARGET" "$clip")
+        line=$(grep ': quality crf' "$WORK/last.err")
+        score=$(sed -n 's/.* ssim \([0-9.]*\).*/\1/p' <<<"$line")
+        search=$(sed -n 's/.* trials in \([0-9.]*\) s.*/\1/p' <<<"$line")
+        scoring=$(sed -n 's/.*scored in \([0-9.]*\) s.*/\1/p' <<<"$line")
+        encode=$(awk -v w="$wall" -v s="$search" -v m="$scoring" 'BEGIN { print w - s - m }')
+        share=$(ratio "$search" "$encode")
+        hits=$(awk -v h="$hits" -v s="$score" -v t="$QUALITY_TARGET" \
+            'BEGIN { d = s - t; print h + ((d <= 0.005 && d >= -0.005) ? 1 : 0) }')
+        worst=$(awk -v a="$worst" -v b="$share" 'BEGIN { print (b > a) ? b : a }')
+        notes+=" $(basename "$clip" .mp4):$score/${search}s/${encode}s"
+    done
+    row "quality ssim:$QUALITY_TARGET on target" "$hits/6" - - - "target >= 5/6; ssim/search/encode:$notes"
+    row "quality search / encode" "$worst" - - - "target <= 0.25, worst of the six clips"
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
@@ -361,4 +393,7 @@ row "benchmark" "wall" "RSS +KB" "" "" "notes"
 PROFILE="WMV/WMV 1280x720" drive_pairs "preview on/off, 720p" "target <= 1.03, RSS <= +2700 KB" \
     1 preview plain "$WORK/clip.mp4"
 drive_pairs "driver/cli 4 files, 2 jobs" "target <= 1.02" 2 plain cli "$WORK"/batch/part*.mp4
+echo "quality search, six 60 s clips"
+row "benchmark" "figure" "" "" "" "notes"
+quality_row
 "$BUILD/bench/lumavid-previewbench" "$WORK"

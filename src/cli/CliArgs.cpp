@@ -32,6 +32,7 @@ const std::map<std::string, TOptionRule>& OptionRules() {
         {"--loudness", {okValue, {C::Convert, C::Plan}}},
         {"--no-copy", {okFlag, {C::Convert, C::Plan}}},
         {"--target-size", {okValue, {C::Convert, C::Plan}}},
+        {"--quality", {okValue, {C::Convert, C::Plan}}},
         {"--print-options", {okFlag, {C::Convert, C::Plan}}},
         {"--null", {okFlag, {C::Plan}}},
     };
@@ -107,6 +108,20 @@ std::int64_t ReadTargetSize(const std::string& text) {
     return std::llround(bytes);
 }
 
+// "ssim:0.985": the metric, and a score it can reach short of a perfect copy.
+TCliArguments::TQuality ReadQuality(const std::string& text) {
+    const std::string metric = "ssim", prefix = metric + ":";
+    double value = 0;
+    const char* first = text.data() + std::min(text.size(), prefix.size());
+    const auto [end, ec] = std::from_chars(first, text.data() + text.size(), value);
+    if (text.rfind(prefix, 0) != 0 || ec != std::errc() || end != text.data() + text.size() ||
+        !(value > 0 && value < 1))
+        throw TUsageError("--quality needs ssim:SCORE with a score between 0 and 1 (e.g. "
+                          "ssim:0.985), not \"" +
+                          text + "\"");
+    return {metric, value};
+}
+
 void StoreOption(TCliArguments& out, const std::string& name, const std::string& value) {
     if (name == "--profile")
         out.Profile = value;
@@ -126,6 +141,8 @@ void StoreOption(TCliArguments& out, const std::string& name, const std::string&
         out.CopyFittingStreams = false;
     else if (name == "--target-size")
         out.TargetSizeBytes = ReadTargetSize(value);
+    else if (name == "--quality")
+        out.Quality = ReadQuality(value);
     else if (name == "--print-options")
         out.PrintOptions = true;
     else if (name == "--null")
@@ -192,11 +209,13 @@ const char* UsageText() {
            "       lumavid-cli convert --profile \"Category/Item\" [--output DIR] [--jobs N]\n"
            "                           [--start SECONDS --end SECONDS] [--ext TEXT]\n"
            "                           [--loudness LUFS] [--no-copy] [--target-size SIZE]\n"
+           "                           [--quality ssim:SCORE]\n"
            "                           [--print-options] FILE...\n"
            "       lumavid-cli merge --profile \"Category/Item\" [--output DIR] FILE...\n"
            "       lumavid-cli plan --profile \"Category/Item\" [--output DIR]\n"
            "                        [--start SECONDS --end SECONDS] [--ext TEXT]\n"
            "                        [--loudness LUFS] [--no-copy] [--target-size SIZE]\n"
+           "                        [--quality ssim:SCORE]\n"
            "                        [--print-options] [--null] FILE...\n"
            "           prints one convert command per file, for GNU parallel (--null: ended\n"
            "           in NUL, for parallel -0)\n"
@@ -205,7 +224,10 @@ const char* UsageText() {
            "       --no-copy: every stream is encoded; without it a stream that already fits the\n"
            "           output (codec, size, rate, bit rate ...) is copied as it is\n"
            "       --target-size SIZE: each output at most SIZE bytes, K, M or G decimal (25M is\n"
-           "           25,000,000 bytes); the video's bit rate is worked out from it\n";
+           "           25,000,000 bytes); the video's bit rate is worked out from it\n"
+           "       --quality ssim:SCORE: the video coded at the constant-quality setting that\n"
+           "           trials of samples find to score SCORE (e.g. 0.985) against the input\n"
+           "           (libx264, libx265, libvpx-vp9, libsvtav1)\n";
 }
 
 } // namespace lumavid

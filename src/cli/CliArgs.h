@@ -21,6 +21,12 @@ struct TCliArguments {
     std::optional<int> Loudness;      // integrated loudness (LUFS) the audio is brought to
     bool CopyFittingStreams = true;   // --no-copy: every stream is encoded
     std::int64_t TargetSizeBytes = 0; // bytes each output may take; 0: no target
+    // The video coded to a quality: Metric ("ssim") and its Target score.
+    struct TQuality {
+        std::string Metric;
+        double Target;
+    };
+    std::optional<TQuality> Quality;
     bool PrintOptions = false;
     bool NullTerminated = false; // plan: commands end in NUL, not in a line break
     std::vector<std::string> Files;

@@ -13,6 +13,7 @@
 #include "core/jobs/OutputNaming.h"
 #include "core/jobs/TargetSizeCheck.h"
 #include "engine/options/SizeTarget.h"
+#include "core/jobs/QualityRecord.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,7 @@ TJobSettings SettingsOf(const TCliArguments& args, const TProfileRef& profile) {
     settings.LoudnessTarget = args.Loudness;
     settings.CopyFittingStreams = args.CopyFittingStreams;
     settings.TargetSizeBytes = args.TargetSizeBytes;
+    if (args.Quality) settings.Quality = {{args.Quality->Metric, args.Quality->Target}};
     return settings;
 }
 
@@ -103,6 +105,22 @@ void ReportSizeReached(const std::string& fileName, std::int64_t target) {
                  SizeText(target).c_str());
 }
 
+// What the quality target came to, on stderr: "name: quality crf 23.4, ssim 0.9853 (searched:
+// 3 trials in 4.2 s)"; nothing for a job without one.
+void ReportQuality(const TJob& job, const TQualityOutcome& outcome) {
+    if (outcome.Setting < 0) return;
+    TOutFileSet kept = job.Record;
+    KeepQualityOutcome(kept, outcome);
+    char how[128] = "kept from an earlier search";
+    if (outcome.Searched)
+        std::snprintf(how, sizeof how,
+                      "searched: %d trials in %.2f s, predicted %lld bytes; scored in %.2f s",
+                      outcome.Trials, outcome.SearchSeconds, outcome.PredictedBytes,
+                      outcome.ScoreSeconds);
+    std::fprintf(stderr, "lumavid-cli: %s: quality %s (%s)\n", job.Record.FileName.c_str(),
+                 QualityText(kept).c_str(), how);
+}
+
 // Deals with each job's output once, as the job's end is taken up: the output takes its final
 // name (or goes, FinishJob), failures and warnings are written to stderr and the name the output
 // really took to stdout at once, so that a run killed later has told of every output it named.
@@ -124,6 +142,7 @@ public:
         const TJobFinish finish = FinishJob(job.OutputOptions, result);
         result = EndResult(job.OutputOptions, result, finish);
         if (!finish.Error.empty()) ReportFailure(job.OutputOptions.FinalFileName, result.Message);
+        ReportQuality(job, result.Quality);
         if (finish.Named) {
             std::printf("%s\n", finish.FinalFileName.c_str());
             std::fflush(stdout);

@@ -41,6 +41,9 @@ std::vector<std::string> CommonWords(const TCliArguments& args, const std::strin
     if (!args.CopyFittingStreams) words.push_back("--no-copy");
     if (args.TargetSizeBytes > 0)
         words.insert(words.end(), {"--target-size", std::to_string(args.TargetSizeBytes)});
+    if (args.Quality)
+        words.insert(words.end(),
+                     {"--quality", args.Quality->Metric + ":" + SecondsText(args.Quality->Target)});
     if (args.PrintOptions) words.push_back("--print-options");
     words.push_back("--"); // no file is read as an option
     return words;

@@ -6,6 +6,7 @@
 #include "app/edit/OptionControls.h"
 #include "app/edit/OptionFrm.h"
 #include "app/list/ListCommands.h"
+#include "app/profiles/ProfileSelectors.h"
 #include "app/run/ConversionDriver.h"
 #include "app/ui/Messages.h"
 #include "app/ui/QtMainThread.h"
@@ -13,6 +14,8 @@
 #include "app/window/MainLayout.h"
 #include "core/jobs/JobRecord.h"
 #include "core/list/JobList.h"
+#include "core/profiles/ProfileCatalogue.h"
+#include "core/profiles/ProfileLookup.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/OptionsFile.h"
 #include "support/MediaFixtures.h"
@@ -245,6 +248,40 @@ TEST_F(EditFromListTest, TargetSizeTypedOnTheOtherPageReachesTheJob) {
     });
     window->Menus().menuEdit->trigger();
     EXPECT_TRUE(reopen.Answered);
+    EXPECT_TRUE(FMessages.Messages().empty());
+}
+
+// On the Other page the user ticks "Quality target" and types an SSIM: the job (of an H.264
+// profile, whose encoder has a constant-quality mode) keeps both.
+TEST_F(EditFromListTest, QualityTargetChosenOnTheOtherPageReachesTheJob) {
+    auto window = CreateWindow();
+    TProfileSelectors& selectors = *window->ProfileSelectors();
+    const TProfileRef* h264 = TProfileIndex(selectors.Catalogue()).Find("MP4/MP4 H.264 640x480");
+    ASSERT_NE(h264, nullptr);
+    selectors.SelectCategory(h264->Category);
+    selectors.SelectItem(h264->Item);
+    window->ListCommands()->AddPaths({Clip}, false);
+    ASSERT_EQ(window->JobList()->Count(), 1);
+    window->Controls().lvFiles->selectRow(0);
+
+    TEditDialogAnswer choose([](TfrmOption& dialog) {
+        TOptionControls& c = dialog.Controls();
+        c.PageControl->setCurrentIndex(opOthers);
+        EXPECT_FALSE(c.chkQualityTarget->isChecked());
+        EXPECT_FALSE(c.sEdQualityTarget->isEnabled());
+        EXPECT_DOUBLE_EQ(c.sEdQualityTarget->value(), kDefaultQualityTarget);
+        Click(c.chkQualityTarget);
+        ASSERT_TRUE(c.sEdQualityTarget->isEnabled());
+        c.sEdQualityTarget->setFocus();
+        c.sEdQualityTarget->selectAll();
+        QTest::keyClicks(c.sEdQualityTarget, "0.97");
+        Click(c.btnOk);
+    });
+    window->Menus().menuEdit->trigger();
+    ASSERT_TRUE(choose.Answered);
+    const TOutFileSet& record = window->JobList()->Record(0);
+    EXPECT_TRUE(record.QualityTargetOn);
+    EXPECT_DOUBLE_EQ(record.QualityTarget, 0.97);
     EXPECT_TRUE(FMessages.Messages().empty());
 }
 

@@ -65,7 +65,7 @@ TEST_F(FinishJobTest, WorkingFileIsNamedOrRemovedByOutcome) {
         SCOPED_TRACE(int(c.Outcome));
         fs::remove(job.OutputOptions.FinalFileName);
         WriteWorkingFile();
-        const TJobFinish finish = FinishJob(job.OutputOptions, {c.Outcome, {}, {}});
+        const TJobFinish finish = FinishJob(job.OutputOptions, {c.Outcome, {}, {}, {}});
         EXPECT_EQ(finish.Named, c.Named);
         EXPECT_TRUE(finish.Error.empty());
         EXPECT_EQ(Exists(job.OutputOptions.FileName), c.WorkingKept);
@@ -76,7 +76,7 @@ TEST_F(FinishJobTest, WorkingFileIsNamedOrRemovedByOutcome) {
 TEST_F(FinishJobTest, FailedRenameIsReported) {
     WriteWorkingFile();
     job.OutputOptions.FinalFileName = (folder / "missing" / "movie.mp4").string();
-    const TJobFinish finish = FinishJob(job.OutputOptions, {TTaskOutcome::Finished, {}, {}});
+    const TJobFinish finish = FinishJob(job.OutputOptions, {TTaskOutcome::Finished, {}, {}, {}});
     EXPECT_FALSE(finish.Named);
     EXPECT_FALSE(finish.Error.empty());
     EXPECT_TRUE(Exists(job.OutputOptions.FileName));

@@ -73,6 +73,10 @@ std::vector<TSavedJob> SampleJobs() {
     r.LoudnessTarget = -23;
     r.CopyFittingStreams = false;
     r.TargetSizeBytes = 25000000;
+    r.QualityTargetOn = true;
+    r.QualityTarget = 0.97;
+    r.QualitySetting = 26.5;
+    r.QualitySearchKey = "/in/a.mp4|x|0.97";
 
     std::vector<TSavedJob> jobs{job};
     TJobState states[] = {TJobState::Waiting, TJobState::Finished, TJobState::Failed,
@@ -152,6 +156,17 @@ TEST_F(SavedListFileTest, AFirstVersionListReadsWithItsOldKeys) {
     EXPECT_TRUE(r.TextOverlayOn);
     EXPECT_EQ(r.TextOverlay, "Hello");
     EXPECT_EQ(r.TextOverlayFont.Name, "Serif");
+}
+
+// A list saved before quality targets existed reads with none, and no setting kept.
+TEST_F(SavedListFileTest, AListWithoutTheQualityFieldsReadsWithoutATarget) {
+    const std::string path = File("JobList.dat");
+    Write(path, "LumavidJobList 1\nJob\nState=waiting\nFileName=/in/a.mp4\nEnd 1\n");
+    const TSavedListLoad load = TSavedListFile(path).Load();
+    ASSERT_EQ(load.Jobs.size(), 1u);
+    EXPECT_FALSE(load.Jobs[0].Record.QualityTargetOn);
+    EXPECT_EQ(load.Jobs[0].Record.QualityTarget, kDefaultQualityTarget);
+    EXPECT_EQ(load.Jobs[0].Record.QualitySetting, -1);
 }
 
 // A list that cannot be read is moved aside untouched and never taken for an empty one.

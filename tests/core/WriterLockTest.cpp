@@ -72,7 +72,7 @@ TEST_F(WriterLockTest, TidyUpsLeaveALockedWorkingFileAlone) {
         TJob job;
         job.OutputOptions.FileName = working;
         job.OutputOptions.FinalFileName = working + ".final.mp4";
-        FinishJob(job.OutputOptions, {outcome, {}, {}});
+        FinishJob(job.OutputOptions, {outcome, {}, {}, {}});
     };
     const Case cases[] = {
         {"the window's start", [this](auto&, auto&) { DeleteTempFile(Folder.string()); }},

@@ -649,3 +649,46 @@ std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int
 }
 
 } // namespace lumavid::test
+
+namespace lumavid::test {
+
+double MeasureFileSsim(const std::string& coded, const std::string& source) {
+    EnsureLibraries();
+    TFilterGraphPtr graph(FF.avfilter_graph_alloc());
+    if (!graph) throw FFmpegException("no filter graph");
+    AVFilterContext* sink = nullptr;
+    Check(FF.avfilter_graph_create_filter(&sink, FF.avfilter_get_by_name("buffersink"), "out",
+                                          nullptr, nullptr, graph.get()),
+          "ssim sink");
+    // The source is scaled to the coded picture's size (scale2ref), both in the same format.
+    const std::string chain =
+        "movie=filename='" + coded + "',setpts=PTS-STARTPTS,format=yuv420p[coded];" +
+        "movie=filename='" + source + "',setpts=PTS-STARTPTS,format=yuv420p[source];" +
+        "[source][coded]scale2ref=flags=bicubic[scaled][reference];[reference][scaled]ssim";
+    TFilterInOutPtr inputs(FF.avfilter_inout_alloc());
+    if (!inputs) throw FFmpegException("no filter link");
+    inputs->name = FF.av_strdup("out");
+    inputs->filter_ctx = sink;
+    AVFilterInOut* in = inputs.release();
+    AVFilterInOut* out = nullptr;
+    const int parsed = FF.avfilter_graph_parse_ptr(graph.get(), chain.c_str(), &in, &out, nullptr);
+    inputs.reset(in);
+    TFilterInOutPtr unused(out);
+    Check(parsed, "ssim graph");
+    Check(FF.avfilter_graph_config(graph.get(), nullptr), "ssim graph configuration");
+    const TFramePtr frame(FF.av_frame_alloc());
+    double sum = 0;
+    int pictures = 0;
+    while (FF.av_buffersink_get_frame(sink, frame.get()) >= 0) {
+        if (const AVDictionaryEntry* e =
+                FF.av_dict_get(frame->metadata, "lavfi.ssim.All", nullptr, 0)) {
+            sum += std::strtod(e->value, nullptr);
+            ++pictures;
+        }
+        FF.av_frame_unref(frame.get());
+    }
+    if (pictures == 0) throw FFmpegException("no picture of " + coded + " compared");
+    return sum / pictures;
+}
+
+} // namespace lumavid::test

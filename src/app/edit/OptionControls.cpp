@@ -357,6 +357,16 @@ QWidget* TOptionControls::BuildOthersPage() {
     targetSize->addWidget(edtTargetSize);
     targetSize->addStretch();
     box->addLayout(targetSize);
+    auto* quality = new QHBoxLayout;
+    chkQualityTarget = new QCheckBox(gbOther);
+    sEdQualityTarget = new QDoubleSpinBox(gbOther);
+    sEdQualityTarget->setDecimals(3);
+    sEdQualityTarget->setRange(0.5, 0.999);
+    sEdQualityTarget->setSingleStep(0.005);
+    quality->addWidget(chkQualityTarget);
+    quality->addWidget(sEdQualityTarget);
+    quality->addStretch();
+    box->addLayout(quality);
     layout->addWidget(gbOther);
     layout->addStretch();
     return page;

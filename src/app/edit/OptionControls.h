@@ -8,6 +8,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -117,6 +118,8 @@ struct TOptionControls {
     QComboBox* cbxLoudnessTarget; // item data: the target in LUFS
     QLabel* lblTargetSize;
     QLineEdit* edtTargetSize; // megabytes of 1,000,000 bytes; empty: no target
+    QCheckBox* chkQualityTarget;
+    QDoubleSpinBox* sEdQualityTarget; // the SSIM the video is coded to
 
     // 6 File Info
     QLabel* lblInputFileInfo;

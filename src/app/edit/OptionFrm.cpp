@@ -84,7 +84,7 @@ void TfrmOption::Connect() {
     });
     connect(c.edOutPathButton, &QAction::triggered, this, &TfrmOption::edOutPathButtonClick);
     for (QCheckBox* box : {c.chkAudioVolume, c.chkCrop, c.chkPad, c.chkScale, c.chkRotate,
-                           c.chkSetPTS, c.chkNormaliseLoudness})
+                           c.chkSetPTS, c.chkNormaliseLoudness, c.chkQualityTarget})
         connect(box, &QCheckBox::toggled, this, &TfrmOption::UpdateCheckedEdits);
 }
 
@@ -209,6 +209,8 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
     c.chkNormaliseLoudness->setChecked(s.NormaliseLoudness);
     ShowLoudnessTarget(s.LoudnessTarget);
     c.edtTargetSize->setText(Q(TargetSizeText(s.TargetSizeBytes)));
+    c.chkQualityTarget->setChecked(s.QualityTargetOn);
+    c.sEdQualityTarget->setValue(s.QualityTarget);
     ShowTransparentColor();
     ShowTextFont();
     UpdateCheckedEdits();
@@ -258,6 +260,8 @@ TEditSettings TfrmOption::Settings() const {
     s.NormaliseLoudness = c.chkNormaliseLoudness->isChecked();
     s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt();
     s.TargetSizeBytes = TargetSizeBytesOfText(S(c.edtTargetSize->text()));
+    s.QualityTargetOn = c.chkQualityTarget->isChecked();
+    s.QualityTarget = c.sEdQualityTarget->value();
     return s;
 }
 
@@ -265,6 +269,7 @@ void TfrmOption::UpdateCheckedEdits() {
     TOptionControls& c = *FControls;
     c.edtAudioVolume->setEnabled(c.chkAudioVolume->isChecked());
     c.cbxLoudnessTarget->setEnabled(c.chkNormaliseLoudness->isChecked());
+    c.sEdQualityTarget->setEnabled(c.chkQualityTarget->isChecked());
     for (QLineEdit* e : {c.edtCropTop, c.edtCropBottom, c.edtCropLeft, c.edtCropRight})
         e->setEnabled(c.chkCrop->isChecked());
     for (QLineEdit* e : {c.edtPadTop, c.edtPadBottom, c.edtPadLeft, c.edtPadRight})

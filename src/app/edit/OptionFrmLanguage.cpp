@@ -114,6 +114,8 @@ void TfrmOption::UpdateLanguage() {
     c.cbxLoudnessTarget->setAccessibleName(Text("LoudnessTarget"));
     ShowLoudnessTexts();
     c.lblTargetSize->setText(Text("TargetSize"));
+    c.chkQualityTarget->setText(Text("QualityTarget"));
+    c.sEdQualityTarget->setAccessibleName(Text("QualityScore"));
     c.lblInputFileInfo->setText(Text("InputFileInfo"));
     // Each "Enable" box is named after what it enables: its group's title.
     for (auto [box, group] : {std::pair{c.chkCutClip, c.gbTrim},

@@ -9,6 +9,7 @@
 #include "app/window/Application.h"
 #include "app/window/WindowStatus.h"
 #include "core/jobs/FailureText.h"
+#include "core/jobs/QualityRecord.h"
 #include "core/list/JobList.h"
 #include "core/list/OutputFolder.h"
 #include "core/list/ProgressText.h"
@@ -62,8 +63,8 @@ TConversionDriver::TConversionDriver(QWidget* window, TWindowStatus& status, TJo
                                      TConversionEngine& engine, TAfterDoneActions& actions,
                                      TSessionServices& session,
                                      std::function<TDriverSettings()> settings)
-    : FWindow(window), FStatus(status), FList(list),
-      FEngine(engine), FActions(actions), FSession(session), FSettings(std::move(settings)),
+    : FWindow(window), FStatus(status), FList(list), FEngine(engine), FActions(actions),
+      FSession(session), FSettings(std::move(settings)),
       FShowReport([](TfrmFinished& report) { report.exec(); }) {
     for (auto [timer, interval] :
          {std::pair{&FTimerReLoadList, 500}, {&FTimerFinished, 100}, {&FTimerAfterDone, 1000}}) {
@@ -202,15 +203,18 @@ void TConversionDriver::Terminate(const TTerminateInfo& info) {
         WriteProgress(info.TaskIndex, row.SubItems[siProgress], row.SubItems[siTime], size,
                       row.SubItems[siCounter]);
     FList.SetState(info.TaskIndex, StateAfter(result.Outcome), rowNote);
-    // Failures and damaged outputs are listed in the report at the end of the run, one entry per
-    // file, instead of a message each while the other jobs go on.
-    if (!note.empty()) AddReportEntry(info.TaskIndex, note);
+    // Failures, damaged outputs and outputs short of their quality target are listed in the
+    // report at the end of the run, one entry per file, instead of a message each while the other
+    // jobs go on.
+    if (result.Outcome == TTaskOutcome::Failed || !result.Warning.empty() ||
+        QualityShortOfTarget(FList.Record(info.TaskIndex)))
+        AddReportEntry(info.TaskIndex, note);
     UpdateTitle();
     emit TaskEnded(info.TaskIndex, int(result.Outcome));
 }
 
 // What the row and the report say about the job beyond its outcome: the plain reason of a failure,
-// the warning of a converted job.
+// the warning of a converted job and what its quality target came to.
 std::string TConversionDriver::NoteOf(int index, const TTaskResult& result) const {
     const std::string& input = FList.FInFileList()[std::size_t(index)];
     if (result.Outcome == TTaskOutcome::Failed) {
@@ -218,7 +222,9 @@ std::string TConversionDriver::NoteOf(int index, const TTaskResult& result) cons
         const std::string reason = WithoutSubject(input, PlainReason(result.Message, audioOnly));
         return reason.empty() ? "the conversion ended with an error" : reason;
     }
-    return WithoutSubject(input, result.Warning);
+    const std::string warning = WithoutSubject(input, result.Warning);
+    const std::string quality = QualityText(FList.Record(index));
+    return warning.empty() || quality.empty() ? warning + quality : warning + "; " + quality;
 }
 
 // The size the row shows for a job: what the engine reported, or what its working file holds when
@@ -326,8 +332,8 @@ void TConversionDriver::TimerFinishedTimer() {
 
 void TConversionDriver::TimerAfterDoneTimer() {
     FTimerAfterDone.stop();
-    RunAfterDoneAction(FSettings().AfterConversionDoneMode, QString::fromStdString(FList.OutputFolder()),
-                       FActions);
+    RunAfterDoneAction(FSettings().AfterConversionDoneMode,
+                       QString::fromStdString(FList.OutputFolder()), FActions);
 }
 
 // ---- Pause, resume, stop ----------------------------------------------------------------------

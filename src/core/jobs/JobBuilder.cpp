@@ -48,6 +48,11 @@ TOutFileSet TJobBuilder::NewRecord(const std::string& fileName) const {
         record.TrimEnd = *FSettings.ClipEnd;
         record.TrimOn = true;
     }
+    if (FSettings.Quality) {
+        record.QualityTargetOn = true;
+        record.QualityMetric = FSettings.Quality->Metric;
+        record.QualityTarget = FSettings.Quality->Target;
+    }
     record.TargetSizeBytes = FSettings.TargetSizeBytes;
     if (FSettings.LoudnessTarget) {
         record.NormaliseLoudness = true;

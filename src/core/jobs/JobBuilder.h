@@ -64,6 +64,12 @@ struct TJobSettings {
     bool CopyFittingStreams = true; // streams that fit the output are copied, not encoded
     // Bytes every job's output may take; 0: no target.
     std::int64_t TargetSizeBytes = 0;
+    // The quality every job's video is coded to: a metric ("ssim") and its target score.
+    struct TQuality {
+        std::string Metric;
+        double Target;
+    };
+    std::optional<TQuality> Quality;
 };
 
 // Builds the jobs of one list in order. Working files and final names are unique against the

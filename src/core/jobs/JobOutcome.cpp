@@ -6,12 +6,14 @@
 namespace lumavid {
 
 TTaskResult ResultOf(const TTerminateInfo& info, bool started) {
-    if (!info.Finished && info.Exception) return {TTaskOutcome::Failed, info.ExceptionMsg, {}};
+    if (!info.Finished && info.Exception)
+        return {TTaskOutcome::Failed, info.ExceptionMsg, {}, info.Quality};
     TTaskResult result{info.Finished ? TTaskOutcome::Finished
                        : started     ? TTaskOutcome::Stopped
                                      : TTaskOutcome::NotStarted,
                        {},
-                       {}};
+                       {},
+                       info.Quality};
     if (info.DecodeErrors > 0 && result.Outcome != TTaskOutcome::NotStarted)
         result.Warning =
             std::to_string(info.DecodeErrors) + " decode errors: the output may be damaged";
@@ -40,7 +42,7 @@ TTaskResult EndResult(const TOutputOptions& output, const TTaskResult& result,
     return {TTaskOutcome::Failed,
             output.FinalFileName + ": " + finish.Error + "; the output is kept as " +
                 output.FileName,
-            result.Warning};
+            result.Warning, result.Quality};
 }
 
 } // namespace lumavid

@@ -18,6 +18,7 @@ struct TTaskResult {
     TTaskOutcome Outcome = TTaskOutcome::NotStarted;
     std::string Message; // the engine's message of a failed task
     std::string Warning; // of a task that converted: why its output may be damaged; else empty
+    TQualityOutcome Quality;
 };
 
 // The outcome of a task from its terminate notification; started tells whether the task had run

@@ -17,6 +17,10 @@ inline constexpr const char* kMakerWebAddress = "www.lumavid.example";
 inline constexpr int kDefaultLoudnessTarget = -16;
 inline constexpr int kBroadcastLoudnessTarget = -23;
 
+// The quality a new job's target asks for, and the metric it is scored with.
+inline constexpr double kDefaultQualityTarget = 0.985;
+inline constexpr const char* kDefaultQualityMetric = "ssim";
+
 // A font as the job keeps it, independent of any GUI toolkit.
 struct TFontDesc {
     TColor Color = MakeColor(255, 255, 255);
@@ -66,6 +70,11 @@ struct TEditSettings {
     bool CopyTimestamps = false;
     // Input streams that already fit the output are copied into it, not encoded again.
     bool CopyFittingStreams = true;
+    // The video coded to a quality (QualityTarget scored by QualityMetric) in place of the
+    // profile's bit rate.
+    bool QualityTargetOn = false;
+    double QualityTarget = kDefaultQualityTarget;
+    std::string QualityMetric = kDefaultQualityMetric;
 
     bool operator==(const TEditSettings&) const = default;
 };
@@ -84,6 +93,14 @@ struct TOutFileSet : TEditSettings {
     std::int64_t TrimEnd = 0;   // clip end, µs
     std::int64_t StartPositionFrames = 0;
     bool TrimOn = false;
+    // What the quality target came to: the setting a search chose (-1: none yet) for the settings
+    // QualitySearchKey names, kept so that a second start does not search again; its forecast;
+    // and the score of the whole output of the last run (-1: not measured).
+    double QualitySetting = -1;
+    std::string QualitySearchKey;
+    long long QualityPredictedBytes = -1;
+    double QualityPredictedSeconds = -1;
+    double QualityScore = -1;
 
     bool operator==(const TOutFileSet&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "core/jobs/OptionBuilder.h"
 
 #include "base/TextParse.h"
+#include "core/jobs/QualityRecord.h"
 #include "core/profiles/EncoderTables.h"
 
 #include <algorithm>
@@ -160,6 +161,7 @@ TOutputBuild GetOutputOptions(const OptionBuildInput& input) {
     r.FinalFileName = final.Path;
     out.OutputFileName = final.Name;
     r.DisableSubtitle = true;
+    ApplyQualityTarget(job, r);
     return out;
 }
 

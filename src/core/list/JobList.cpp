@@ -1,6 +1,7 @@
 #include "core/list/JobList.h"
 
 #include "core/jobs/FinalNames.h"
+#include "core/jobs/QualityRecord.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -237,6 +238,7 @@ TTaskResult TJobList::SettleOutput(int index, const TTaskResult& result) {
     CheckIndex(index);
     if (OutputSettled(index)) return result;
     FSettledWorkingFiles.insert(FOutFiles[std::size_t(index)]);
+    KeepQualityOutcome(FRecords[index], result.Quality);
     const TTaskResult settled = NameOutput(index, result);
     if (FObserver) FObserver->RowsChanged(index, index);
     Changed(TListChange::Run);
@@ -262,7 +264,7 @@ void TJobList::GiveFinalNames(const std::vector<TTaskResult>& results,
         if (OutputSettled(i) || !PathExists(FOutFiles[std::size_t(i)])) continue;
         const TTaskResult result = std::size_t(i) < results.size()
                                        ? results[std::size_t(i)]
-                                       : TTaskResult{TTaskOutcome::Finished, {}, {}};
+                                       : TTaskResult{TTaskOutcome::Finished, {}, {}, {}};
         const TTaskResult named = NameOutput(i, result);
         if (named.Outcome == TTaskOutcome::Failed && result.Outcome != TTaskOutcome::Failed)
             failures.push_back(named.Message);

@@ -30,8 +30,14 @@ TJobRow MakeJobRow(const TJob& job) {
     const double fileBytes = job.Input.FileSize > 0 ? double(job.Input.FileSize) : 0.0;
     const double sizeBytes =
         clip ? MegabytesAt(seconds, double(job.Input.BitRate)) * kBytesPerMB : fileBytes;
-    // Each rate counts as stored, an unset rate as -1, as the estimate always did.
-    const double outRate = double(job.OutputOptions.VideoBitrate) + job.OutputOptions.AudioBitrate;
+    // Each rate counts as stored, an unset rate as -1, as the estimate always did. Video coded to
+    // a quality takes the rate its search forecast.
+    const double videoRate = job.OutputOptions.QualitySetting >= 0 &&
+                                     job.Record.QualityPredictedBytes >= 0 &&
+                                     job.Record.QualityPredictedSeconds >= 0 && seconds > 0
+                                 ? 8.0 * double(job.Record.QualityPredictedBytes) / double(seconds)
+                                 : double(job.OutputOptions.VideoBitrate);
+    const double outRate = videoRate + job.OutputOptions.AudioBitrate;
 
     TJobRow row;
     row.Duration = clip ? std::max<std::int64_t>(job.OutputOptions.TimeLength, 0)

@@ -180,6 +180,11 @@ const std::vector<TField>& Fields() {
             [](auto& r) -> auto& { return r.TextOverlayFont.Style; }),
         Field("CopyTimestamps", "chkCopyTimestampChecked", &R::CopyTimestamps),
         Field("CopyFittingStreams", "CopyFittingStreams", &R::CopyFittingStreams),
+        Field("QualityTargetOn", "QualityTargetOn", &R::QualityTargetOn),
+        Field("QualityTarget", "QualityTarget", &R::QualityTarget),
+        Field("QualityMetric", "QualityMetric", &R::QualityMetric),
+        Field("QualitySetting", "QualitySetting", &R::QualitySetting),
+        Field("QualitySearchKey", "QualitySearchKey", &R::QualitySearchKey),
     };
     return fields;
 }

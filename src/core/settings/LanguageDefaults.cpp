@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 278> LanguageDefaults = {{
+const std::array<TLanguageDefault, 280> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -260,6 +260,8 @@ const std::array<TLanguageDefault, 278> LanguageDefaults = {{
     {"OutputSettings", "LoudnessBroadcast", "%1 LUFS (broadcast)"},
     {"OutputSettings", "CopyFittingStreams", "Copy streams that already fit"},
     {"OutputSettings", "TargetSize", "Target size (MB)"},
+    {"OutputSettings", "QualityTarget", "Quality target (SSIM), in place of the bit rate"},
+    {"OutputSettings", "QualityScore", "Target SSIM"},
     {"OutputSettings", "FileInfo", "File Info"},
     {"OutputSettings", "InputFileInfo", "Input File Info:"},
     {"OutputSettings", "PreviousKeyFrame", "Previous key frame"},

@@ -11,6 +11,6 @@ struct TLanguageDefault {
     std::string_view Default;
 };
 
-extern const std::array<TLanguageDefault, 278> LanguageDefaults;
+extern const std::array<TLanguageDefault, 280> LanguageDefaults;
 
 } // namespace lumavid

@@ -24,6 +24,22 @@ struct TProgressInfo {
     int64_t TotalDuration = -1;  // µs expected; -1 when unknown
 };
 
+// What a task's quality target came to: the encoder's constant-quality setting it used (searched
+// for by this run or given), the search's forecast for the whole video stream, and the score the
+// whole output measured.
+struct TQualityOutcome {
+    double Setting = -1; // -1: the task had no quality target, or its run ended before the search
+    std::string Option;  // the setting's option ("crf")
+    bool Searched = false;
+    int Trials = 0;
+    double SearchSeconds = 0;
+    double PredictedScore = -1;
+    long long PredictedBytes = -1; // of the video stream
+    double PredictedSeconds = -1;  // of encoding it
+    double Score = -1;             // of the whole output; -1 when not measured
+    double ScoreSeconds = 0;       // the time scoring it took
+};
+
 // End of one task (TaskIndex -1: end of the whole run).
 struct TTerminateInfo {
     int TaskIndex = 0;
@@ -31,6 +47,7 @@ struct TTerminateInfo {
     bool Exception = false; // ended with an error
     std::string ExceptionMsg;
     long long DecodeErrors = 0; // data the decoders refused; the output may be damaged
+    TQualityOutcome Quality;
 };
 
 // A coded video picture that a preview converts into a bitmap of its own, only when it wants the

@@ -157,7 +157,7 @@ private:
     void TaskTerminated(TFFmpeg& sender);
     void NotifyAllTasksDone();
     void DeliverTerminate(int taskIndex, bool finished, bool exception, const std::string& message,
-                          long long decodeErrors = 0);
+                          long long decodeErrors = 0, const TQualityOutcome& quality = {});
     void DoProgress(TFFmpeg& sender, const TProgressInfo& info);
     void DoPreviewBitmap(TFFmpeg& sender, const TPreviewInfo& info);
     void DoCustomHook(TFFmpeg& sender, THookInfo& info);

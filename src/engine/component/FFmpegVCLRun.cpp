@@ -103,7 +103,8 @@ void TCustomFFmpegVCL::DoTerminate(TFFmpeg& sender) {
 
 void TCustomFFmpegVCL::TaskTerminated(TFFmpeg& sender) {
     DeliverTerminate(IndexOf(sender), sender.Finished(), sender.FatalException(),
-                     sender.FatalMessage(), sender.Converter().DecodeErrors());
+                     sender.FatalMessage(), sender.Converter().DecodeErrors(),
+                     sender.Converter().QualityOutcome());
     bool allDone = false;
     {
         std::lock_guard lock(FRunLock);
@@ -126,7 +127,8 @@ void TCustomFFmpegVCL::NotifyAllTasksDone() {
 }
 
 void TCustomFFmpegVCL::DeliverTerminate(int taskIndex, bool finished, bool exception,
-                                        const std::string& message, long long decodeErrors) {
+                                        const std::string& message, long long decodeErrors,
+                                        const TQualityOutcome& quality) {
     std::lock_guard lock(FTerminateLock);
     if (!FOnTerminate) return;
     FTerminateInfo.TaskIndex = taskIndex;
@@ -134,6 +136,7 @@ void TCustomFFmpegVCL::DeliverTerminate(int taskIndex, bool finished, bool excep
     FTerminateInfo.Exception = exception;
     FTerminateInfo.ExceptionMsg = message;
     FTerminateInfo.DecodeErrors = decodeErrors;
+    FTerminateInfo.Quality = quality;
     CallHandler(this, "OnTerminate", [this] { FOnTerminate(this, FTerminateInfo); });
 }
 

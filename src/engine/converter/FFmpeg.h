@@ -213,6 +213,10 @@ protected:
     // error code of the open (the input untouched), else 0 with infoFound telling whether the
     // stream information could be read.
     int OpenInputContext(TInputFile& input, bool& infoFound);
+    // A second opening of an input from its recipe (name, format, parameters, decoders, program),
+    // for a pass of its own; the input's own opening stays where it is. Raises FFmpegException
+    // with OpenErrorText when it cannot be opened.
+    TInputFile OpenInputAgain(const TInputRecipe& source);
     std::vector<const AVCodec*> ReadInputStreams(TInputFile& input,
                                                  const std::array<TCodecChoice, 3>& forced);
     void ReadVideoStream(unsigned index, const AVStream* st, AVCodecContext* dec);
@@ -226,6 +230,8 @@ protected:
                                         std::vector<std::string>& bitstreamFilters,
                                         uint32_t codecTag);
     void SetupVideoEncoder(TOutputStreamSetup& stream, const std::vector<RcOverride>& overrides);
+    // Raises FFmpegException when the stream cannot meet the quality target (QualityPass.cpp).
+    void CheckQualityEncoder(const TOutputStreamSetup& stream) const;
     void SetupAudioEncoder(TOutputStreamSetup& stream);
     AVRational CopyAspect() const;
     void FitPictureToChroma(AVPixelFormat format);
@@ -269,6 +275,8 @@ public:
     bool Finished() const { return FFinished; }
     // Packets and frames the decoders refused during the last run (the run went on without them).
     int64_t DecodeErrors() const { return FDecodeErrors; }
+    // What the last run's quality target came to.
+    const TQualityOutcome& QualityOutcome() const { return FQuality; }
 
     // The host's callbacks; set while filling, read by the run.
     TConvertEvents& Events() { return FEvents; }
@@ -295,6 +303,7 @@ protected:
     // deletes their files.
     bool FDiscardOutputs = false;
     int64_t FDecodeErrors = 0;
+    TQualityOutcome FQuality;
     TConvertEvents FEvents;
     // Written under PostHookLock; the run also reads it without the lock, once per frame.
     std::atomic<TPostHooks> FPostHooks{0};

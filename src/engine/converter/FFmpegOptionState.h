@@ -115,6 +115,11 @@ struct TOptionState {
     int Faudio_volume = 256;
     // Integrated loudness (LUFS) the decoded audio is brought to; none: left as it is.
     std::optional<double> Floudness_target;
+    // Video coded to a quality: Fquality_target of the metric Fquality_metric, by the encoder's
+    // constant-quality setting Fquality_setting, searched for at the run's start when none is set.
+    std::optional<double> Fquality_target;
+    std::string Fquality_metric = "ssim";
+    std::optional<double> Fquality_setting;
 
     // Subtitles
     bool Fsubtitle_disable = false;

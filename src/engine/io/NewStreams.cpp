@@ -149,6 +149,7 @@ void TCustomFFmpeg::NewVideoStream(TOutputFile& output) {
     TOutputStreamSetup& stream =
         AddOutputStream(output, AVMEDIA_TYPE_VIDEO, Fvideo_codec_name, Fvideo_stream_copy,
                         Fvideo_bitstream_filters, Fvideo_codec_tag);
+    if (Fquality_target) CheckQualityEncoder(stream);
     AVCodecContext* enc = stream.codec.get();
     AVCodecContext* opts = FOptions.avcodec_opts[AVMEDIA_TYPE_VIDEO].get();
     const bool formatWants = output.ctx->oformat->flags & AVFMT_GLOBALHEADER;

@@ -75,6 +75,24 @@ std::string OpenErrorText(const std::string& fileName, int code) {
     return fileName + ": Error while opening file";
 }
 
+TInputFile TCustomFFmpeg::OpenInputAgain(const TInputRecipe& source) {
+    TInputFile input;
+    input.recipe.fileName = source.fileName;
+    input.recipe.format = source.format;
+    input.recipe.forced = source.forced;
+    input.recipe.pgmyuv = source.pgmyuv;
+    input.recipe.programId = source.programId;
+    if (source.params) {
+        AVDictionary* params = nullptr;
+        FF.av_dict_copy(&params, source.params.get(), 0);
+        input.recipe.params.reset(params);
+    }
+    bool infoFound = false;
+    if (const int code = OpenInputContext(input, infoFound); code < 0)
+        throw FFmpegException(OpenErrorText(source.fileName, code));
+    return input;
+}
+
 bool TCustomFFmpeg::FindCodec(const std::string& name, AVMediaType type, bool encoder,
                               TCodecChoice& choice) {
     choice = TCodecChoice{};

@@ -65,6 +65,11 @@ void TCustomFFmpeg::ApplyOutputFields(const TOutputOptions& o) {
     if (o.DisableAudio) Faudio_disable = true;
     if (o.AudioVolume >= 0) Faudio_volume = o.AudioVolume;
     if (o.NormaliseLoudness) Floudness_target = o.LoudnessTarget;
+    if (o.QualityTarget > 0) {
+        Fquality_target = o.QualityTarget;
+        Fquality_metric = o.QualityMetric;
+        if (o.QualitySetting >= 0) Fquality_setting = o.QualitySetting;
+    }
     if (o.AudioChannels > 0) Faudio_channels = o.AudioChannels;
     if (o.AudioSampleRate > 0) Faudio_sample_rate = o.AudioSampleRate;
     if (o.AudioBitrate > 0) SetCodecOption("ab", Num(o.AudioBitrate));

@@ -91,6 +91,11 @@ struct TOutputEngineFields {
     // peak kept at or under -1.5 dBTP.
     bool NormaliseLoudness = false;
     int LoudnessTarget = -16;
+    // The video coded to QualityTarget of QualityMetric ("ssim") by the encoder's constant-quality
+    // setting: QualitySetting when known (>= 0), else searched for when the run starts.
+    double QualityTarget = -1; // -1: none
+    std::string QualityMetric = "ssim";
+    double QualitySetting = -1;
     int AudioChannels = -1;
     int AudioSampleRate = -1;
     int AudioBitrate = -1; // bit/s

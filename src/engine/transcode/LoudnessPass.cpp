@@ -11,34 +11,9 @@
 
 namespace lumavid {
 
-namespace {
-
-// What opening source again needs: its name, format, parameters, decoders and program.
-TInputRecipe RecipeCopy(const TInputRecipe& source) {
-    TInputRecipe recipe;
-    recipe.fileName = source.fileName;
-    recipe.format = source.format;
-    recipe.forced = source.forced;
-    recipe.pgmyuv = source.pgmyuv;
-    recipe.programId = source.programId;
-    if (source.params) {
-        AVDictionary* params = nullptr;
-        FF.av_dict_copy(&params, source.params.get(), 0);
-        recipe.params.reset(params);
-    }
-    return recipe;
-}
-
-} // namespace
-
 void TTranscode::SetupLoudnessGain(TAVInputStream& ist) {
     const TInputRecipe& source = C.Finput_files[static_cast<size_t>(ist.file_index)].recipe;
-    // A second opening: the transcode's own stays where it is.
-    TInputFile input;
-    input.recipe = RecipeCopy(source);
-    bool infoFound = false;
-    if (const int code = C.OpenInputContext(input, infoFound); code < 0)
-        throw FFmpegException(OpenErrorText(source.fileName, code));
+    const TInputFile input = C.OpenInputAgain(source);
     const TLoudnessMeasure measured = MeasureLoudness(
         input.ctx.get(), ist.st->index, source.forced[1], [this] { return Broken(); });
     const double target = *S.Floudness_target;

@@ -61,6 +61,7 @@ void TTranscode::Run() {
     FNoPacket.fill(false);
     FNoPacketCount = 0;
     CloseRun(PacketLoop());
+    if (C.FFinished && S.Fquality_target) MeasureOutputQuality();
 }
 
 // A task waiting for its turn holds no file: the run opens its inputs again and creates its
@@ -69,6 +70,7 @@ void TTranscode::Run() {
 void TCustomFFmpeg::Transcode() {
     FFinished = false;
     FDecodeErrors = 0;
+    FQuality = {};
     if (!ReopenInputFiles()) {
         if (Broken()) return; // stopped while opening: nothing was created
         throw FFmpegException(FLastErrMsg);

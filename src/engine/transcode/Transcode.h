@@ -71,6 +71,11 @@ private:
     [[noreturn]] void FailWithMapping(const std::string& message);
     int ConfigureFilters(TAVInputStream& ist, TAVOutputStream& ost);
     void SetupLoudnessGain(TAVInputStream& ist);
+    // Sets the constant-quality setting of a video encoder not yet opened: the one given, or the
+    // one a search of trials finds for the quality target (QualityPass.cpp).
+    void SetupQualitySetting(TAVOutputStream& ost);
+    // The first video output with a quality target scored whole against its input, once written.
+    void MeasureOutputQuality();
 
     // ---- Packet loop and closing ----
     // True when the loop ended by itself (all input read, a limit reached), false on a stop.

@@ -393,6 +393,7 @@ void TTranscode::OpenEncoders() {
                 FormatStr("Encoder (codec id %d) not found for output stream #%d.%d (%s)",
                           ost.enc->codec_id, ost.file_index, ost.index, KindName(type)));
         if (type == AVMEDIA_TYPE_SUBTITLE) ShareSubtitleHeader(ost);
+        if (type == AVMEDIA_TYPE_VIDEO && S.Fquality_target) SetupQualitySetting(ost);
         const TLibraryErrorCapture reason;
         if (C.FEncoderList.Open(ost.enc, codec) < 0) {
             std::string message = FormatStr(

@@ -1,0 +1,336 @@
+#include "engine/quality/QualityTrials.h"
+
+#include "engine/runtime/CodecLock.h"
+#include "engine/runtime/CodecThreads.h"
+#include "engine/runtime/FFUtils.h"
+#include "engine/runtime/FFmpegException.h"
+
+#include <chrono>
+#include <cmath>
+#include <optional>
+
+namespace lumavid {
+
+namespace {
+
+constexpr AVRational kMicroseconds{1, 1000000};
+// A coded picture is paired with the source picture shown at its time: the latest one at or
+// before it. Its timestamp is moved this much later so that rounding cannot make it look earlier
+// than its own source picture.
+constexpr std::int64_t kPairingLead = 5000;
+// The source is read at most this far ahead of the coded stream when a whole stream is compared.
+constexpr std::int64_t kSourceLead = 1000000;
+
+using TClock = std::chrono::steady_clock;
+
+TPictureShape ShapeOf(const AVFrame& picture) {
+    return {picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+            picture.sample_aspect_ratio};
+}
+
+struct TParametersDeleter {
+    void operator()(AVCodecParameters* p) const { FF.avcodec_parameters_free(&p); }
+};
+using TParametersPtr = std::unique_ptr<AVCodecParameters, TParametersDeleter>;
+
+// An opened encoder, closed under the codec lock when it goes.
+class TOpenEncoder {
+public:
+    TOpenEncoder(const TTrialEncoder& like, double setting) {
+        FCodec.reset(FF.avcodec_alloc_context3(like.Codec));
+        if (!FCodec) throw FFmpegException("Cannot allocate a trial encoder");
+        const AVCodecContext& t = *like.Template;
+        FF.av_opt_copy(FCodec.get(), &t);
+        if (FCodec->priv_data != nullptr && t.priv_data != nullptr)
+            FF.av_opt_copy(FCodec->priv_data, t.priv_data);
+        AVCodecContext& c = *FCodec;
+        c.width = t.width;
+        c.height = t.height;
+        c.pix_fmt = t.pix_fmt;
+        c.time_base = t.time_base;
+        c.framerate = t.framerate;
+        c.sample_aspect_ratio = t.sample_aspect_ratio;
+        c.color_range = t.color_range;
+        c.flags &= ~(AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2 | AV_CODEC_FLAG_GLOBAL_HEADER);
+        c.thread_count = CodecThreadCount();
+        ApplyQualitySetting(&c, like.Scale, setting);
+        TCodecLockGuard lock;
+        if (const int code = FF.avcodec_open2(&c, like.Codec, nullptr); code < 0) {
+            FCodec.reset();
+            throw FFmpegException("Cannot open the trial encoder: " + AVErrorText(code));
+        }
+    }
+    ~TOpenEncoder() {
+        TCodecLockGuard lock;
+        FCodec.reset();
+    }
+    TOpenEncoder(const TOpenEncoder&) = delete;
+    TOpenEncoder& operator=(const TOpenEncoder&) = delete;
+
+    AVCodecContext* Context() const { return FCodec.get(); }
+
+private:
+    TCodecContextPtr FCodec;
+};
+
+std::string SettingText(double setting) {
+    return FormatStr("%g", setting);
+}
+
+} // namespace
+
+// ---- TPictureReader -----------------------------------------------------------------------------
+
+TPictureReader::TPictureReader(AVFormatContext* input, int streamIndex, const AVCodec* forced)
+    : FInput(input), FStream(input->streams[streamIndex]),
+      FDecoder(*FStream->codecpar, FStream->time_base, forced, "the pictures to compare",
+               CodecThreadCount()),
+      FPacket(FF.av_packet_alloc()),
+      FStart(FStream->start_time != AV_NOPTS_VALUE ? FStream->start_time : 0) {
+    if (!FPacket) throw FFmpegException("Out of memory reading pictures");
+    for (unsigned i = 0; i < input->nb_streams; ++i)
+        input->streams[i]->discard = int(i) == streamIndex ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+}
+
+void TPictureReader::Seek(std::int64_t at) {
+    const std::int64_t ts = FStart + FF.av_rescale_q(at, kMicroseconds, FStream->time_base);
+    FF.avformat_seek_file(FInput, FStream->index, INT64_MIN, ts, ts, 0);
+    FF.avcodec_flush_buffers(FDecoder.Context());
+    FDrained = false;
+}
+
+bool TPictureReader::Receive(AVFrame* out) {
+    FF.av_frame_unref(out);
+    if (FF.avcodec_receive_frame(FDecoder.Context(), out) < 0) return false;
+    std::int64_t ts = out->best_effort_timestamp;
+    if (ts == AV_NOPTS_VALUE) ts = out->pts;
+    out->pts = ts == AV_NOPTS_VALUE
+                   ? AV_NOPTS_VALUE
+                   : FF.av_rescale_q(ts - FStart, FStream->time_base, kMicroseconds);
+    return true;
+}
+
+bool TPictureReader::Next(AVFrame* out) {
+    for (;;) {
+        if (Receive(out)) {
+            if (out->pts == AV_NOPTS_VALUE) continue; // cannot be placed in time
+            return true;
+        }
+        if (FDrained) return false;
+        if (FF.av_read_frame(FInput, FPacket.get()) < 0) {
+            FF.avcodec_send_packet(FDecoder.Context(), nullptr);
+            FDrained = true;
+            continue;
+        }
+        if (FPacket->stream_index == FStream->index)
+            FF.avcodec_send_packet(FDecoder.Context(), FPacket.get()); // a damaged one is skipped
+        FF.av_packet_unref(FPacket.get());
+    }
+}
+
+TPictureShape TPictureReader::Shape() const {
+    const AVCodecContext& c = *FDecoder.Context();
+    return {c.width, c.height, c.pix_fmt, c.sample_aspect_ratio};
+}
+
+// ---- TPictureComparison -------------------------------------------------------------------------
+
+TPictureComparison::TPictureComparison(const TQualityMetric& metric, const TPictureShape& coded,
+                                       const TPictureShape& source)
+    : FGraph(FormatStr("[in1]scale=%d:%d:flags=bicubic,format=%s[source];[in0][source]%s",
+                       coded.Width, coded.Height, FF.av_get_pix_fmt_name(coded.Format),
+                       metric.Filter),
+             {coded, source}),
+      FTally(metric), FCompared(FF.av_frame_alloc()) {
+    if (!FCompared) throw FFmpegException("Out of memory comparing pictures");
+}
+
+void TPictureComparison::Coded(AVFrame* picture) {
+    if (picture != nullptr) picture->pts += kPairingLead;
+    FGraph.Send(0, picture);
+    Drain();
+}
+
+void TPictureComparison::Source(AVFrame* picture) {
+    FGraph.Send(1, picture);
+    Drain();
+}
+
+void TPictureComparison::Drain() {
+    while (FGraph.Receive(FCompared.get()))
+        FTally.Take(*FCompared);
+}
+
+// ---- TQualityTrials -----------------------------------------------------------------------------
+
+void ApplyQualitySetting(AVCodecContext* encoder, const TQualityScale& scale, double setting) {
+    if (FF.av_opt_set(encoder->priv_data, scale.Option, SettingText(setting).c_str(), 0) < 0)
+        throw FFmpegException(
+            FormatStr("The encoder %s takes no %s of %g", scale.Encoder, scale.Option, setting));
+    if (scale.ZeroBitRate) encoder->bit_rate = 0;
+}
+
+struct TQualityTrials::TWindowTally {
+    explicit TWindowTally(const TQualityMetric& metric) : Score(metric) {}
+    TQualityTally Score;
+    std::int64_t Bytes = 0;
+    std::int64_t Coded = 0; // µs of pictures encoded
+    TClock::duration Busy{};
+};
+
+TQualityTrials::TQualityTrials(TPictureReader& source, std::int64_t origin,
+                               const TTrialEncoder& encoder, const TQualityMetric& metric)
+    : FSource(source), FOrigin(origin), FEncoder(encoder), FMetric(metric) {}
+
+TTrialPoint TQualityTrials::Run(double setting, const std::vector<TSampleWindow>& windows,
+                                const std::function<bool()>& stopped) {
+    TWindowTally tally(FMetric);
+    for (const TSampleWindow& window : windows) {
+        if (stopped && stopped()) break;
+        RunWindow(setting, window, tally, stopped);
+    }
+    TTrialPoint point;
+    point.Setting = setting;
+    point.Score = tally.Score.Score();
+    const double seconds = double(tally.Coded) / 1e6;
+    if (seconds > 0) {
+        point.BytesPerSecond = double(tally.Bytes) / seconds;
+        point.EncodeSecondsPerSecond = std::chrono::duration<double>(tally.Busy).count() / seconds;
+    }
+    return point;
+}
+
+// One window: the source pictures scaled to the coded size and encoded, the packets decoded
+// again, and the decoded pictures compared with the source pictures, all timed from the window's
+// start. The time spent on everything but the comparison is what a conversion would spend.
+void TQualityTrials::RunWindow(double setting, const TSampleWindow& window, TWindowTally& tally,
+                               const std::function<bool()>& stopped) {
+    const TClock::time_point began = TClock::now();
+    TClock::duration comparing{};
+    const TOpenEncoder encoder(FEncoder, setting);
+    AVCodecContext* enc = encoder.Context();
+    const TParametersPtr params(FF.avcodec_parameters_alloc());
+    if (!params || FF.avcodec_parameters_from_context(params.get(), enc) < 0)
+        throw FFmpegException("Cannot describe the trial encoder's stream");
+    const TStreamDecoder decoder(*params, enc->time_base, nullptr, "the trial's pictures");
+    const TPictureShape codedShape{enc->width, enc->height, enc->pix_fmt, enc->sample_aspect_ratio};
+
+    const std::int64_t from = FOrigin + window.Start, to = from + window.Length;
+    FSource.Seek(from);
+    const TFramePtr picture(FF.av_frame_alloc()), scaled(FF.av_frame_alloc()),
+        decoded(FF.av_frame_alloc());
+    const TPacketPtr packet(FF.av_packet_alloc());
+    if (!picture || !scaled || !decoded || !packet)
+        throw FFmpegException("Out of memory encoding a trial");
+    std::optional<TVideoFilterGraph> scaler;
+    std::optional<TPictureComparison> comparison;
+    std::int64_t lastPts = AV_NOPTS_VALUE;
+
+    auto compare = [&](auto&& step) {
+        const TClock::time_point start = TClock::now();
+        step();
+        comparing += TClock::now() - start;
+    };
+    auto decodeCoded = [&] {
+        while (FF.avcodec_receive_frame(decoder.Context(), decoded.get()) >= 0) {
+            decoded->pts =
+                FF.av_rescale_q(decoded->best_effort_timestamp, enc->time_base, kMicroseconds);
+            compare([&] { comparison->Coded(decoded.get()); });
+            FF.av_frame_unref(decoded.get());
+        }
+    };
+    auto receivePackets = [&] {
+        while (FF.avcodec_receive_packet(enc, packet.get()) >= 0) {
+            tally.Bytes += packet->size;
+            FF.avcodec_send_packet(decoder.Context(), packet.get());
+            FF.av_packet_unref(packet.get());
+            decodeCoded();
+        }
+    };
+    auto encodeScaled = [&] {
+        while (scaler->Receive(scaled.get())) {
+            std::int64_t pts = FF.av_rescale_q(scaled->pts, kMicroseconds, enc->time_base);
+            if (lastPts != AV_NOPTS_VALUE && pts <= lastPts) pts = lastPts + 1;
+            lastPts = pts;
+            scaled->pts = pts;
+            scaled->pict_type = AV_PICTURE_TYPE_NONE;
+            if (const int code = FF.avcodec_send_frame(enc, scaled.get()); code < 0)
+                throw FFmpegException("Cannot encode a trial: " + AVErrorText(code));
+            receivePackets();
+        }
+    };
+
+    std::int64_t last = -1;
+    while (!(stopped && stopped()) && FSource.Next(picture.get())) {
+        if (picture->pts < from) continue;
+        if (picture->pts >= to) break;
+        picture->pts -= from;
+        last = picture->pts;
+        if (!comparison) {
+            scaler.emplace(FormatStr("[in0]scale=%d:%d:flags=bicubic,format=%s", codedShape.Width,
+                                     codedShape.Height, FF.av_get_pix_fmt_name(codedShape.Format)),
+                           std::vector{ShapeOf(*picture)});
+            comparison.emplace(FMetric, codedShape, ShapeOf(*picture));
+        }
+        compare([&] { comparison->Source(picture.get()); });
+        scaler->Send(0, picture.get());
+        encodeScaled();
+    }
+    if (!comparison) return; // no picture in the window
+    scaler->Send(0, nullptr);
+    encodeScaled();
+    FF.avcodec_send_frame(enc, nullptr);
+    receivePackets();
+    FF.avcodec_send_packet(decoder.Context(), nullptr);
+    decodeCoded();
+    compare([&] {
+        comparison->Source(nullptr);
+        comparison->Coded(nullptr);
+    });
+    tally.Score.Add(comparison->Tally());
+    // The window's pictures last until the next one would have started.
+    const double frameTime =
+        enc->framerate.num > 0 ? 1e6 * enc->framerate.den / enc->framerate.num : 0;
+    tally.Coded += last + std::int64_t(frameTime);
+    tally.Busy += TClock::now() - began - comparing;
+}
+
+TQualityTally CompareWholeStream(TPictureReader& coded, TPictureReader& source,
+                                 std::int64_t sourceFrom, const TQualityMetric& metric,
+                                 const std::function<bool()>& stopped) {
+    source.Seek(sourceFrom);
+    const TFramePtr codedPicture(FF.av_frame_alloc()), sourcePicture(FF.av_frame_alloc());
+    if (!codedPicture || !sourcePicture) throw FFmpegException("Out of memory comparing pictures");
+    auto nextSource = [&] {
+        while (source.Next(sourcePicture.get()))
+            if (sourcePicture->pts >= sourceFrom) {
+                sourcePicture->pts -= sourceFrom;
+                return true;
+            }
+        return false;
+    };
+    if (!coded.Next(codedPicture.get()) || !nextSource()) return TQualityTally(metric);
+    const std::int64_t codedOrigin = codedPicture->pts;
+    TPictureComparison comparison(metric, ShapeOf(*codedPicture), ShapeOf(*sourcePicture));
+    bool sourceLeft = true, codedLeft = true;
+    std::int64_t codedTime = 0, sourceTime = sourcePicture->pts;
+    comparison.Source(sourcePicture.get());
+    while (codedLeft && !(stopped && stopped())) {
+        codedPicture->pts -= codedOrigin;
+        codedTime = codedPicture->pts;
+        comparison.Coded(codedPicture.get());
+        while (sourceLeft && sourceTime <= codedTime + kSourceLead) {
+            sourceLeft = nextSource();
+            if (sourceLeft) {
+                sourceTime = sourcePicture->pts;
+                comparison.Source(sourcePicture.get());
+            }
+        }
+        codedLeft = coded.Next(codedPicture.get());
+    }
+    comparison.Source(nullptr);
+    comparison.Coded(nullptr);
+    return comparison.Tally();
+}
+
+} // namespace lumavid
