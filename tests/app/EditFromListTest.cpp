@@ -248,7 +248,6 @@ TEST_F(EditFromListTest, TargetSizeTypedOnTheOtherPageReachesTheJob) {
     });
     window->Menus().menuEdit->trigger();
     EXPECT_TRUE(reopen.Answered);
-    EXPECT_TRUE(FMessages.Messages().empty());
 }
 
 // On the Other page the user ticks "Quality target" and types an SSIM: the job (of an H.264

@@ -38,6 +38,9 @@ TUserChanges UserChangesOf(const TOutFileSet& record, const TOutputOptions& o) {
     if (!o.FrameAspectRatio.empty()) video.push_back("aspect ratio");
     if (record.Norm != 0 || o.TargetType != ttIgnore) video.push_back("norm");
     if (ExtChanges(o.ExtOptions, kVideoChangingOptions)) video.push_back("extra options");
+    // The video is coded anew to reach a size or a quality.
+    if (o.TargetSizeBytes > 0) video.push_back("target size");
+    if (record.QualityTargetOn) video.push_back("quality target");
     if (o.AudioVolume >= 0 && o.AudioVolume != 256) audio.push_back("volume");
     if (o.NormaliseLoudness) audio.push_back("loudness normalisation");
     if (o.TargetType != ttIgnore) audio.push_back("norm");
