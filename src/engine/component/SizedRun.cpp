@@ -19,7 +19,8 @@ namespace lumavid {
 
 namespace {
 
-// A folder of its own for the statistics of the first pass, removed with what is in it.
+// A private folder for the statistics of the first pass (and a copy of an encode that fitted),
+// removed with what is in it.
 class TPassLogFolder {
 public:
     TPassLogFolder() {
@@ -142,9 +143,11 @@ void TFFmpeg::ConvertToSize() {
         rate = *VideoBitRateFor(budget);
     }
     const bool twoPass = RunsTwoPasses(demand.VideoEncoder);
+    // The pass statistics, and a copy of an encode that fitted while a fuller one is tried.
     std::optional<TPassLogFolder> logs;
+    if (rate > 0) logs.emplace();
+    std::optional<std::filesystem::path> fitted;
     if (twoPass) {
-        logs.emplace();
         log(FormatStr("Target size %s: first pass at %lld kbit/s",
                       SizeText(budget.TargetBytes).c_str(), static_cast<long long>(rate / 1000)));
         Refill(EncodeRecord(base, demand.VideoEncoder, rate, 1, &*logs));
@@ -153,8 +156,7 @@ void TFFmpeg::ConvertToSize() {
     }
     for (int encode = 0;; ++encode) {
         if (rate > 0)
-            Refill(EncodeRecord(base, demand.VideoEncoder, rate, twoPass ? 2 : 0,
-                                logs ? &*logs : nullptr));
+            Refill(EncodeRecord(base, demand.VideoEncoder, rate, twoPass ? 2 : 0, &*logs));
         c.Transcode();
         if (stopped()) return;
         const std::int64_t bytes = written();
@@ -166,6 +168,24 @@ void TFFmpeg::ConvertToSize() {
         // encodes are left to correct the next one if it comes out over.
         const bool poor = bytes < std::llround(double(budget.TargetBytes) * kSizeTargetLeast);
         if (!over && (!poor || encode > 0 || rate == 0)) return;
+        if (!over) {
+            std::error_code error;
+            fitted = logs->File("fitted");
+            if (!std::filesystem::copy_file(c.OutputFilePaths().front(), *fitted,
+                                            std::filesystem::copy_options::overwrite_existing,
+                                            error))
+                fitted.reset();
+        }
+        if (over && fitted && encode == kSizeTargetRetries) {
+            // The fuller encodes all came out over: the one that fitted is the output.
+            std::error_code error;
+            std::filesystem::copy_file(*fitted, c.OutputFilePaths().front(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (!error) {
+                log("Target size: the encode that fitted is kept");
+                return;
+            }
+        }
         if (over && (rate == 0 || encode == kSizeTargetRetries)) {
             c.FFinished = false;
             c.FDiscardOutputs = true;
