@@ -199,6 +199,8 @@ TCliArguments ParseArguments(const std::vector<std::string>& args) {
         }
         StoreOption(out, name, value);
     }
+    if (out.TargetSizeBytes > 0 && out.Quality)
+        throw TUsageError("--target-size and --quality both choose the video's bit rate: use one");
     CheckComplete(out);
     return out;
 }

@@ -132,6 +132,9 @@ TEST(EditForm, ChecksFindTheFirstProblem) {
          TEditCheckFacts{320, 240, -1, -1, 10000000, 0}, TEditProblem::None},
         {"target of unknown duration", [](TEditSettings& s) { s.TargetSizeBytes = 1000; },
          TEditCheckFacts{320, 240, -1, -1, 0, 128000}, TEditProblem::None},
+        {"target with a quality target",
+         [](TEditSettings& s) { s.TargetSizeBytes = 1000000, s.QualityTargetOn = true; },
+         TEditCheckFacts{320, 240, -1, -1, 10000000, 128000}, TEditProblem::TargetSize},
     };
     for (const Case& c : cases) {
         TEditSettings settings;

@@ -98,6 +98,11 @@ TEST_F(TargetSizeCliTest, ASizeThatDoesNotReadIsAUsageError) {
         EXPECT_EQ(r.Status, 2);
         EXPECT_THAT(r.Err, HasSubstr("--target-size needs a size such as 25M"));
     }
+    // A size and a quality would both choose the video's bit rate.
+    const TCliResult both = Run({"convert", "--profile", kProfile, "--output", Folder("out"),
+                                 "--target-size", "2M", "--quality", "ssim:0.98", "x.mp4"});
+    EXPECT_EQ(both.Status, 2);
+    EXPECT_THAT(both.Err, HasSubstr("--target-size and --quality both choose"));
 }
 
 } // namespace

@@ -108,7 +108,10 @@ std::string TargetSizeText(std::int64_t bytes) {
 }
 
 std::string TargetSizeProblemOf(const TEditSettings& settings, const TEditCheckFacts& facts) {
-    if (settings.TargetSizeBytes <= 0 || facts.OutputDuration <= 0) return {};
+    if (settings.TargetSizeBytes <= 0) return {};
+    if (settings.QualityTargetOn)
+        return "the quality target chooses the video's bit rate instead; use one of the two";
+    if (facts.OutputDuration <= 0) return {};
     TSizeBudget budget;
     budget.TargetBytes = settings.TargetSizeBytes;
     budget.Seconds = double(facts.OutputDuration) / 1e6;
