@@ -129,6 +129,46 @@ TEST_F(OptionFrm, StepsFramesAndSetsAClipThatFinishSaves) {
 }
 
 // A place before the second key frame shows its own picture, not the key frame's.
+// Every setting the pages show comes back from them as it went in: none is dropped, swapped
+// with another or read from the wrong control.
+TEST_F(OptionFrm, EverySettingShownIsReadBackUnchanged) {
+    TOutFileSet record = Record("clip.mp4");
+    TEditSettings& s = record;
+    s.Norm = 2;
+    s.AspectRatio = 3;
+    s.VolumeOn = true;
+    s.Volume = 300;
+    s.NormaliseLoudness = true;
+    s.LoudnessTarget = -23;
+    s.TargetSizeBytes = 12'500'000;
+    s.CropOn = true;
+    s.CropTop = 2, s.CropBottom = 4, s.CropLeft = 6, s.CropRight = 8;
+    s.PadOn = true;
+    s.PadTop = 10, s.PadBottom = 12, s.PadLeft = 14, s.PadRight = 16;
+    s.FlipVertical = s.FlipHorizontal = s.Negate = true;
+    s.ScaleOn = s.RotateOn = s.TimestampsOn = true;
+    s.ScaleSize = "160:120";
+    s.RotateAngle = "90";
+    s.TimestampExpression = "2*PTS";
+    s.ImageOverlayOn = true;
+    s.ImageOverlayFile = Folder->File("red.png");
+    s.ImageOverlayLeft = 21, s.ImageOverlayTop = 23;
+    s.ImageTransparentColor = MakeColor(1, 2, 3);
+    s.ImageOpacity = 77;
+    s.TextOverlayOn = true;
+    s.TextOverlay = "caption";
+    s.TextOverlayLeft = 31, s.TextOverlayTop = 33;
+    s.TextOverlayFont = {MakeColor(9, 8, 7), "Serif", 20, fsItalic};
+    s.CopyTimestamps = true;
+    s.CopyFittingStreams = false;
+    s.QualityTargetOn = true;
+    s.QualityTarget = 0.97;
+    ASSERT_NE(s, TEditSettings{});
+
+    auto dialog = Open("clip.mp4", record);
+    EXPECT_EQ(static_cast<const TEditSettings&>(dialog->SaveOptions()), s);
+}
+
 TEST_F(OptionFrm, SliderShowsThePictureOfThePlaceItNames) {
     TAVProbe reference;
     ASSERT_TRUE(reference.LoadFile(Folder->File("keys.mp4")));

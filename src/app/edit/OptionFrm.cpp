@@ -4,6 +4,7 @@
 #include "app/edit/OptionFrm.h"
 
 #include "app/edit/OptionControls.h"
+#include "app/edit/SettingBindings.h"
 #include "app/profiles/ProfileEditing.h"
 #include "app/profiles/ProfileSelectors.h"
 #include "app/profiles/Settings.h"
@@ -59,6 +60,7 @@ TfrmOption::TfrmOption(TProfileCatalogue& catalogue, bool wizardMode, QWidget* p
     setModal(true);
     FProfileSelectors = std::make_unique<TProfileSelectors>(FControls->cbxProfile1,
                                                             FControls->cbxProfile2, catalogue);
+    FSettingBindings = SettingBindings();
     UpdateLanguage();
     Connect();
     ConnectPreview();
@@ -167,50 +169,68 @@ void TfrmOption::edOutPathButtonClick() {
 
 // ---- Settings ----------------------------------------------------------------------------------
 
-void TfrmOption::SetSettings(const TEditSettings& s) {
+TSettingBindings TfrmOption::SettingBindings() {
     TOptionControls& c = *FControls;
-    if (QAbstractButton* norm = c.NormButtons->button(s.Norm)) norm->setChecked(true);
-    if (QAbstractButton* aspect = c.AspectButtons->button(s.AspectRatio)) aspect->setChecked(true);
-    c.chkAudioVolume->setChecked(s.VolumeOn);
-    c.edtAudioVolume->setText(QString::number(s.Volume));
-    c.chkCrop->setChecked(s.CropOn);
-    c.chkPad->setChecked(s.PadOn);
-    const std::pair<QLineEdit*, const int*> sizes[] = {
-        {c.edtCropTop, &s.CropTop},   {c.edtCropBottom, &s.CropBottom},
-        {c.edtCropLeft, &s.CropLeft}, {c.edtCropRight, &s.CropRight},
-        {c.edtPadTop, &s.PadTop},     {c.edtPadBottom, &s.PadBottom},
-        {c.edtPadLeft, &s.PadLeft},   {c.edtPadRight, &s.PadRight}};
-    for (auto [edit, size] : sizes)
-        edit->setText(QString::number(*size));
-    c.chkVertFlip->setChecked(s.FlipVertical);
-    c.chkHoriFlip->setChecked(s.FlipHorizontal);
-    c.chkNegate->setChecked(s.Negate);
-    c.chkScale->setChecked(s.ScaleOn);
-    c.chkRotate->setChecked(s.RotateOn);
-    c.chkSetPTS->setChecked(s.TimestampsOn);
-    c.edtScale->setText(Q(s.ScaleSize));
-    c.edtRotate->setText(Q(s.RotateAngle));
-    c.edtSetPTS->setText(Q(s.TimestampExpression));
-    // Loading is no change by the user: the boxes' handlers stay quiet.
-    const QSignalBlocker imageBlocker(c.chkAddImage), textBlocker(c.chkAddTxt);
-    c.chkAddImage->setChecked(s.ImageOverlayOn);
-    c.edtImageFile->setText(Q(s.ImageOverlayFile));
-    c.sEdAddImageLeft->setValue(s.ImageOverlayLeft);
-    c.sEdAddImageTop->setValue(s.ImageOverlayTop);
-    FTransparentColor = s.ImageTransparentColor;
-    c.ImageOpacity->setValue(s.ImageOpacity);
-    c.chkAddTxt->setChecked(s.TextOverlayOn);
-    c.edtDelphiHookTxt->setText(Q(s.TextOverlay));
-    c.sEdAddTextLeft->setValue(s.TextOverlayLeft);
-    c.sEdAddTextTop->setValue(s.TextOverlayTop);
-    FTextFont = s.TextOverlayFont;
-    c.chkCopyTimestamp->setChecked(s.CopyTimestamps);
-    c.chkCopyFittingStreams->setChecked(s.CopyFittingStreams);
-    c.chkNormaliseLoudness->setChecked(s.NormaliseLoudness);
-    ShowLoudnessTarget(s.LoudnessTarget);
-    c.edtTargetSize->setText(Q(TargetSizeText(s.TargetSizeBytes)));
-    c.chkQualityTarget->setChecked(s.QualityTargetOn);
-    c.sEdQualityTarget->setValue(s.QualityTarget);
+    using Edit = TEditSettings;
+    TSettingBindings table = {
+        Bind(c.NormButtons, &Edit::Norm),
+        Bind(c.AspectButtons, &Edit::AspectRatio),
+        Bind(c.chkAudioVolume, &Edit::VolumeOn),
+        BindNumber(c.edtAudioVolume, &Edit::Volume), // not a number: 0, which the check refuses
+        Bind(c.chkCrop, &Edit::CropOn),
+        BindSize(c.edtCropTop, &Edit::CropTop),
+        BindSize(c.edtCropBottom, &Edit::CropBottom),
+        BindSize(c.edtCropLeft, &Edit::CropLeft),
+        BindSize(c.edtCropRight, &Edit::CropRight),
+        Bind(c.chkPad, &Edit::PadOn),
+        BindSize(c.edtPadTop, &Edit::PadTop),
+        BindSize(c.edtPadBottom, &Edit::PadBottom),
+        BindSize(c.edtPadLeft, &Edit::PadLeft),
+        BindSize(c.edtPadRight, &Edit::PadRight),
+        Bind(c.chkVertFlip, &Edit::FlipVertical),
+        Bind(c.chkHoriFlip, &Edit::FlipHorizontal),
+        Bind(c.chkNegate, &Edit::Negate),
+        Bind(c.chkScale, &Edit::ScaleOn),
+        Bind(c.edtScale, &Edit::ScaleSize),
+        Bind(c.chkRotate, &Edit::RotateOn),
+        Bind(c.edtRotate, &Edit::RotateAngle),
+        Bind(c.chkSetPTS, &Edit::TimestampsOn),
+        Bind(c.edtSetPTS, &Edit::TimestampExpression),
+        Bind(c.chkAddImage, &Edit::ImageOverlayOn),
+        Bind(c.edtImageFile, &Edit::ImageOverlayFile),
+        Bind(c.sEdAddImageLeft, &Edit::ImageOverlayLeft),
+        Bind(c.sEdAddImageTop, &Edit::ImageOverlayTop),
+        Bind(c.ImageOpacity, &Edit::ImageOpacity),
+        Bind(c.chkAddTxt, &Edit::TextOverlayOn),
+        Bind(c.edtDelphiHookTxt, &Edit::TextOverlay),
+        Bind(c.sEdAddTextLeft, &Edit::TextOverlayLeft),
+        Bind(c.sEdAddTextTop, &Edit::TextOverlayTop),
+        Bind(c.chkCopyTimestamp, &Edit::CopyTimestamps),
+        Bind(c.chkCopyFittingStreams, &Edit::CopyFittingStreams),
+        Bind(c.chkNormaliseLoudness, &Edit::NormaliseLoudness),
+        Bind(c.chkQualityTarget, &Edit::QualityTargetOn),
+        Bind(c.sEdQualityTarget, &Edit::QualityTarget),
+    };
+    // The fields the dialog holds itself or shows in a form of their own.
+    table.push_back({[this](const Edit& s) { FTransparentColor = s.ImageTransparentColor; },
+                     [this](Edit& s) { s.ImageTransparentColor = FTransparentColor; }});
+    table.push_back({[this](const Edit& s) { FTextFont = s.TextOverlayFont; },
+                     [this](Edit& s) { s.TextOverlayFont = FTextFont; }});
+    table.push_back({[this](const Edit& s) { ShowLoudnessTarget(s.LoudnessTarget); },
+                     [&c](Edit& s) { s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt(); }});
+    table.push_back(
+        {[&c](const Edit& s) { c.edtTargetSize->setText(Q(TargetSizeText(s.TargetSizeBytes))); },
+         [&c](Edit& s) { s.TargetSizeBytes = TargetSizeBytesOfText(S(c.edtTargetSize->text())); }});
+    return table;
+}
+
+void TfrmOption::SetSettings(const TEditSettings& s) {
+    {
+        // Loading is no change by the user: the overlay boxes' handlers stay quiet.
+        const QSignalBlocker imageBlocker(FControls->chkAddImage);
+        const QSignalBlocker textBlocker(FControls->chkAddTxt);
+        ShowSettings(FSettingBindings, s);
+    }
     ShowTransparentColor();
     ShowTextFont();
     UpdateCheckedEdits();
@@ -218,51 +238,7 @@ void TfrmOption::SetSettings(const TEditSettings& s) {
 }
 
 TEditSettings TfrmOption::Settings() const {
-    const TOptionControls& c = *FControls;
-    TEditSettings s;
-    s.Norm = std::max(c.NormButtons->checkedId(), 0);
-    s.AspectRatio = std::max(c.AspectButtons->checkedId(), 0);
-    s.VolumeOn = c.chkAudioVolume->isChecked();
-    // A volume that is not a number counts as 0, which the check refuses.
-    s.Volume = ParseInteger(TrimText(S(c.edtAudioVolume->text()))).value_or(0);
-    s.CropOn = c.chkCrop->isChecked();
-    s.CropTop = SizeOfText(S(c.edtCropTop->text()));
-    s.CropBottom = SizeOfText(S(c.edtCropBottom->text()));
-    s.CropLeft = SizeOfText(S(c.edtCropLeft->text()));
-    s.CropRight = SizeOfText(S(c.edtCropRight->text()));
-    s.PadOn = c.chkPad->isChecked();
-    s.PadTop = SizeOfText(S(c.edtPadTop->text()));
-    s.PadBottom = SizeOfText(S(c.edtPadBottom->text()));
-    s.PadLeft = SizeOfText(S(c.edtPadLeft->text()));
-    s.PadRight = SizeOfText(S(c.edtPadRight->text()));
-    s.FlipVertical = c.chkVertFlip->isChecked();
-    s.FlipHorizontal = c.chkHoriFlip->isChecked();
-    s.Negate = c.chkNegate->isChecked();
-    s.ScaleOn = c.chkScale->isChecked();
-    s.RotateOn = c.chkRotate->isChecked();
-    s.TimestampsOn = c.chkSetPTS->isChecked();
-    s.ScaleSize = S(c.edtScale->text());
-    s.RotateAngle = S(c.edtRotate->text());
-    s.TimestampExpression = S(c.edtSetPTS->text());
-    s.ImageOverlayOn = c.chkAddImage->isChecked();
-    s.ImageOverlayFile = S(c.edtImageFile->text());
-    s.ImageOverlayLeft = c.sEdAddImageLeft->value();
-    s.ImageOverlayTop = c.sEdAddImageTop->value();
-    s.ImageTransparentColor = FTransparentColor;
-    s.ImageOpacity = c.ImageOpacity->value();
-    s.TextOverlayOn = c.chkAddTxt->isChecked();
-    s.TextOverlay = S(c.edtDelphiHookTxt->text());
-    s.TextOverlayLeft = c.sEdAddTextLeft->value();
-    s.TextOverlayTop = c.sEdAddTextTop->value();
-    s.TextOverlayFont = FTextFont;
-    s.CopyTimestamps = c.chkCopyTimestamp->isChecked();
-    s.CopyFittingStreams = c.chkCopyFittingStreams->isChecked();
-    s.NormaliseLoudness = c.chkNormaliseLoudness->isChecked();
-    s.LoudnessTarget = c.cbxLoudnessTarget->currentData().toInt();
-    s.TargetSizeBytes = TargetSizeBytesOfText(S(c.edtTargetSize->text()));
-    s.QualityTargetOn = c.chkQualityTarget->isChecked();
-    s.QualityTarget = c.sEdQualityTarget->value();
-    return s;
+    return ReadSettings(FSettingBindings);
 }
 
 void TfrmOption::UpdateCheckedEdits() {

@@ -7,6 +7,7 @@
 // and the output folder. It takes a job record and hands one back; it never reaches into the
 // main window. UI thread only.
 
+#include "app/edit/SettingBindings.h"
 #include "core/edit/EditForm.h"
 #include "core/edit/FrameStepper.h"
 #include "engine/options/OptionRecords.h"
@@ -103,6 +104,7 @@ private:
     void ApplyLayout();
     void UpdateOverlayControls();
     void UpdateCheckedEdits();
+    TSettingBindings SettingBindings();
     void SetSettings(const TEditSettings& s);
     TEditSettings Settings() const;
     void ResetPreview();
@@ -130,6 +132,7 @@ private:
 
     std::unique_ptr<TOptionControls> FControls;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
+    TSettingBindings FSettingBindings; // every setting and the control that shows it
     TAVProbe* FAVProbe = nullptr;
     std::unique_ptr<TFrameStepper> FStepper;
     TBitmap FBitmap;               // the last decoded picture
