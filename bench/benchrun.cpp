@@ -38,10 +38,10 @@ int Convert(const std::string& profileName, const std::string& outputFolder,
 
     THostDispatcher host;
     TFFmpegVCL engine;
-    std::optional<TJob> job;
-    const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
-    if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added)
-        return Fail(file + ": " + error);
+    TEngineTasks tasks(engine);
+    TNewTask task(tasks, 0, builder.Input(path));
+    if (!task.Input() || !task.Keep(builder.Make(path, *task.Input())))
+        return Fail(file + ": " + task.Error());
     engine.Start(0);
     const TFFmpeg& converter = *engine.Tasks(0);
     if (!converter.Finished()) return Fail(file + ": " + converter.FatalMessage());

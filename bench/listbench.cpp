@@ -19,7 +19,7 @@
 #include "app/window/MainControls.h"
 #include "app/window/MainMenus.h"
 #include "app/window/WindowStatus.h"
-#include "core/list/EngineJobs.h"
+#include "core/list/CatalogueJobSource.h"
 #include "core/list/FindFiles.h"
 #include "core/list/JobList.h"
 #include "core/settings/AppPaths.h"
@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
     TFFmpegVCL engine;
     engine.LoadAVLib(AppPath() + "bin/Qorvdll");
     TCatalogueJobSource source(profiles.Catalogue());
-    TEngineJobs engineJobs(engine);
-    TJobList list(source, engineJobs);
+    TEngineTasks tasks(engine);
+    TJobList list(source, tasks);
     list.SetOutputFolder(argv[3]);
     controls.FilesModel->SetJobList(&list);
     TSavedListSession saving(&window, std::string(argv[3]) + "/JobList.dat");

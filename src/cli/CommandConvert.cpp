@@ -68,19 +68,19 @@ int PrintOptions(const TCliArguments& args, TJobBuilder& builder) {
 // was written to stderr.
 std::optional<TJob> AddJob(TJobBuilder& builder, TFFmpegVCL& engine, const std::string& file) {
     const std::string path = AbsolutePath(file);
-    std::string error, claimed;
-    std::optional<TJob> job;
-    const TJobMaker make = [&](const TInputFacts& input) {
-        TJob made = builder.MakeClaimed(path, input);
-        claimed = made.OutputOptions.FileName;
-        return made;
-    };
-    if (AddToEngine(engine, builder.Input(path), make, job, error) != TAddOutcome::Added) {
-        if (!claimed.empty()) TJobBuilder::ReleaseClaim(claimed);
-        ReportFailure(file, PlainReason(error));
+    TEngineTasks tasks(engine);
+    TNewTask task(tasks, tasks.TaskCount(), builder.Input(path));
+    if (!task.Input()) {
+        ReportFailure(file, PlainReason(task.Error()));
         return std::nullopt;
     }
-    builder.Accept(*job);
+    TJob job = builder.MakeClaimed(path, *task.Input());
+    if (!task.Keep(job)) {
+        TJobBuilder::ReleaseClaim(job.OutputOptions.FileName);
+        ReportFailure(file, PlainReason(task.Error()));
+        return std::nullopt;
+    }
+    builder.Accept(job);
     return job;
 }
 

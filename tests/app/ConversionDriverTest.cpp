@@ -30,19 +30,20 @@ namespace fs = std::filesystem;
 using test::TFakeSource;
 
 // The task list of the fake engine: every input is 120 s; each task writes its working file when
-// it is made, as the engine does.
+// it is given its output.
 class TFakeTasks : public TJobEngine {
 public:
     int Count = 0;
-    TAddOutcome InsertTask(int, const TInputOptions& input, const TJobMaker& make,
-                           std::optional<TJob>& job, std::string&) override {
+    std::optional<TInputFacts> OpenTask(int, const TInputOptions& input, std::string&) override {
+        ++Count;
         TInputFacts facts;
         facts.FileName = input.FileName;
         facts.Duration = 120'000'000;
-        job = make(facts);
-        std::ofstream(job->OutputOptions.FileName) << "converted";
-        ++Count;
-        return TAddOutcome::Added;
+        return facts;
+    }
+    bool SetTaskOutput(int, const TJob& job, std::string&) override {
+        std::ofstream(job.OutputOptions.FileName) << "converted";
+        return true;
     }
     void RemoveTask(int) override { --Count; }
     void ExchangeTasks(int, int) override {}

@@ -115,8 +115,8 @@ TEST_F(MainWindowTest, StoredSettingsAreTakenAsStored) {
     EXPECT_TRUE(QDir(DefaultOutput()).exists());
     EXPECT_EQ(window->ProgramSettings().ThreadCount, 4);
     EXPECT_TRUE(window->Menus().menuACDStandBy->isChecked());
-    EXPECT_EQ(window->StartProfile1, 1);
-    EXPECT_EQ(window->StartProfile2, 2);
+    EXPECT_EQ(window->Controls().cbxProfile1->currentIndex(), 1); // the profile of last time
+    EXPECT_EQ(window->Controls().cbxProfile2->currentIndex(), 2);
 
     window->Menus().menuACDExit->trigger();
     EXPECT_EQ(window->ProgramSettings().AfterDone, 2);

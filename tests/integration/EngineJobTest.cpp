@@ -37,10 +37,20 @@ protected:
         return settings;
     }
 
+    // The job of path handed to the engine in one pass, as the file list and the command line
+    // hand theirs.
     static TAddOutcome Add(TFFmpegVCL& engine, TJobBuilder& builder, const std::string& path,
                            std::optional<TJob>& job, std::string& error) {
-        const TJobMaker make = [&](const TInputFacts& input) { return builder.Make(path, input); };
-        return AddToEngine(engine, builder.Input(path), make, job, error);
+        TEngineTasks tasks(engine);
+        TNewTask task(tasks, tasks.TaskCount(), builder.Input(path));
+        error = task.Error();
+        if (!task.Input()) return TAddOutcome::NotOpened;
+        TJob made = builder.Make(path, *task.Input());
+        const bool kept = task.Keep(made);
+        error = task.Error();
+        if (!kept) return TAddOutcome::Refused;
+        job = std::move(made);
+        return TAddOutcome::Added;
     }
 };
 
@@ -106,6 +116,18 @@ TEST_F(EngineJobTest, FailuresLeaveNoTask) {
         EXPECT_FALSE(job);
         EXPECT_EQ(engine.TasksCount(), 0);
     }
+    // A job that cannot be built takes its opened task with it.
+    TFFmpegVCL engine;
+    TEngineTasks tasks(engine);
+    TJobBuilder builder(Settings(Folder->File("out")));
+    EXPECT_THROW(
+        {
+            TNewTask task(tasks, 0, builder.Input(Folder->File("clip.mp4")));
+            ASSERT_EQ(engine.TasksCount(), 1);
+            throw std::runtime_error("the job could not be built");
+        },
+        std::runtime_error);
+    EXPECT_EQ(engine.TasksCount(), 0);
 }
 
 } // namespace

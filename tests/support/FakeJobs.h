@@ -47,24 +47,23 @@ public:
     std::vector<std::string> Inputs;
     std::set<std::string> Vanished;
 
-    TAddOutcome InsertTask(int index, const TInputOptions& input, const TJobMaker& make,
-                           std::optional<TJob>& job, std::string& error) override {
+    std::optional<TInputFacts> OpenTask(int index, const TInputOptions& input,
+                                        std::string& error) override {
         if (input.FileName.find("bad") != std::string::npos || Vanished.count(input.FileName)) {
             error = "Unknown format";
-            return TAddOutcome::NotOpened;
+            return std::nullopt;
         }
+        Inputs.insert(Inputs.begin() + index, input.FileName);
         TInputFacts facts;
         facts.FileName = input.FileName;
         facts.Duration = 90'000'000;
         facts.FileSize = 3 * 1024 * 1024;
-        job = make(facts);
-        if (input.FileName.find("refuse") != std::string::npos) {
-            error = "Cannot convert, error: refused";
-            job.reset();
-            return TAddOutcome::Refused;
-        }
-        Inputs.insert(Inputs.begin() + index, input.FileName);
-        return TAddOutcome::Added;
+        return facts;
+    }
+    bool SetTaskOutput(int index, const TJob&, std::string& error) override {
+        if (Inputs[std::size_t(index)].find("refuse") == std::string::npos) return true;
+        error = "Cannot convert, error: refused";
+        return false;
     }
     void RemoveTask(int index) override { Inputs.erase(Inputs.begin() + index); }
     void ExchangeTasks(int i, int j) override { std::swap(Inputs[i], Inputs[j]); }

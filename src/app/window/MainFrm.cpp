@@ -21,7 +21,7 @@
 #include "app/window/MainLayout.h"
 #include "app/window/WindowStatus.h"
 #include "core/jobs/JobRecord.h"
-#include "core/list/EngineJobs.h"
+#include "core/list/CatalogueJobSource.h"
 #include "core/list/JobList.h"
 #include "core/settings/AppPaths.h"
 #include "core/settings/Language.h"
@@ -79,8 +79,8 @@ void TfrmMain::FormCreate(const QString& programFolder) {
     SetAppPath((programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder)
                    .toStdString());
     InitInterface();
-    LanguageChoice = ReadLanguageChoice();
-    LoadProgramLanguage(LanguageChoice);
+    FLanguageChoice = ReadLanguageChoice();
+    LoadProgramLanguage(FLanguageChoice);
     Initialize();
     if (!LoadProfileCatalogue()) {
         TMessages::Error(Text("Dialog", "OpenDefaultFileErr"), "Lumavid", this);
@@ -129,9 +129,7 @@ void TfrmMain::Initialize() {
     CreateDefaultFolders();
     FControls->edOutPath->setText(QString::fromStdString(ReadVideoOPP()));
     FSnapshotCommands->SetFolder(ReadImgOPP());
-    const TStartProfiles profiles = ReadStartProfiles();
-    StartProfile1 = profiles.StartProfile1;
-    StartProfile2 = profiles.StartProfile2;
+    FStartProfiles = ReadStartProfiles();
 }
 
 // A program without its engine libraries cannot convert anything: the user is told and the
@@ -149,7 +147,8 @@ bool TfrmMain::LoadProfileCatalogue() {
     try {
         const std::string fileName = WritableDataFile("Lumavid.qrv");
         FProfileSelectors = std::make_unique<TProfileSelectors>(
-            FControls->cbxProfile1, FControls->cbxProfile2, fileName, StartProfile1, StartProfile2);
+            FControls->cbxProfile1, FControls->cbxProfile2, fileName, FStartProfiles.StartProfile1,
+            FStartProfiles.StartProfile2);
         FProfileEditing =
             std::make_unique<TProfileEditing>(FProfileSelectors->Catalogue(), fileName);
         // The lists show the editor's changes without taking them for a choice of the user.
@@ -170,8 +169,8 @@ void TfrmMain::CreateFileList() {
     FQorvFFmpeg = std::make_unique<TFFmpegVCL>();
     FQorvFFmpeg->LoadAVLib(AppPath() + "bin/Qorvdll");
     FJobSource = std::make_unique<TCatalogueJobSource>(FProfileSelectors->Catalogue());
-    FEngineJobs = std::make_unique<TEngineJobs>(*FQorvFFmpeg);
-    FJobList = std::make_unique<TJobList>(*FJobSource, *FEngineJobs);
+    FEngineTasks = std::make_unique<TEngineTasks>(*FQorvFFmpeg);
+    FJobList = std::make_unique<TJobList>(*FJobSource, *FEngineTasks);
     FControls->FilesModel->SetJobList(FJobList.get());
     FStatus = std::make_unique<TWindowStatus>(*FControls, *FMenus);
     FJobList->SetOutputFolder(NameBytes(FControls->edOutPath->text()));

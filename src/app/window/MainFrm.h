@@ -22,7 +22,7 @@ class TRealtimePreview;
 class TSnapshotCommands;
 class TFFmpegVCL;
 class TCatalogueJobSource;
-class TEngineJobs;
+class TEngineTasks;
 class TJobList;
 class TWindowStatus;
 class TListCommands;
@@ -102,10 +102,6 @@ public:
     int RunMode() const { return FRunMode.RunMode; }
     const TRunModeChoice& RunModeChoice() const { return FRunMode; }
     void SetRunModeChoice(const TRunModeChoice& choice);
-    int StartProfile1 = 0;
-    int StartProfile2 = 0;
-    // The language file chosen in the program settings; empty: the system's language.
-    std::string LanguageChoice;
 
     // A conversion run is in progress (until its outputs have their final names).
     bool Converting() const;
@@ -137,6 +133,9 @@ protected:
 private:
     TProgramSettings FProgramSettings;
     TRunModeChoice FRunMode;
+    TStartProfiles FStartProfiles; // the profile chosen when the program last closed
+    // The language file chosen in the program settings; empty: the system's language.
+    std::string FLanguageChoice;
     void FormCreate(const QString& programFolder);
     void AttachPopupMenus();
     void InitInterface();
@@ -174,7 +173,7 @@ private:
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
     std::unique_ptr<TFFmpegVCL> FQorvFFmpeg;
     std::unique_ptr<TCatalogueJobSource> FJobSource;
-    std::unique_ptr<TEngineJobs> FEngineJobs;
+    std::unique_ptr<TEngineTasks> FEngineTasks;
     std::unique_ptr<TJobList> FJobList;
     std::unique_ptr<TWindowStatus> FStatus;
     std::unique_ptr<TListCommands> FListCommands;

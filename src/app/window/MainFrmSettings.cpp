@@ -57,7 +57,7 @@ TMainSetValues TfrmMain::ProgramOptionValues() const {
     v.ShowRunMode = FRunMode.ShowRunMode;
     v.OutputFolder = FControls->edOutPath->text().toStdString();
     v.SnapshotFolder = FSnapshotCommands->Folder();
-    v.Language = LanguageChoice;
+    v.Language = FLanguageChoice;
     v.LanguageFiles = FindLanguageFiles(LanguageFolder());
     return v;
 }
@@ -74,9 +74,9 @@ void TfrmMain::ApplyProgramOptionValues(const TMainSetValues& v) {
 // Another language shows at once in this window; the other windows take it when they are next
 // opened.
 void TfrmMain::ApplyLanguageChoice(const std::string& choice) {
-    if (choice == LanguageChoice) return;
-    LanguageChoice = choice;
-    LoadProgramLanguage(LanguageChoice);
+    if (choice == FLanguageChoice) return;
+    FLanguageChoice = choice;
+    LoadProgramLanguage(FLanguageChoice);
     if (FShown) UpdateLanguage();
 }
 

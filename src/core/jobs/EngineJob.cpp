@@ -5,34 +5,42 @@
 
 namespace lumavid {
 
-TAddOutcome AddToEngine(TFFmpegVCL& engine, const TInputOptions& input, const TJobMaker& make,
-                        std::optional<TJob>& job, std::string& error, int index) {
-    job.reset();
+std::optional<TInputFacts> TEngineTasks::OpenTask(int index, const TInputOptions& input,
+                                                  std::string& error) {
     TInputOptions options = input;
-    const int task = index >= 0 && index < engine.TasksCount()
-                         ? engine.InsertInputFile(index, input.FileName, &options)
-                         : engine.AddTask(input.FileName, &options);
+    const int task = index < FEngine.TasksCount()
+                         ? FEngine.InsertInputFile(index, input.FileName, &options)
+                         : FEngine.AddTask(input.FileName, &options);
     if (task < 0) {
-        error = engine.LastErrMsg();
-        return TAddOutcome::NotOpened;
+        error = FEngine.LastErrMsg();
+        return std::nullopt;
     }
     // The task's probe describes the input the task has open: no second open of the file.
-    TInputFacts facts = InputFactsOf(*engine.Tasks(task)->GetProbe(0));
+    TInputFacts facts = InputFactsOf(*FEngine.Tasks(task)->GetProbe(0));
     facts.FileName = input.FileName; // the caller's bytes, not the libraries' form of the name
-    try {
-        job = make(facts);
-    } catch (...) {
-        engine.RemoveTask(task);
-        throw;
+    return facts;
+}
+
+bool TEngineTasks::SetTaskOutput(int index, const TJob& job, std::string& error) {
+    TOutputOptions output = job.OutputOptions;
+    if (!FEngine.SetOutputFile(index, output.FileName, &output)) {
+        error = "Cannot convert, error: " + FEngine.LastErrMsg();
+        return false;
     }
-    if (!engine.SetOutputFile(task, job->OutputOptions.FileName, &job->OutputOptions)) {
-        error = "Cannot convert, error: " + engine.LastErrMsg();
-        engine.RemoveTask(task);
-        job.reset();
-        return TAddOutcome::Refused;
-    }
-    engine.Tasks(task)->FfileName = FileNameOf(job->OutputOptions.FileName);
-    return TAddOutcome::Added;
+    FEngine.Tasks(index)->FfileName = FileNameOf(output.FileName);
+    return true;
+}
+
+TNewTask::TNewTask(TJobEngine& engine, int index, const TInputOptions& input)
+    : FEngine(engine), FIndex(index), FInput(engine.OpenTask(index, input, FError)) {}
+
+TNewTask::~TNewTask() {
+    if (FInput && !FKept) FEngine.RemoveTask(FIndex);
+}
+
+bool TNewTask::Keep(const TJob& job) {
+    FKept = FInput && FEngine.SetTaskOutput(FIndex, job, FError);
+    return FKept;
 }
 
 } // namespace lumavid

@@ -30,9 +30,6 @@ enum class TAddOutcome {
     Refused,   // the engine refused the input or the output; the message says which
 };
 
-// Makes a job from what is known of its input once the input is open.
-using TJobMaker = std::function<TJob(const TInputFacts& input)>;
-
 // The catalogue item every job of one list is made with.
 struct TJobProfile {
     int Category = -1; // ProfileCategory

@@ -71,18 +71,27 @@ void TJobList::EraseEntries(int index) {
 }
 
 // AddConvertTask / InsertConvertTask: the engine task at index, which opens the input, and the
-// job of record made from it; the other places are the caller's. self is the job's own index
-// (-1 for a new job): its row does not count against its final name.
+// job of record made from what it opened; the other places are the caller's. self is the job's
+// own index (-1 for a new job): its row does not count against its final name.
 TAddOutcome TJobList::InsertConvertTask(int index, const TOutFileSet& record, int self,
                                         std::optional<TJob>& job, std::string& error) {
-    const TJobMaker make = [this, &record, self](const TInputFacts& input) {
-        const TNamesInUse inUse{
-            [this, self](const std::string& name) { return FileInList(name, self); },
-            [this](const std::string& path) { return WorkingFileTaken(path); },
-            static_cast<int>(FWorkingFiles.size())};
-        return FSource.Build(record, input, FOutputFolder, inUse);
-    };
-    return FEngine.InsertTask(index, InputOptionsOf(record), make, job, error);
+    job.reset();
+    TNewTask task(FEngine, index, InputOptionsOf(record));
+    if (!task.Input()) {
+        error = task.Error();
+        return TAddOutcome::NotOpened;
+    }
+    const TNamesInUse inUse{
+        [this, self](const std::string& name) { return FileInList(name, self); },
+        [this](const std::string& path) { return WorkingFileTaken(path); },
+        static_cast<int>(FWorkingFiles.size())};
+    TJob made = FSource.Build(record, *task.Input(), FOutputFolder, inUse);
+    if (!task.Keep(made)) {
+        error = task.Error();
+        return TAddOutcome::Refused;
+    }
+    job = std::move(made);
+    return TAddOutcome::Added;
 }
 
 TAddOutcome TJobList::AddFilesToList(const std::string& fileName, int profile1, int profile2,

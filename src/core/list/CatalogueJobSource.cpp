@@ -1,6 +1,4 @@
-#include "core/list/EngineJobs.h"
-
-#include "core/jobs/EngineJob.h"
+#include "core/list/CatalogueJobSource.h"
 
 namespace lumavid {
 
@@ -9,11 +7,6 @@ TJob TCatalogueJobSource::Build(const TOutFileSet& record, const TInputFacts& in
     const TOutputProfileOptions profile =
         ParseProfileOptions(FCatalogue.Cell(record.ProfileCategory, record.ProfileItem));
     return BuildJob(input, record, profile, folder, inUse);
-}
-
-TAddOutcome TEngineJobs::InsertTask(int index, const TInputOptions& input, const TJobMaker& make,
-                                    std::optional<TJob>& job, std::string& error) {
-    return AddToEngine(FEngine, input, make, job, error, index);
 }
 
 } // namespace lumavid
