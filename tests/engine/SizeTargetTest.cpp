@@ -2,9 +2,10 @@
 
 #include "engine/options/SizeTarget.h"
 
+#include <gmock/gmock.h>
+
 #include <cmath>
 #include <functional>
-#include <gmock/gmock.h>
 #include <vector>
 
 namespace lumavid {
@@ -129,14 +130,15 @@ TEST(SizeTargetTest, EncodersThatMissTheirRateLandBetween92And100PercentOrSayWhy
         // floor): raised twice, along the measured answer the second time.
         {"undershoots more as it is raised",
          [&](auto r) {
-             return std::llround(exact(r) * 0.84 * std::pow(double(r) / double(first), -0.45));
+             return std::llround(exact(r) * 0.84 * std::pow(double(r) / double(first), -0.6));
          },
          TSizeAction::Keep, 3, 0.92, 1.0, false},
         {"overshoots by 9 %", [&](auto r) { return std::llround(exact(r) * 1.09); },
          TSizeAction::Keep, 2, 0.92, 1.0, false},
-        // A still scene: the quantiser at its floor at 55 % of the target, whatever the rate.
-        {"cannot spend more than 550 kB",
-         [&](auto r) { return std::min<std::int64_t>(std::llround(exact(r)), 550000 - 166000); },
+        // A still scene: the quantiser at its floor with 384 kB of video (the file at 55 %),
+        // whatever the rate.
+        {"cannot spend more than 384 kB",
+         [&](auto r) { return std::min<std::int64_t>(std::llround(exact(r)), 384000); },
          TSizeAction::Keep, 2, 0.549, 0.551, true},
         // Under at the first rate, over at every higher one: the encode that fitted is kept
         // while the fuller ones overshoot, and becomes the output.
@@ -166,50 +168,31 @@ TEST(SizeTargetTest, EncodersThatMissTheirRateLandBetween92And100PercentOrSayWhy
 TEST(SizeTargetTest, TheRuleOfEncodingAgainLowersRaisesOrSettles) {
     const TSizeBudget budget = Budget(1000000, 10, 128000);
     using A = TSizeAction;
+    using E = TSizedEncode; // rate asked, bytes of the file, bytes of its video
     struct TCase {
         const char* What;
-        std::vector<TSizedEncode> Encodes;
         A Action;
         std::int64_t LeastRate, GreatestRate; // of EncodeAgain
-        bool Saturated = false;
+        bool Saturated;
+        std::vector<TSizedEncode> Encodes;
     };
     const TCase cases[] = {
-        {"over: lower", {{700000, 1050000, 880000}}, A::EncodeAgain, 1, 679000},
-        {"a first encode at 93 %: higher",
-         {{700000, 930000, 760000}},
-         A::EncodeAgain,
-         700001,
-         2100000},
-        {"a later one at 93 %: kept",
-         {{700000, 1050000, 880000}, {600000, 930000, 760000}},
-         A::Keep,
-         0,
-         0},
-        // Over after one that fitted poorly: between the two.
-        {"over after 85 %: between",
-         {{700000, 850000, 680000}, {800000, 1020000, 850000}},
-         A::EncodeAgain,
-         700001,
-         776000},
+        {"over: lower", A::EncodeAgain, 1, 679000, false, {E{700000, 1050000, 880000}}},
+        {"a first one at 93 %: higher", A::EncodeAgain, 700001, 2100000, false,
+         {E{700000, 930000, 760000}}},
+        {"a later one at 93 %: kept", A::Keep, 0, 0, false,
+         {E{700000, 1050000, 880000}, E{600000, 930000, 760000}}},
+        {"over after 85 %: between the two", A::EncodeAgain, 755000, 775000, false,
+         {E{700000, 850000, 680000}, E{800000, 1020000, 850000}}},
         // A raise that wrote less: the encoder is taken as spent.
-        {"smaller than an earlier fitting one: that one",
-         {{700000, 1050000, 880000}, {600000, 900000, 730000}, {640000, 890000, 720000}},
-         A::Restore,
-         0,
-         0,
-         true},
-        {"no encodes left, over: the one that fitted",
-         {{700000, 850000, 680000}, {800000, 1020000, 850000}, {760000, 1001000, 830000}},
-         A::Restore,
-         0,
-         0},
-        {"no encodes left, under 92 %: kept",
-         {{700000, 1050000, 880000}, {600000, 700000, 530000}, {650000, 800000, 630000}},
-         A::Keep,
-         0,
-         0},
-        {"no video to change, over", {{0, 1000001, 0}}, A::Fail, 0, 0},
-        {"no video to change, at half", {{0, 500000, 0}}, A::Keep, 0, 0},
+        {"a raise smaller than the one before: that one", A::Restore, 0, 0, true,
+         {E{700000, 1050000, 880000}, E{600000, 900000, 730000}, E{640000, 890000, 720000}}},
+        {"no encodes left, over: the one that fitted", A::Restore, 0, 0, false,
+         {E{700000, 850000, 680000}, E{800000, 1020000, 850000}, E{760000, 1001000, 830000}}},
+        {"no encodes left, under 92 %: kept", A::Keep, 0, 0, false,
+         {E{700000, 1050000, 880000}, E{600000, 700000, 530000}, E{650000, 800000, 630000}}},
+        {"no video to change, over", A::Fail, 0, 0, false, {E{0, 1000001, 0}}},
+        {"no video to change, at half", A::Keep, 0, 0, false, {E{0, 500000, 0}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
