@@ -28,7 +28,9 @@
 #   target size  eight clips made at run time (grain, motion and still scenes with a camera's grain;
 #                phone rates such as 90000/2999, odd and upright sizes; mp4, mov, avi, mkv) each
 #                converted to H.264 640x480 at three target sizes by convert --target-size: every
-#                output between 92 % and 100 % of its target (lowest and highest share shown)
+#                output between 92 % and 100 % of its target (lowest and highest share shown); an
+#                output under 92 % is encoded again at quantiser 1, and when even that fills less
+#                of the target, the row counts it as a picture no bit rate fills
 #   quality      six varied 60 s clips converted with --quality ssim:0.985 (H.264): the whole
 #                output's SSIM within 0.005 of the target on at least 5 (target >= 5/6), and the
 #                search's time against the final encode's (the run's time less the search and
@@ -262,7 +264,7 @@ list_row() {
 # reports.
 # Every clip of $WORK/sized at each target: the share of its target each output reached.
 size_row() {
-    local out=$WORK/sized-out input target bytes share shares=() over=0 runs=0
+    local out=$WORK/sized-out input target bytes share shares=() over=0 runs=0 spent=0 note floor
     [ -d "$WORK/sized" ] || "$GEN" sized "$WORK/sized"
     for input in "$WORK"/sized/*; do
         for target in 400000 1000000 2500000; do
@@ -279,12 +281,28 @@ size_row() {
             share=$(awk -v b="$bytes" -v t="$target" 'BEGIN { printf "%.1f\n", 100 * b / t }')
             shares+=("$share")
             awk -v s="$share" 'BEGIN { exit !(s < 92 || s > 100) }' && over=$((over + 1))
-            printf '  %-16s %8d bytes: %5s %%\n' "$(basename "$input")" "$target" "$share"
+            note=""
+            if awk -v s="$share" 'BEGIN { exit !(s < 92) }'; then
+                floor=$(floor_share "$input" "$target")
+                note=" (at quantiser 1: $floor %)"
+                awk -v s="$floor" 'BEGIN { exit !(s < 92) }' && spent=$((spent + 1))
+            fi
+            printf '  %-16s %8d bytes: %5s %%%s\n' "$(basename "$input")" "$target" "$share" "$note"
         done
     done
     row "target size 8 clips x 3 (%)" "$(printf '%s\n' "${shares[@]}" | sort -g | head -n 1)" \
         "$(printf '%s\n' "${shares[@]}" | sort -g | tail -n 1)" - - \
-        "lowest, highest; target 92..100; $over of $runs outside or failed"
+        "lowest, highest; target 92..100; $over of $runs outside or failed, $spent of them under 92 % where even the finest quantiser fills less"
+}
+
+# The share of target that input fills with H.264 at the finest quantiser the size run allows
+# (1): below 92 % no bit rate fills the target, the encoder has nothing more to spend it on.
+floor_share() {
+    local out=$WORK/sized-floor
+    rm -rf "$out" && mkdir -p "$out"
+    "$CLI" convert --profile "MP4/MP4 H.264 640x480" --output "$out" --ext "qp=1" "$1" \
+        >/dev/null 2>&1 || { echo "?"; return; }
+    awk -v b="$(stat -c %s "$out"/*.mp4)" -v t="$2" 'BEGIN { printf "%.1f\n", 100 * b / t }'
 }
 
 PROFILE="FLV / SWF (Flash)/FLV 320x240"

@@ -1,6 +1,7 @@
 // lumavid-cli convert --target-size: outputs whose pictures cost an encoder much or little, at a
-// phone's rate and an odd size, or trimmed, land between 92 % and 100 % of their target; a target
-// that the audio alone fills is refused before anything is encoded.
+// phone's rate and an odd size, or trimmed, land between 92 % and 100 % of their target; a still
+// scene that no rate fills stays under its target; a target that the audio alone fills is refused
+// before anything is encoded.
 
 #include "support/CliTestSupport.h"
 
@@ -76,6 +77,21 @@ TEST_F(TargetSizeCliTest, VariedClipsLandBetween92And100PercentOfTheirTarget) {
         EXPECT_EQ(Names(out).size(), 1u);
         if (!c.Trim.empty()) EXPECT_NEAR(double(ReadMediaFacts(output).Duration) / 1e6, 3.0, 0.2);
     }
+}
+
+// A still scene that the encoder codes whole in far less than its target: no rate fills it, so
+// the output finishes under the target with what the picture takes, padded with nothing.
+TEST_F(TargetSizeCliTest, AStillSceneThatNoRateFillsFinishesWellUnderItsTarget) {
+    const std::string in = Folder("in"), out = Folder("out");
+    MakeMediaFile(in + "/still.mov", Clip(TPictureKind::Still, 3));
+    const TCliResult r = Run({"convert", "--profile", kProfile, "--output", out, "--target-size",
+                              "1M", in + "/still.mov"});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::int64_t bytes = FileBytes(out + "/still.mp4");
+    EXPECT_LT(bytes, 1000000 * 0.92);
+    EXPECT_GT(bytes, 0);
+    EXPECT_THAT(r.Err, HasSubstr("% of the target size of 1.00 MB"));
+    EXPECT_EQ(Names(out).size(), 1u); // no working file left beside it
 }
 
 TEST_F(TargetSizeCliTest, ATargetTheAudioAloneFillsIsRefusedBeforeAnythingIsEncoded) {

@@ -1,10 +1,10 @@
 // The run of a task whose output has to fit a size: the video bit rate worked out from the target,
 // a first pass that writes the encoder's statistics into a private folder, the pass that writes
 // the output, and encodes again while the file comes out over its target (or, the first time,
-// well under it), each at the rate the last one's sizes call for.
+// well under it), each at the rate the sizes measured so far call for; the fullest encode that
+// fitted is kept while a fuller one is tried.
 
 #include "engine/component/FFmpegTask.h"
-
 #include "engine/converter/FFmpeg.h"
 #include "engine/options/SizeTarget.h"
 #include "engine/runtime/FFUtils.h"
@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace lumavid {
 
@@ -88,6 +89,21 @@ TOutputOptions EncodeRecord(const TOutputOptions& base, const std::string& encod
     return record;
 }
 
+// Why the output stays well under its target: the last raise found the encoder spent.
+std::string SpentEncoderText(const TSizeBudget& budget, const std::vector<TSizedEncode>& encodes) {
+    const TSizedEncode& before = encodes[encodes.size() - 2];
+    const TSizedEncode& last = encodes.back();
+    const TSizedEncode& output = encodes[size_t(FullestFitting(budget, encodes))];
+    return FormatStr("Target size %s: the encoder spends no more on this picture (raised from %lld "
+                     "to %lld kbit/s, the video went from %s to %s): no fuller encode exists, the "
+                     "output stays at %.1f %% of its target",
+                     SizeText(budget.TargetBytes).c_str(),
+                     static_cast<long long>(before.Rate / 1000),
+                     static_cast<long long>(last.Rate / 1000), SizeText(before.VideoBytes).c_str(),
+                     SizeText(last.VideoBytes).c_str(),
+                     100.0 * double(output.FileBytes) / double(budget.TargetBytes));
+}
+
 std::int64_t FileBytes(const std::filesystem::path& path) {
     std::error_code error;
     const auto size = std::filesystem::file_size(path, error);
@@ -154,48 +170,59 @@ void TFFmpeg::ConvertToSize() {
         c.Transcode();
         if (stopped()) return;
     }
-    for (int encode = 0;; ++encode) {
+    std::vector<TSizedEncode> encodes;
+    for (;;) {
         if (rate > 0)
             Refill(EncodeRecord(base, demand.VideoEncoder, rate, twoPass ? 2 : 0, &*logs));
         c.Transcode();
         if (stopped()) return;
-        const std::int64_t bytes = written();
-        log(FormatStr("Target size %s: %s written at %lld kbit/s",
-                      SizeText(budget.TargetBytes).c_str(), SizeText(bytes).c_str(),
-                      static_cast<long long>(rate / 1000)));
-        const bool over = bytes > budget.TargetBytes;
-        // A file that fits is kept unless it is the first and uses its room poorly: then two
-        // encodes are left to correct the next one if it comes out over.
-        const bool poor = bytes < std::llround(double(budget.TargetBytes) * kSizeTargetLeast);
-        if (!over && (!poor || encode > 0 || rate == 0)) return;
-        if (!over) {
+        const TSizedEncode& last =
+            encodes.emplace_back(TSizedEncode{rate, written(), c.Fvideo_size});
+        log(FormatStr("Target size %s: encode %d at %lld kbit/s wrote %s (%.1f %%), the video %s",
+                      SizeText(budget.TargetBytes).c_str(), int(encodes.size()),
+                      static_cast<long long>(rate / 1000), SizeText(last.FileBytes).c_str(),
+                      100.0 * double(last.FileBytes) / double(budget.TargetBytes),
+                      SizeText(last.VideoBytes).c_str()));
+        const TSizeStep step = NextSizeStep(budget, encodes);
+        if (step.Saturated) GlobalLogger().Log(&c, llWarning, SpentEncoderText(budget, encodes));
+        switch (step.Action) {
+        case TSizeAction::Keep:
+            return;
+        case TSizeAction::Restore: {
             std::error_code error;
-            fitted = logs->File("fitted");
-            if (!std::filesystem::copy_file(c.OutputFilePaths().front(), *fitted,
-                                            std::filesystem::copy_options::overwrite_existing,
-                                            error))
-                fitted.reset();
-        }
-        if (over && fitted && encode == kSizeTargetRetries) {
-            // The fuller encodes all came out over: the one that fitted is the output.
-            std::error_code error;
-            std::filesystem::copy_file(*fitted, c.OutputFilePaths().front(),
-                                       std::filesystem::copy_options::overwrite_existing, error);
-            if (!error) {
-                log("Target size: the encode that fitted is kept");
+            if (fitted)
+                std::filesystem::copy_file(*fitted, c.OutputFilePaths().front(),
+                                           std::filesystem::copy_options::overwrite_existing,
+                                           error);
+            if (fitted && !error) {
+                log("Target size: the fullest encode that fitted is kept");
                 return;
             }
+            if (last.FileBytes <= budget.TargetBytes) return; // the last fits: it stays
+            break;
         }
-        if (over && (rate == 0 || encode == kSizeTargetRetries)) {
-            c.FFinished = false;
-            c.FDiscardOutputs = true;
-            throw FFmpegException("The output came out at " + SizeText(bytes) +
-                                  ", over its target size of " + SizeText(budget.TargetBytes) +
-                                  (rate == 0
-                                       ? std::string(" (no encoded video to lower)")
-                                       : " after " + std::to_string(encode + 1) + " encodes"));
+        case TSizeAction::EncodeAgain:
+            if (FullestFitting(budget, encodes) == int(encodes.size()) - 1) {
+                // Kept while a fuller encode is tried.
+                std::error_code error;
+                fitted = logs->File("fitted");
+                if (!std::filesystem::copy_file(c.OutputFilePaths().front(), *fitted,
+                                                std::filesystem::copy_options::overwrite_existing,
+                                                error))
+                    fitted.reset();
+            }
+            rate = step.Rate;
+            continue;
+        case TSizeAction::Fail:
+            break;
         }
-        rate = AdjustedVideoBitRate(budget, rate, bytes, c.Fvideo_size);
+        c.FFinished = false;
+        c.FDiscardOutputs = true;
+        throw FFmpegException("The output came out at " + SizeText(last.FileBytes) +
+                              ", over its target size of " + SizeText(budget.TargetBytes) +
+                              (rate == 0
+                                   ? std::string(" (no encoded video to lower)")
+                                   : " after " + std::to_string(encodes.size()) + " encodes"));
     }
 }
 

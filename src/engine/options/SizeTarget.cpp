@@ -18,6 +18,74 @@ constexpr std::int64_t kLeastVideoBitRate = 16000;
 constexpr double kLeastLowering = 0.97;
 constexpr double kLeastFactor = 0.1;
 constexpr double kGreatestFactor = 3;
+// A raise that grows the video by less than this part of its own ratio finds the encoder spent.
+constexpr double kLeastAnswer = 0.1;
+
+bool Fits(const TSizeBudget& budget, const TSizedEncode& encode) {
+    return encode.FileBytes <= budget.TargetBytes;
+}
+
+double Share(const TSizeBudget& budget, const TSizedEncode& encode) {
+    return double(encode.FileBytes) / double(budget.TargetBytes);
+}
+
+// The leanest encode that came out over its target, or -1.
+int LeanestOver(const TSizeBudget& budget, const std::vector<TSizedEncode>& encodes) {
+    int leanest = -1;
+    for (int i = 0; i < int(encodes.size()); ++i)
+        if (!Fits(budget, encodes[i]) &&
+            (leanest < 0 || encodes[i].FileBytes < encodes[leanest].FileBytes))
+            leanest = i;
+    return leanest;
+}
+
+// The rate at which the line through the two encodes' video sizes reaches wanted bytes; none
+// when the video did not grow with the rate between them.
+std::optional<double> RateAlong(const TSizedEncode& a, const TSizedEncode& b, double wanted) {
+    const double rise = double(b.VideoBytes - a.VideoBytes);
+    const double run = double(b.Rate - a.Rate);
+    if (run == 0 || rise * run <= 0) return std::nullopt;
+    return double(a.Rate) + (wanted - double(a.VideoBytes)) * run / rise;
+}
+
+// The last encode was a raise over the one before, both fitting, and the video hardly grew.
+bool RaiseFoundNothing(const TSizeBudget& budget, const std::vector<TSizedEncode>& encodes) {
+    if (encodes.size() < 2) return false;
+    const TSizedEncode& before = encodes[encodes.size() - 2];
+    const TSizedEncode& last = encodes.back();
+    if (last.Rate <= before.Rate || before.VideoBytes <= 0 || !Fits(budget, before) ||
+        !Fits(budget, last))
+        return false;
+    const double raise = double(last.Rate) / double(before.Rate) - 1;
+    const double growth = double(last.VideoBytes) / double(before.VideoBytes) - 1;
+    return growth < kLeastAnswer * raise;
+}
+
+std::int64_t NextRate(const TSizeBudget& budget, const std::vector<TSizedEncode>& encodes,
+                      int fullest) {
+    const TSizedEncode& last = encodes.back();
+    const int over = LeanestOver(budget, encodes);
+    const double wanted =
+        double(budget.TargetBytes) * kSizeTargetAim - double(last.FileBytes - last.VideoBytes);
+    std::optional<double> along;
+    if (fullest >= 0 && over >= 0)
+        along = RateAlong(encodes[fullest], encodes[over], wanted);
+    else if (encodes.size() >= 2)
+        along = RateAlong(encodes[encodes.size() - 2], last, wanted);
+    std::int64_t rate =
+        along ? std::llround(*along)
+              : AdjustedVideoBitRate(budget, last.Rate, last.FileBytes, last.VideoBytes);
+    rate = std::clamp<std::int64_t>(rate, std::llround(double(last.Rate) * kLeastFactor),
+                                    std::llround(double(last.Rate) * kGreatestFactor));
+    // Never again at a rate that came out over; above the fullest that fitted when there is room.
+    if (over >= 0) {
+        const std::int64_t below = std::llround(double(encodes[over].Rate) * kLeastLowering);
+        rate = std::min<std::int64_t>(rate, below);
+        if (fullest >= 0 && encodes[fullest].Rate < below)
+            rate = std::max(rate, encodes[fullest].Rate + 1);
+    }
+    return rate;
+}
 
 } // namespace
 
@@ -47,6 +115,34 @@ std::int64_t AdjustedVideoBitRate(const TSizeBudget& budget, std::int64_t rate,
     factor = std::clamp(factor, kLeastFactor, kGreatestFactor);
     if (fileBytes > budget.TargetBytes) factor = std::min(factor, kLeastLowering);
     return std::llround(double(rate) * factor);
+}
+
+int FullestFitting(const TSizeBudget& budget, const std::vector<TSizedEncode>& encodes) {
+    int fullest = -1;
+    for (int i = 0; i < int(encodes.size()); ++i)
+        if (Fits(budget, encodes[i]) &&
+            (fullest < 0 || encodes[i].FileBytes >= encodes[fullest].FileBytes))
+            fullest = i;
+    return fullest;
+}
+
+TSizeStep NextSizeStep(const TSizeBudget& budget, const std::vector<TSizedEncode>& encodes) {
+    const TSizedEncode& last = encodes.back();
+    const int count = int(encodes.size());
+    const int fullest = FullestFitting(budget, encodes);
+    const bool encodesLeft = count <= kSizeTargetRetries && last.Rate > 0;
+    if (!Fits(budget, last)) {
+        const bool fittedWell = fullest >= 0 && Share(budget, encodes[fullest]) >= kSizeTargetFloor;
+        if (encodesLeft && !fittedWell)
+            return {TSizeAction::EncodeAgain, NextRate(budget, encodes, fullest)};
+        return {fullest >= 0 ? TSizeAction::Restore : TSizeAction::Fail};
+    }
+    TSizeStep settled{fullest == count - 1 ? TSizeAction::Keep : TSizeAction::Restore};
+    const double least = count == 1 ? kSizeTargetLeast : kSizeTargetFloor;
+    if (Share(budget, encodes[fullest]) >= least) return settled;
+    settled.Saturated = RaiseFoundNothing(budget, encodes);
+    if (settled.Saturated || !encodesLeft) return settled;
+    return {TSizeAction::EncodeAgain, NextRate(budget, encodes, fullest)};
 }
 
 std::string SizeTargetProblem(const TSizeBudget& budget) {
