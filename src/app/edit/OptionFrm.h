@@ -7,6 +7,7 @@
 // and the output folder. It takes a job record and hands one back; it never reaches into the
 // main window. UI thread only.
 
+#include "core/edit/CompareRun.h"
 #include "core/edit/EditForm.h"
 #include "core/edit/FrameStepper.h"
 #include "engine/options/OptionRecords.h"
@@ -22,6 +23,7 @@
 namespace lumavid {
 
 class TAVProbe;
+class TCompareArea;
 class TProfileCatalogue;
 class TProfileEditing;
 class TProfileSelectors;
@@ -75,6 +77,8 @@ public:
     void SetTextFont(const QFont& font, TColor color);
 
     TOptionControls& Controls() { return *FControls; }
+    // "Compare" on the preview page.
+    TCompareArea& CompareArea() { return *FCompare; }
     // The picture shown in the previews (the frame with the overlays); null without one.
     const QImage& PreviewPicture() const { return FPreviewPicture; }
     std::int64_t CurrentPTS() const { return FStepper ? FStepper->CurrentPTS() : 0; }
@@ -127,6 +131,7 @@ private:
     TEditProblem Check(const TEditSettings& settings) const;
     void CheckFactsOfTargetSize(TEditCheckFacts& facts) const;
     QString ProblemText(TEditProblem problem, const TEditSettings& settings) const;
+    TCompareRequest CompareRequest() const;
 
     std::unique_ptr<TOptionControls> FControls;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
@@ -149,6 +154,7 @@ private:
     TOutputFolderChooser FChooseFolder;
     bool FWizardMode;
     bool FOnOptionPages = false;
+    std::unique_ptr<TCompareArea> FCompare; // last: it stops its worker before the rest goes
 };
 
 } // namespace lumavid
