@@ -2,7 +2,7 @@
 // compare run the dialog starts (a job's record made into engine options, an engine task encoding
 // about two seconds around the shown picture, the scoring and the two pictures).
 //
-//   lumavid-comparebench FILE [PROFILE] [RUNS]
+//   lumavid-comparebench PROGRAM_FOLDER FILE [PROFILE] [RUNS]
 //
 // Compares RUNS (default 5) pictures spread over FILE with the catalogue item PROFILE (default
 // "H.264 MP4 - Phones, Tablets, TV/H.264 1080p TV") and prints each run's time, score and
@@ -10,6 +10,7 @@
 
 #include "core/edit/CompareRun.h"
 #include "core/profiles/ProfileLookup.h"
+#include "core/settings/AppPaths.h"
 #include "engine/component/FFmpegVCL.h"
 #include "engine/probe/AVProbe.h"
 
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <filesystem>
+#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,6 +32,14 @@ namespace {
 constexpr const char* kDefaultProfile = "H.264 MP4 - Phones, Tablets, TV/H.264 1080p TV";
 constexpr double kTargetSeconds = 3;
 
+// Processor time of the whole process so far (every thread), in seconds.
+double ProcessorSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 std::int64_t DurationOf(const std::string& file) {
     TAVProbe probe;
     if (!probe.LoadFile(file)) throw std::runtime_error(probe.LastErrMsg());
@@ -38,14 +49,15 @@ std::int64_t DurationOf(const std::string& file) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: lumavid-comparebench FILE [PROFILE] [RUNS]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: lumavid-comparebench PROGRAM_FOLDER FILE [PROFILE] [RUNS]\n");
         return 2;
     }
     try {
-        const std::string file = argv[1];
-        const std::string profileName = argc > 2 ? argv[2] : kDefaultProfile;
-        const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
+        SetAppPath(std::filesystem::absolute(argv[1]).string() + "/");
+        const std::string file = argv[2];
+        const std::string profileName = argc > 3 ? argv[3] : kDefaultProfile;
+        const int runs = argc > 4 ? std::max(1, std::atoi(argv[4])) : 5;
         TFFmpegVCL libraries; // binds the converter's libraries for the whole run
         if (!libraries.LoadAVLib("")) throw std::runtime_error(libraries.LastErrMsg());
         const TProfileIndex index(LoadProfileCatalogue());
@@ -63,15 +75,18 @@ int main(int argc, char** argv) {
         for (int i = 0; i < runs; ++i) {
             request.At = request.InputDuration * (i + 1) / (runs + 1);
             const auto began = std::chrono::steady_clock::now();
+            const double processorBefore = ProcessorSeconds();
             TCompareRun run;
             const TCompareResult result = run.Run(request);
             seconds.push_back(
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+            const double processor = ProcessorSeconds() - processorBefore;
             if (result.State != TCompareResult::TState::Done)
                 throw std::runtime_error("compare failed: " + result.Error);
-            std::printf("  at %6.2f s: %5.2f s   ssim %.4f over %d pictures, %lld bytes, whole "
-                        "file about %.1f MB\n",
-                        double(request.At) / 1e6, seconds.back(), result.Score, result.Pictures,
+            std::printf("  at %5.2f s: %5.2f s (encode %5.2f s, score %4.2f s; processor %5.2f s)   "
+                        "ssim %.4f over %d pictures, %lld bytes, whole file about %.1f MB\n",
+                        double(request.At) / 1e6, seconds.back(), result.EncodeSeconds,
+                        result.ScoreSeconds, processor, result.Score, result.Pictures,
                         static_cast<long long>(result.WindowBytes),
                         double(result.EstimatedBytes) / 1e6);
         }

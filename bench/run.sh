@@ -364,7 +364,7 @@ compare_row() {
     local input=$WORK/hd.mp4
     cmake --build "$BUILD" --target lumavid-comparebench >/dev/null
     [ -f "$input" ] || "$GEN" hd "$input"
-    "$BUILD/bench/lumavid-comparebench" "$input"
+    "$BUILD/bench/lumavid-comparebench" "$BUILD/Lumavid" "$input"
 }
 
 install_reference_tools

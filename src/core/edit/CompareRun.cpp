@@ -7,6 +7,7 @@
 #include "engine/component/FFmpegVCL.h"
 #include "engine/quality/StretchComparison.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -16,6 +17,11 @@ namespace lumavid {
 namespace {
 
 namespace fs = std::filesystem;
+using TClock = std::chrono::steady_clock;
+
+double SecondsSince(TClock::time_point began) {
+    return std::chrono::duration<double>(TClock::now() - began).count();
+}
 
 // A folder of its own under the temporary folder, removed with everything in it.
 class TPrivateFolder {
@@ -48,7 +54,8 @@ TJob WindowJob(const TInputFacts& facts, const TCompareRequest& request,
     TOutFileSet record = request.Record;
     // Copied pictures start at a key picture, not at the window's start: the video is encoded.
     record.CopyFittingStreams = false;
-    TJob job = BuildJob(facts, record, request.Profile, folder, {});
+    const auto none = [](const std::string&) { return false; }; // the folder is the run's own
+    TJob job = BuildJob(facts, record, request.Profile, folder, {none, none});
     TOutputOptions& output = job.OutputOptions;
     output.TimeLength = window.Length;
     output.EnableClipped = true;
@@ -128,7 +135,9 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
             }
             outputFile = job->OutputOptions.FileName;
             if (!Arm(engine.Tasks(0))) return stopped();
+            const auto began = TClock::now();
             engine.Start(0); // converts in this thread
+            result.EncodeSeconds = SecondsSince(began);
             Disarm();
             if (FStopped) return stopped();
             if (!terminated) {
@@ -147,9 +156,11 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
         result.EstimatedBytes =
             EstimatedOutputBytes(result.WindowBytes, result.Window.Length, outputDuration);
 
+        const auto began = TClock::now();
         TStretchComparison compared =
             CompareStretch(outputFile, record.FileName, result.Window.Start, request.At,
                            [this] { return FStopped.load(); });
+        result.ScoreSeconds = SecondsSince(began);
         result.Score = compared.Score;
         result.Pictures = compared.Pictures;
         result.Source = std::move(compared.Source);

@@ -43,6 +43,7 @@ struct TCompareResult {
     int Pictures = 0;                // the pictures scored
     std::int64_t WindowBytes = 0;    // the encoded window's file
     std::int64_t EstimatedBytes = -1; // the whole output, foreseen; -1 when unknown
+    double EncodeSeconds = 0, ScoreSeconds = 0; // the time each part took
     // The picture at the shown time: the source scaled to the coded size, and the coded one.
     TBitmap Source, Coded;
 };

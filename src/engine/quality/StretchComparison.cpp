@@ -9,8 +9,8 @@ namespace lumavid {
 
 namespace {
 
-// A coded picture counts as shown at a time when it starts at most this much after it, so that
-// rounding of the timestamps cannot pass over the picture meant.
+// A picture counts as shown at a time when it starts at most this much after it, so that rounding
+// of the timestamps cannot pass over the picture meant.
 constexpr std::int64_t kPictureLead = 5000;
 
 // An input opened for reading its first video stream's pictures.
@@ -21,7 +21,6 @@ public:
         if (FProbe.FirstVideoStreamIndex() < 0)
             throw FFmpegException(fileName + " has no video to compare");
     }
-    // A reader of its own, from the stream's start.
     TPictureReader Reader() {
         return TPictureReader(FProbe.FileHandle(), FProbe.FirstVideoStreamIndex(), nullptr);
     }
@@ -36,30 +35,14 @@ TFramePtr NewFrame() {
     return frame;
 }
 
-// The time of the first picture at or after from (µs from the stream's start), as the scoring
-// pairs them.
-std::int64_t FirstPictureFrom(TPictureReader& reader, std::int64_t from) {
-    const TFramePtr picture = NewFrame();
-    reader.Seek(from);
-    while (reader.Next(picture.get()))
-        if (picture->pts >= from) return picture->pts;
-    throw FFmpegException("The input has no picture in the compared stretch");
+TPictureShape ShapeOf(const AVFrame& picture) {
+    return {picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+            picture.sample_aspect_ratio};
 }
 
-// The picture shown at at (µs from the stream's start): the last one that starts at or before it,
-// else the first after it.
-TFramePtr PictureShownAt(TPictureReader& reader, std::int64_t at) {
-    TFramePtr shown = NewFrame(), next = NewFrame();
-    reader.Seek(at);
-    bool held = false;
-    while (reader.Next(next.get())) {
-        if (held && next->pts > at + kPictureLead) break;
-        std::swap(shown, next);
-        held = true;
-        if (shown->pts + kPictureLead >= at) break;
-    }
-    if (!held) throw FFmpegException("No picture to show at the compared time");
-    return shown;
+// A reference to picture's data; empty for null.
+TFramePtr Held(const AVFrame* picture) {
+    return TFramePtr(picture ? FF.av_frame_clone(picture) : nullptr);
 }
 
 TBitmap BitmapOf(const AVFrame& picture, int width, int height) {
@@ -83,28 +66,51 @@ TStretchComparison CompareStretch(const std::string& coded, const std::string& s
                                   const std::function<bool()>& stopped) {
     TStretchComparison comparison;
     TVideoInput codedInput(coded), sourceInput(source);
-    {
-        TPictureReader codedPictures = codedInput.Reader(), sourcePictures = sourceInput.Reader();
-        const TQualityTally tally = CompareWholeStream(codedPictures, sourcePictures, sourceFrom,
-                                                       *FindQualityMetric("ssim"), stopped);
-        if (stopped && stopped()) return comparison;
-        if (tally.Pictures() == 0) throw FFmpegException("No coded picture to score");
-        comparison.Score = tally.Score();
-        comparison.Pictures = tally.Pictures();
-    }
-    // The coded stream is timed from its first picture, which shows the first source picture of
-    // the stretch.
     TPictureReader codedPictures = codedInput.Reader(), sourcePictures = sourceInput.Reader();
-    const TFramePtr first = NewFrame();
-    if (!codedPictures.Next(first.get())) throw FFmpegException("No coded picture to show");
-    const std::int64_t codedOrigin = first->pts;
-    const std::int64_t sourceOrigin = FirstPictureFrom(sourcePictures, sourceFrom);
-    const TFramePtr codedPicture =
-        PictureShownAt(codedPictures, codedOrigin + std::max<std::int64_t>(at - sourceOrigin, 0));
-    comparison.ShownAt = sourceOrigin + (codedPicture->pts - codedOrigin);
-    const TFramePtr sourcePicture = PictureShownAt(sourcePictures, comparison.ShownAt);
-    comparison.Coded = BitmapOf(*codedPicture, codedPicture->width, codedPicture->height);
-    comparison.Source = BitmapOf(*sourcePicture, codedPicture->width, codedPicture->height);
+    const TFramePtr codedPicture = NewFrame(), sourcePicture = NewFrame();
+    // Both streams are timed from their first picture: the coded stream's first shows the first
+    // source picture of the stretch.
+    codedPictures.Seek(0);
+    if (!codedPictures.Next(codedPicture.get())) throw FFmpegException("No coded picture to score");
+    sourcePictures.Seek(sourceFrom);
+    bool sourceLeft = false;
+    while (!sourceLeft && sourcePictures.Next(sourcePicture.get()))
+        sourceLeft = sourcePicture->pts >= sourceFrom;
+    if (!sourceLeft) throw FFmpegException("The input has no picture in the compared stretch");
+    const std::int64_t codedOrigin = codedPicture->pts, sourceOrigin = sourcePicture->pts;
+    const std::int64_t shownAt = at - sourceOrigin;
+
+    // Each coded picture is scored against the source picture shown at its time; no source
+    // picture after the last coded one is read, so none is scored against a repeated picture.
+    TPictureComparison scores(*FindQualityMetric("ssim"), ShapeOf(*codedPicture),
+                              ShapeOf(*sourcePicture));
+    TFramePtr lastSource, shownCoded, shownSource;
+    do {
+        if (stopped && stopped()) return comparison;
+        const std::int64_t time = codedPicture->pts - codedOrigin;
+        while (sourceLeft && sourcePicture->pts - sourceOrigin <= time + kPictureLead) {
+            sourcePicture->pts -= sourceOrigin;
+            scores.Source(sourcePicture.get());
+            lastSource = Held(sourcePicture.get());
+            sourceLeft = sourcePictures.Next(sourcePicture.get());
+        }
+        // The picture shown: the last that starts at or before its time, else the first.
+        if (!shownCoded || time <= shownAt + kPictureLead) {
+            shownCoded = Held(codedPicture.get());
+            shownSource = Held(lastSource.get());
+            comparison.ShownAt = sourceOrigin + time;
+        }
+        codedPicture->pts = time;
+        scores.Coded(codedPicture.get());
+    } while (codedPictures.Next(codedPicture.get()));
+    scores.Source(nullptr);
+    scores.Coded(nullptr);
+    if (scores.Tally().Pictures() == 0 || !shownCoded || !shownSource)
+        throw FFmpegException("No coded picture to score");
+    comparison.Score = scores.Tally().Score();
+    comparison.Pictures = scores.Tally().Pictures();
+    comparison.Coded = BitmapOf(*shownCoded, shownCoded->width, shownCoded->height);
+    comparison.Source = BitmapOf(*shownSource, shownCoded->width, shownCoded->height);
     return comparison;
 }
 
