@@ -20,9 +20,9 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
-#include <sys/resource.h>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace lumavid;
@@ -83,12 +83,12 @@ int main(int argc, char** argv) {
             const double processor = ProcessorSeconds() - processorBefore;
             if (result.State != TCompareResult::TState::Done)
                 throw std::runtime_error("compare failed: " + result.Error);
-            std::printf("  at %5.2f s: %5.2f s (encode %5.2f s, score %4.2f s; processor %5.2f s)   "
-                        "ssim %.4f over %d pictures, %lld bytes, whole file about %.1f MB\n",
-                        double(request.At) / 1e6, seconds.back(), result.EncodeSeconds,
-                        result.ScoreSeconds, processor, result.Score, result.Pictures,
-                        static_cast<long long>(result.WindowBytes),
-                        double(result.EstimatedBytes) / 1e6);
+            std::printf(
+                "  at %5.2f s: %5.2f s (encode %5.2f s, score %4.2f s; processor %5.2f s)   "
+                "ssim %.4f over %d pictures, %lld bytes, whole file about %.1f MB\n",
+                double(request.At) / 1e6, seconds.back(), result.EncodeSeconds, result.ScoreSeconds,
+                processor, result.Score, result.Pictures,
+                static_cast<long long>(result.WindowBytes), double(result.EstimatedBytes) / 1e6);
         }
         std::vector<double> sorted = seconds;
         std::sort(sorted.begin(), sorted.end());

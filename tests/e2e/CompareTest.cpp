@@ -82,7 +82,8 @@ TEST_F(CompareTest, CompareShowsSourceAndResultAndFollowsTheSettings) {
         const double first = compare.Result()->Score;
         EXPECT_GT(first, 0.5);
         EXPECT_LE(first, 1.0);
-        EXPECT_TRUE(compare.lblCompare->text().contains("about")) << compare.lblCompare->text().toStdString();
+        EXPECT_TRUE(compare.lblCompare->text().contains("about"))
+            << compare.lblCompare->text().toStdString();
         EXPECT_TRUE(compare.lblCompare->text().contains("MB"));
         EXPECT_EQ(compare.PreviewStack->currentWidget(), compare.CompareView);
         const QImage& source = compare.CompareView->Source();
@@ -96,9 +97,9 @@ TEST_F(CompareTest, CompareShowsSourceAndResultAndFollowsTheSettings) {
         // Split view: the line follows the pointer.
         QTest::mouseClick(compare.chkCompareSplit, Qt::LeftButton);
         EXPECT_TRUE(compare.CompareView->Split());
-        QTest::mousePress(compare.CompareView, Qt::LeftButton, {},
-                          QPoint(compare.CompareView->width() / 4,
-                                 compare.CompareView->height() / 2));
+        QTest::mousePress(
+            compare.CompareView, Qt::LeftButton, {},
+            QPoint(compare.CompareView->width() / 4, compare.CompareView->height() / 2));
         EXPECT_LT(compare.CompareView->SplitPosition(), 0.4);
 
         // A crop of a third of the picture scaled back to the profile's size is far from the

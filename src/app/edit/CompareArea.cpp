@@ -112,8 +112,8 @@ void TCompareArea::Compare() {
         auto result = std::make_shared<const TCompareResult>(run->Run(request));
         emit Ended(generation, result);
     });
-    lblCompare->setText(Text("CompareBusy").arg(TimeText(window.Start),
-                                                TimeText(window.Start + window.Length)));
+    lblCompare->setText(
+        Text("CompareBusy").arg(TimeText(window.Start), TimeText(window.Start + window.Length)));
     UpdateButtons();
 }
 
@@ -139,13 +139,13 @@ void TCompareArea::TakeEnded(quint64 generation,
         CompareView->SetPictures(BitmapImage(FResult->Source).copy(),
                                  BitmapImage(FResult->Coded).copy());
         PreviewStack->setCurrentWidget(CompareView);
-        lblCompare->setText(Text("CompareFigures")
-                                .arg(QString::number(result->Score, 'f', 4))
-                                .arg(double(result->Window.Length) / 1e6, 0, 'f', 1)
-                                .arg(result->EstimatedBytes >= 0
-                                         ? QString::fromStdString(MegabytesText(
-                                               double(result->EstimatedBytes)))
-                                         : QStringLiteral("?")));
+        lblCompare->setText(
+            Text("CompareFigures")
+                .arg(QString::number(result->Score, 'f', 4))
+                .arg(double(result->Window.Length) / 1e6, 0, 'f', 1)
+                .arg(result->EstimatedBytes >= 0
+                         ? QString::fromStdString(MegabytesText(double(result->EstimatedBytes)))
+                         : QStringLiteral("?")));
         break;
     case TCompareResult::TState::Stopped:
         ShowPreview();

@@ -49,9 +49,9 @@ public:
 
     QPushButton* btnCompare;
     QPushButton* btnCompareStop;
-    QCheckBox* chkCompareSplit; // split view in place of side by side
-    QProgressBar* pbCompare;    // busy while encoding
-    QLabel* lblCompare;         // the figures, or why there are none
+    QCheckBox* chkCompareSplit;   // split view in place of side by side
+    QProgressBar* pbCompare;      // busy while encoding
+    QLabel* lblCompare;           // the figures, or why there are none
     QStackedWidget* PreviewStack; // the preview picture, or the compare view
     TCompareView* CompareView;
 

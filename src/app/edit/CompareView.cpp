@@ -3,8 +3,8 @@
 #include "preview/widget/PictureView.h"
 
 #include <QMouseEvent>
-#include <algorithm>
 #include <QPainter>
+#include <algorithm>
 
 namespace lumavid {
 
@@ -66,8 +66,7 @@ void TCompareView::paintEvent(QPaintEvent*) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     if (!FSplit) {
         const int half = (width() - kGap) / 2;
-        const QRect left =
-            FittedRect(FSource.width(), FSource.height(), half, height());
+        const QRect left = FittedRect(FSource.width(), FSource.height(), half, height());
         const QRect right = FittedRect(FResult.width(), FResult.height(), half, height())
                                 .translated(half + kGap, 0);
         painter.drawImage(left, FSource);

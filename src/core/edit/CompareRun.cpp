@@ -95,8 +95,6 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
         OutputDurationOf(request.InputDuration, record.TrimOn, record.TrimStart, record.TrimEnd);
     const auto stopped = [&result] {
         result.State = TCompareResult::TState::Stopped;
-        result.Source = {};
-        result.Coded = {};
         return result;
     };
     try {
@@ -106,7 +104,6 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
             return result;
         }
         std::string outputFile;
-        TTaskResult ended;
         {
             TFFmpegVCL engine;
             if (!engine.AVLibLoaded()) {
@@ -144,7 +141,7 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
                 result.Error = "The encode ended without a result";
                 return result;
             }
-            ended = ResultOf(*terminated, true);
+            const TTaskResult ended = ResultOf(*terminated, true);
             if (ended.Outcome == TTaskOutcome::Failed) {
                 result.Error = PlainReason(ended.Message, job->OutputOptions.DisableVideo);
                 return result;
@@ -160,12 +157,12 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
         TStretchComparison compared =
             CompareStretch(outputFile, record.FileName, result.Window.Start, request.At,
                            [this] { return FStopped.load(); });
+        if (FStopped) return stopped();
         result.ScoreSeconds = SecondsSince(began);
         result.Score = compared.Score;
         result.Pictures = compared.Pictures;
         result.Source = std::move(compared.Source);
         result.Coded = std::move(compared.Coded);
-        if (FStopped) return stopped();
         result.State = TCompareResult::TState::Done;
     } catch (const std::exception& e) {
         if (FStopped) return stopped();

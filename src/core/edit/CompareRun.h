@@ -14,8 +14,8 @@
 #include "engine/picture/Bitmap.h"
 
 #include <atomic>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -24,9 +24,9 @@ namespace lumavid {
 class TFFmpeg;
 
 struct TCompareRequest {
-    TOutFileSet Record;            // the job as the dialog shows it
-    TOutputProfileOptions Profile; // the record's profile, parsed
-    std::int64_t At = 0;           // µs: the shown picture
+    TOutFileSet Record;             // the job as the dialog shows it
+    TOutputProfileOptions Profile;  // the record's profile, parsed
+    std::int64_t At = 0;            // µs: the shown picture
     std::int64_t InputDuration = 0; // µs of the whole input; 0 when unknown
     // Where the private folder is made; empty: the system's temporary folder.
     std::string TemporaryParent;
@@ -39,10 +39,10 @@ struct TCompareResult {
     enum class TState { Done, Stopped, Failed } State = TState::Failed;
     std::string Error; // of a failed compare: the engine's message
     TCompareWindow Window;
-    double Score = 0;                // SSIM of the window's pictures
-    int Pictures = 0;                // the pictures scored
-    std::int64_t WindowBytes = 0;    // the encoded window's file
-    std::int64_t EstimatedBytes = -1; // the whole output, foreseen; -1 when unknown
+    double Score = 0;                           // SSIM of the window's pictures
+    int Pictures = 0;                           // the pictures scored
+    std::int64_t WindowBytes = 0;               // the encoded window's file
+    std::int64_t EstimatedBytes = -1;           // the whole output, foreseen; -1 when unknown
     double EncodeSeconds = 0, ScoreSeconds = 0; // the time each part took
     // The picture at the shown time: the source scaled to the coded size, and the coded one.
     TBitmap Source, Coded;

@@ -15,7 +15,8 @@ TCompareWindow CompareWindowAround(std::int64_t at, std::int64_t duration, std::
 
 std::int64_t OutputDurationOf(std::int64_t inputDuration, bool clipOn, std::int64_t clipStart,
                               std::int64_t clipEnd) {
-    if (clipOn && clipEnd > 0 && clipStart < clipEnd) return clipEnd - std::max<std::int64_t>(clipStart, 0);
+    if (clipOn && clipEnd > 0 && clipStart < clipEnd)
+        return clipEnd - std::max<std::int64_t>(clipStart, 0);
     return std::max<std::int64_t>(inputDuration, 0);
 }
 
