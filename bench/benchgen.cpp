@@ -12,6 +12,7 @@
 //                                   containers
 //   lumavid-benchgen quality FOLDER six 60 s clips of varied picture, size and rate for the
 //                                   quality search: q1.mp4 ... q6.mp4
+//   lumavid-benchgen hd FILE        12 s, 1920x1080, 30 fps, H.264 (a key picture every 2 s) + AAC
 
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
@@ -42,6 +43,16 @@ TMediaSpec ClipSpec() {
 TMediaSpec FittingSpec() {
     TMediaSpec spec = ClipSpec();
     spec.SampleRate = 48000;
+    return spec;
+}
+
+TMediaSpec HdSpec() {
+    TMediaSpec spec = ClipSpec();
+    spec.Width = 1920;
+    spec.Height = 1080;
+    spec.Duration = 12;
+    spec.KeyFrameInterval = 60;
+    spec.X264Preset = "veryfast";
     return spec;
 }
 
@@ -167,7 +178,7 @@ void MakeQualityClips(const std::string& folder) {
 
 int Usage() {
     std::fputs("usage: lumavid-benchgen clip FILE | fitting FILE | wav FILE | small FOLDER COUNT |\n"
-               "                        parts FOLDER | sized FOLDER | quality FOLDER\n",
+               "                        parts FOLDER | sized FOLDER | quality FOLDER | hd FILE\n",
                stderr);
     return 2;
 }
@@ -186,6 +197,8 @@ int main(int argc, char** argv) {
             MakeMediaFile(argv[2], ClipSpec());
         else if (what == "fitting")
             MakeMediaFile(argv[2], FittingSpec());
+        else if (what == "hd")
+            MakeMediaFile(argv[2], HdSpec());
         else if (what == "wav")
             MakeMediaFile(argv[2], WavSpec());
         else if (what == "parts")

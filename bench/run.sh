@@ -36,8 +36,12 @@
 #                search's time against the final encode's (the run's time less the search and
 #                the scoring of the output, as the command line reports them; target <= 0.25,
 #                worst clip)
+#   compare      the edit dialog's Compare on a 12 s 1080p H.264 clip with the catalogue's
+#                "H.264 1080p TV" (libx264): two seconds around five pictures encoded, scored and
+#                shown, timed in-process by lumavid-comparebench (target: worst answer < 3 s;
+#                median and worst in seconds)
 # Usage: bench/run.sh [BUILD_DIR]; ONLY=ROW bench/run.sh [BUILD_DIR] runs one row alone (copy,
-# size, quality).
+# size, quality, compare).
 set -euo pipefail
 
 BUILD=${1:-build}
@@ -373,6 +377,14 @@ copy_row() {
         "target >= 20;${checks:- same duration, decodes;} last pair copy/encode ${last}s"
 }
 
+# The edit dialog's Compare, five pictures of a 1080p clip, timed by the bench tool itself.
+compare_row() {
+    local input=$WORK/hd.mp4
+    cmake --build "$BUILD" --target lumavid-comparebench >/dev/null
+    [ -f "$input" ] || "$GEN" hd "$input"
+    "$BUILD/bench/lumavid-comparebench" "$BUILD/Lumavid" "$input"
+}
+
 install_reference_tools
 if [ -n "${ONLY:-}" ]; then
     cmake --build "$BUILD" --target lumavid-cli lumavid-benchgen >/dev/null
@@ -415,3 +427,4 @@ echo "quality search, six 60 s clips"
 row "benchmark" "figure" "" "" "" "notes"
 quality_row
 "$BUILD/bench/lumavid-previewbench" "$WORK"
+compare_row

@@ -3,11 +3,14 @@
 
 #include "app/edit/OptionFrm.h"
 
+#include "app/edit/CompareArea.h"
 #include "app/edit/OptionControls.h"
 #include "app/edit/SettingBindings.h"
 #include "app/profiles/ProfileEditing.h"
 #include "app/profiles/ProfileSelectors.h"
 #include "app/profiles/Settings.h"
+#include "app/run/FrameOverlay.h"
+#include "app/run/OverlayPainter.h"
 #include "app/ui/Messages.h"
 #include "app/ui/PageKeys.h"
 #include "base/TextParse.h"
@@ -69,6 +72,8 @@ TfrmOption::TfrmOption(TProfileCatalogue& catalogue, bool wizardMode, QWidget* p
     AddPageKeys(*this, *FControls->PageControl);
     FControls->btnSaveAsDefault->setVisible(false);
     ResetPreview();
+    FCompare = std::make_unique<TCompareArea>(*FControls, [this] { return CompareRequest(); });
+    connect(this, &QDialog::finished, FCompare.get(), &TCompareArea::Stop);
     ApplyLayout();
 }
 
@@ -281,6 +286,7 @@ void TfrmOption::InitOptions(const TOutFileSet& record) {
     StartPositionFrames = form.StartPositionFrames;
     ShowClip(form);
     RefreshOverlay();
+    FCompare->SetInputHasVideo(FStepper && FStepper->Facts().HasVideo);
 }
 
 TEditForm TfrmOption::Form() const {
@@ -303,6 +309,22 @@ TOutFileSet TfrmOption::SaveOptions() const {
 
 void TfrmOption::btnSaveAsDefaultClick() {
     if (FSaveDefaults) FSaveDefaults(SaveOptions());
+}
+
+// ---- Compare -----------------------------------------------------------------------------------
+
+// The job as the controls show it, around the shown picture, its overlays drawn as the
+// conversion draws them.
+TCompareRequest TfrmOption::CompareRequest() const {
+    TCompareRequest request;
+    request.Record = SaveOptions();
+    request.Profile = ParseProfileOptions(FProfileSelectors->CurrentCell());
+    request.At = CurrentPTS();
+    request.InputDuration = FStepper ? FStepper->Facts().Duration : 0;
+    request.DrawOverlays = [overlay = TFrameOverlay(ScreenLogicalDpi())](
+                               const TOutputCallerFields& fields,
+                               THookInfo& info) { overlay.Draw(fields, info); };
+    return request;
 }
 
 // ---- Finish ------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // main window. UI thread only.
 
 #include "app/edit/SettingBindings.h"
+#include "core/edit/CompareRun.h"
 #include "core/edit/EditForm.h"
 #include "core/edit/FrameStepper.h"
 #include "engine/options/OptionRecords.h"
@@ -23,6 +24,7 @@
 namespace lumavid {
 
 class TAVProbe;
+class TCompareArea;
 class TProfileCatalogue;
 class TProfileEditing;
 class TProfileSelectors;
@@ -76,6 +78,8 @@ public:
     void SetTextFont(const QFont& font, TColor color);
 
     TOptionControls& Controls() { return *FControls; }
+    // "Compare" on the preview page.
+    TCompareArea& CompareArea() { return *FCompare; }
     // The picture shown in the previews (the frame with the overlays); null without one.
     const QImage& PreviewPicture() const { return FPreviewPicture; }
     std::int64_t CurrentPTS() const { return FStepper ? FStepper->CurrentPTS() : 0; }
@@ -129,6 +133,7 @@ private:
     TEditProblem Check(const TEditSettings& settings) const;
     void CheckFactsOfTargetSize(TEditCheckFacts& facts) const;
     QString ProblemText(TEditProblem problem, const TEditSettings& settings) const;
+    TCompareRequest CompareRequest() const;
 
     std::unique_ptr<TOptionControls> FControls;
     std::unique_ptr<TProfileSelectors> FProfileSelectors;
@@ -152,6 +157,7 @@ private:
     TOutputFolderChooser FChooseFolder;
     bool FWizardMode;
     bool FOnOptionPages = false;
+    std::unique_ptr<TCompareArea> FCompare; // last: it stops its worker before the rest goes
 };
 
 } // namespace lumavid

@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 280> LanguageDefaults = {{
+const std::array<TLanguageDefault, 291> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -295,6 +295,19 @@ const std::array<TLanguageDefault, 280> LanguageDefaults = {{
     {"OutputSettings", "ErrTargetSize", "The target size cannot be met: %1."},
     {"OutputSettings", "OriginalNorm", "Original video norm"},
     {"OutputSettings", "OriginalAspectRatio", "Original aspect ratio"},
+    {"OutputSettings", "Compare", "Compare"},
+    {"OutputSettings", "CompareHint",
+     "Encode two seconds around this picture with the current settings and show the result "
+     "beside the source"},
+    {"OutputSettings", "CompareStop", "Stop compare"},
+    {"OutputSettings", "CompareSplit", "Split view"},
+    {"OutputSettings", "CompareSource", "Source"},
+    {"OutputSettings", "CompareResult", "Result"},
+    {"OutputSettings", "CompareBusy", "Encoding %1 to %2..."},
+    {"OutputSettings", "CompareFigures", "SSIM %1 over %2 s; the whole file: about %3"},
+    {"OutputSettings", "CompareNoVideo", "This input has no video to compare."},
+    {"OutputSettings", "CompareFailed", "Compare failed: %1"},
+    {"OutputSettings", "CompareStopped", "Compare stopped."},
 
     {"AddFile", "Title", "Add File(s) to list"},
     {"AddFile", "OK", "OK"},
