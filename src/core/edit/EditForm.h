@@ -1,5 +1,8 @@
 #pragma once
 
+// core/edit: what the edit dialog works with, without a toolkit: its form and checks, frame
+// stepping, overlay blending, and the before-and-after compare.
+
 // The values the edit dialog's controls hold for one job, and the two mappings between them and
 // the job record; plus the checks a form must pass before it is written into a job.
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// core/jobs: one job from its record: the record itself, the engine options built from it and its
+// profile, output and working names, copied streams and targets, handing it to the engine, what
+// its run came to, and merge jobs. Shared by the desktop program and the command line.
+
 #include "core/jobs/JobRecord.h"
 #include "core/jobs/OptionBuilder.h"
 #include "core/jobs/OutputNaming.h"

@@ -1,5 +1,8 @@
 #pragma once
 
+// core/list: the file list without a toolkit: the job list and its rows and texts, adding files,
+// the saved list (format, file, journal) and restoring it.
+
 // The owner of the jobs of the file list. Every job exists in four places that describe it at the
 // same index: its record, its row, its entry in each of the four parallel lists and
 // its engine task. All changes go through this class, and each operation changes all places or

@@ -1,5 +1,8 @@
 #pragma once
 
+// core/profiles: the profile catalogue (Lumavid.qrv), its store and changes, the selection of a
+// profile, its option values and the encoder tables.
+
 // The profile catalogue (Lumavid.qrv) in memory: its categories and the profile table sgProfile.
 //
 // File form: an INI file; each section with at least two keys is a category. Its first key is

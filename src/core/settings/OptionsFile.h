@@ -1,5 +1,8 @@
 #pragma once
 
+// core/settings: where the program keeps things (paths), the INI and options files, the program
+// settings, the language table and its choice, and the update information.
+
 #include <string>
 #include <string_view>
 
