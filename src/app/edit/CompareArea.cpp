@@ -18,18 +18,6 @@
 
 namespace lumavid {
 
-namespace {
-
-QString Text(std::string_view key) {
-    return QString::fromStdString(Lang("OutputSettings", key));
-}
-
-QString TimeText(std::int64_t microseconds) {
-    return QString::fromStdString(PTSTimeText(microseconds));
-}
-
-} // namespace
-
 TCompareArea::TCompareArea(TOptionControls& controls, std::function<TCompareRequest()> request)
     : FControls(controls), FRequest(std::move(request)) {
     QWidget* page = controls.imgPreview->parentWidget();
@@ -61,7 +49,7 @@ TCompareArea::TCompareArea(TOptionControls& controls, std::function<TCompareRequ
     connect(btnCompare, &QPushButton::clicked, this, &TCompareArea::Compare);
     connect(btnCompareStop, &QPushButton::clicked, this, [this] {
         Stop();
-        lblCompare->setText(Text("CompareStopped"));
+        lblCompare->setText(EditText("CompareStopped"));
     });
     connect(chkCompareSplit, &QCheckBox::toggled, CompareView, &TCompareView::SetSplit);
     // Another picture: the compare of the one before is of no use any more.
@@ -79,19 +67,19 @@ TCompareArea::~TCompareArea() {
 }
 
 void TCompareArea::UpdateLanguage() {
-    btnCompare->setText(Text("Compare"));
-    btnCompare->setToolTip(Text("CompareHint"));
-    btnCompareStop->setText(Text("CompareStop"));
-    chkCompareSplit->setText(Text("CompareSplit"));
-    pbCompare->setAccessibleName(Text("Compare"));
-    CompareView->setAccessibleName(Text("Compare"));
-    CompareView->SetCaptions(Text("CompareSource"), Text("CompareResult"));
+    btnCompare->setText(EditText("Compare"));
+    btnCompare->setToolTip(EditText("CompareHint"));
+    btnCompareStop->setText(EditText("CompareStop"));
+    chkCompareSplit->setText(EditText("CompareSplit"));
+    pbCompare->setAccessibleName(EditText("Compare"));
+    CompareView->setAccessibleName(EditText("Compare"));
+    CompareView->SetCaptions(EditText("CompareSource"), EditText("CompareResult"));
 }
 
 void TCompareArea::SetInputHasVideo(bool hasVideo) {
     FHasVideo = hasVideo;
     ShowPreview();
-    lblCompare->setText(hasVideo ? QString() : Text("CompareNoVideo"));
+    lblCompare->setText(hasVideo ? QString() : EditText("CompareNoVideo"));
     UpdateButtons();
 }
 
@@ -113,7 +101,7 @@ void TCompareArea::Compare() {
         emit Ended(generation, result);
     });
     lblCompare->setText(
-        Text("CompareBusy").arg(TimeText(window.Start), TimeText(window.Start + window.Length)));
+        EditText("CompareBusy").arg(TimeText(window.Start), TimeText(window.Start + window.Length)));
     UpdateButtons();
 }
 
@@ -140,7 +128,7 @@ void TCompareArea::TakeEnded(quint64 generation,
                                  BitmapImage(FResult->Coded).copy());
         PreviewStack->setCurrentWidget(CompareView);
         lblCompare->setText(
-            Text("CompareFigures")
+            EditText("CompareFigures")
                 .arg(QString::number(result->Score, 'f', 4))
                 .arg(double(result->Window.Length) / 1e6, 0, 'f', 1)
                 .arg(result->EstimatedBytes >= 0
@@ -149,11 +137,11 @@ void TCompareArea::TakeEnded(quint64 generation,
         break;
     case TCompareResult::TState::Stopped:
         ShowPreview();
-        lblCompare->setText(Text("CompareStopped"));
+        lblCompare->setText(EditText("CompareStopped"));
         break;
     case TCompareResult::TState::Failed:
         ShowPreview();
-        lblCompare->setText(Text("CompareFailed").arg(QString::fromStdString(result->Error)));
+        lblCompare->setText(EditText("CompareFailed").arg(QString::fromStdString(result->Error)));
         break;
     }
 }

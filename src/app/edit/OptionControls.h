@@ -17,6 +17,8 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <cstdint>
+#include <string_view>
 #include <QToolButton>
 #include <cstdint>
 
@@ -148,5 +150,10 @@ private:
     // A row with Left and Top labels before two position edits.
     QWidget* BuildPosition(QSpinBox*& left, QSpinBox*& top);
 };
+
+// The edit dialog's text of key in the program's language.
+QString EditText(std::string_view key);
+// A time in µs as the dialog shows it: "00:01:02.345".
+QString TimeText(std::int64_t microseconds);
 
 } // namespace lumavid

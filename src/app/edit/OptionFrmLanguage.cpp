@@ -4,6 +4,7 @@
 #include "app/edit/OptionFrm.h"
 #include "app/ui/AccessibleNames.h"
 #include "core/jobs/JobRecord.h"
+#include "core/list/TimeText.h"
 #include "core/settings/Language.h"
 #include "engine/picture/ImageReader.h"
 
@@ -11,11 +12,15 @@
 
 namespace lumavid {
 
-namespace {
-
-QString Text(std::string_view key) {
+QString EditText(std::string_view key) {
     return QString::fromStdString(Lang("OutputSettings", key));
 }
+
+QString TimeText(std::int64_t microseconds) {
+    return QString::fromStdString(PTSTimeText(microseconds));
+}
+
+namespace {
 
 // A button that shows a picture or a value: the text is its hint and its name.
 void SetMeaning(QAbstractButton* button, const QString& text) {
@@ -37,86 +42,86 @@ void NameSide(QWidget* field, const QGroupBox* box, const QString& side) {
 
 void TfrmOption::UpdateLanguage() {
     TOptionControls& c = *FControls;
-    setWindowTitle(Text("Title"));
-    c.lblInputfile->setText(Text("Inputfile"));
-    c.lblProfile->setText(Text("Profile"));
-    c.btnSettings->setText(Text("Settings"));
-    c.lblOutput->setText(Text("Output"));
+    setWindowTitle(EditText("Title"));
+    c.lblInputfile->setText(EditText("Inputfile"));
+    c.lblProfile->setText(EditText("Profile"));
+    c.btnSettings->setText(EditText("Settings"));
+    c.lblOutput->setText(EditText("Output"));
     c.cbxProfile1->setAccessibleName(QString::fromStdString(Lang("Main", "ProfileCategory")));
     c.cbxProfile2->setAccessibleName(QString::fromStdString(Lang("Main", "ProfileItem")));
     c.edOutPathButton->setText(QString::fromStdString(Lang("Main", "SelectOutputDialogTitle")));
     const char* const pages[] = {"Trim",         "Norm",  "CropPad", "Filter",
                                  "AddTextImage", "Other", "FileInfo"};
     for (int i = 0; i < c.PageControl->count(); ++i)
-        c.PageControl->setTabText(i, Text(pages[i]));
-    c.gbTrim->setTitle(Text("Trimclip"));
-    c.btnStartTime->setText(Text("SeStartTime"));
-    c.btnEndTime->setText(Text("SetEndTime"));
-    c.chkCutClip->setText(Text("EnableTrim"));
-    SetMeaning(c.btnPreviousKeyFrame, Text("PreviousKeyFrame"));
-    SetMeaning(c.btnPreviousFrame, Text("PreviousFrame"));
-    SetMeaning(c.btnNextFrame, Text("NextFrame"));
-    SetMeaning(c.btnNextKeyFrame, Text("NextKeyFrame"));
-    c.trcPreview->setAccessibleName(Text("PreviewPosition"));
-    c.edtStartTime->setAccessibleName(Text("StartTime"));
-    c.edtEndTime->setAccessibleName(Text("EndTime"));
-    c.grpNorm->setTitle(Text("VideoNorm"));
-    c.grpAspectRatio->setTitle(Text("VideoAspectRatio"));
+        c.PageControl->setTabText(i, EditText(pages[i]));
+    c.gbTrim->setTitle(EditText("Trimclip"));
+    c.btnStartTime->setText(EditText("SeStartTime"));
+    c.btnEndTime->setText(EditText("SetEndTime"));
+    c.chkCutClip->setText(EditText("EnableTrim"));
+    SetMeaning(c.btnPreviousKeyFrame, EditText("PreviousKeyFrame"));
+    SetMeaning(c.btnPreviousFrame, EditText("PreviousFrame"));
+    SetMeaning(c.btnNextFrame, EditText("NextFrame"));
+    SetMeaning(c.btnNextKeyFrame, EditText("NextKeyFrame"));
+    c.trcPreview->setAccessibleName(EditText("PreviewPosition"));
+    c.edtStartTime->setAccessibleName(EditText("StartTime"));
+    c.edtEndTime->setAccessibleName(EditText("EndTime"));
+    c.grpNorm->setTitle(EditText("VideoNorm"));
+    c.grpAspectRatio->setTitle(EditText("VideoAspectRatio"));
     // Both groups start with "Original": each is named for what it keeps.
-    c.NormButtons->button(0)->setAccessibleName(Text("OriginalNorm"));
-    c.AspectButtons->button(0)->setAccessibleName(Text("OriginalAspectRatio"));
-    c.gbAudioVolume->setTitle(Text("AdjustAudioVolume"));
-    c.chkAudioVolume->setText(Text("EnabledAdjustAudioVolume"));
-    c.gbCrop->setTitle(Text("Crop"));
-    c.chkCrop->setText(Text("EnableCrop"));
-    c.gbPad->setTitle(Text("Pad"));
-    c.chkPad->setText(Text("EnablePad"));
-    SetTexts(c.lblTop, Text("Top"));
-    SetTexts(c.lblBottom, Text("Bottom"));
-    SetTexts(c.lblLeft, Text("Left"));
-    SetTexts(c.lblRight, Text("Right"));
+    c.NormButtons->button(0)->setAccessibleName(EditText("OriginalNorm"));
+    c.AspectButtons->button(0)->setAccessibleName(EditText("OriginalAspectRatio"));
+    c.gbAudioVolume->setTitle(EditText("AdjustAudioVolume"));
+    c.chkAudioVolume->setText(EditText("EnabledAdjustAudioVolume"));
+    c.gbCrop->setTitle(EditText("Crop"));
+    c.chkCrop->setText(EditText("EnableCrop"));
+    c.gbPad->setTitle(EditText("Pad"));
+    c.chkPad->setText(EditText("EnablePad"));
+    SetTexts(c.lblTop, EditText("Top"));
+    SetTexts(c.lblBottom, EditText("Bottom"));
+    SetTexts(c.lblLeft, EditText("Left"));
+    SetTexts(c.lblRight, EditText("Right"));
     for (auto [box, top, bottom, left, right] :
          {std::tuple{c.gbCrop, c.edtCropTop, c.edtCropBottom, c.edtCropLeft, c.edtCropRight},
           std::tuple{c.gbPad, c.edtPadTop, c.edtPadBottom, c.edtPadLeft, c.edtPadRight}}) {
-        NameSide(top, box, Text("Top"));
-        NameSide(bottom, box, Text("Bottom"));
-        NameSide(left, box, Text("Left"));
-        NameSide(right, box, Text("Right"));
+        NameSide(top, box, EditText("Top"));
+        NameSide(bottom, box, EditText("Bottom"));
+        NameSide(left, box, EditText("Left"));
+        NameSide(right, box, EditText("Right"));
     }
-    c.gbFilter->setTitle(Text("VideoFilter"));
-    c.chkVertFlip->setText(Text("VerticallyFlip"));
-    c.chkHoriFlip->setText(Text("HorizontallyFlip"));
-    c.chkNegate->setText(Text("Negate"));
-    c.chkScale->setText(Text("Scale"));
-    c.chkRotate->setText(Text("Rotate"));
+    c.gbFilter->setTitle(EditText("VideoFilter"));
+    c.chkVertFlip->setText(EditText("VerticallyFlip"));
+    c.chkHoriFlip->setText(EditText("HorizontallyFlip"));
+    c.chkNegate->setText(EditText("Negate"));
+    c.chkScale->setText(EditText("Scale"));
+    c.chkRotate->setText(EditText("Rotate"));
     // The value fields beside the filter boxes are named by their boxes.
     c.edtScale->setAccessibleName(c.chkScale->text());
     c.edtRotate->setAccessibleName(c.chkRotate->text());
-    c.gbImage->setTitle(Text("Image"));
-    c.chkAddImage->setText(Text("EnableImage"));
-    c.lblImageFile->setText(Text("ImageFile"));
-    c.btnAddImageBrowse->setText(Text("Browse"));
-    c.lblTransparentColor->setText(Text("TransparentColor"));
-    c.lblAlphaBlendValue->setText(Text("AlphaBlendValue"));
-    c.lblAlphaBendDescription->setText(Text("AlphaBendDescription"));
-    NameSide(c.sEdAddImageLeft, c.gbImage, Text("Left"));
-    NameSide(c.sEdAddImageTop, c.gbImage, Text("Top"));
-    c.gbText->setTitle(Text("Text"));
-    c.chkAddTxt->setText(Text("EnableText"));
-    SetMeaning(c.btnAddTextFont, Text("Font"));
-    SetMeaning(c.btnTextColor, Text("TextColor"));
-    NameSide(c.sEdAddTextLeft, c.gbText, Text("Left"));
-    NameSide(c.sEdAddTextTop, c.gbText, Text("Top"));
-    c.gbOther->setTitle(Text("Other"));
-    c.chkCopyTimestamp->setText(Text("CopyTimestamp"));
-    c.chkCopyFittingStreams->setText(Text("CopyFittingStreams"));
-    c.chkNormaliseLoudness->setText(Text("NormaliseLoudness"));
-    c.cbxLoudnessTarget->setAccessibleName(Text("LoudnessTarget"));
+    c.gbImage->setTitle(EditText("Image"));
+    c.chkAddImage->setText(EditText("EnableImage"));
+    c.lblImageFile->setText(EditText("ImageFile"));
+    c.btnAddImageBrowse->setText(EditText("Browse"));
+    c.lblTransparentColor->setText(EditText("TransparentColor"));
+    c.lblAlphaBlendValue->setText(EditText("AlphaBlendValue"));
+    c.lblAlphaBendDescription->setText(EditText("AlphaBendDescription"));
+    NameSide(c.sEdAddImageLeft, c.gbImage, EditText("Left"));
+    NameSide(c.sEdAddImageTop, c.gbImage, EditText("Top"));
+    c.gbText->setTitle(EditText("Text"));
+    c.chkAddTxt->setText(EditText("EnableText"));
+    SetMeaning(c.btnAddTextFont, EditText("Font"));
+    SetMeaning(c.btnTextColor, EditText("TextColor"));
+    NameSide(c.sEdAddTextLeft, c.gbText, EditText("Left"));
+    NameSide(c.sEdAddTextTop, c.gbText, EditText("Top"));
+    c.gbOther->setTitle(EditText("Other"));
+    c.chkCopyTimestamp->setText(EditText("CopyTimestamp"));
+    c.chkCopyFittingStreams->setText(EditText("CopyFittingStreams"));
+    c.chkNormaliseLoudness->setText(EditText("NormaliseLoudness"));
+    c.cbxLoudnessTarget->setAccessibleName(EditText("LoudnessTarget"));
     ShowLoudnessTexts();
-    c.lblTargetSize->setText(Text("TargetSize"));
-    c.chkQualityTarget->setText(Text("QualityTarget"));
-    c.sEdQualityTarget->setAccessibleName(Text("QualityScore"));
-    c.lblInputFileInfo->setText(Text("InputFileInfo"));
+    c.lblTargetSize->setText(EditText("TargetSize"));
+    c.chkQualityTarget->setText(EditText("QualityTarget"));
+    c.sEdQualityTarget->setAccessibleName(EditText("QualityScore"));
+    c.lblInputFileInfo->setText(EditText("InputFileInfo"));
     // Each "Enable" box is named after what it enables: its group's title.
     for (auto [box, group] : {std::pair{c.chkCutClip, c.gbTrim},
                               {c.chkAudioVolume, c.gbAudioVolume},
@@ -125,12 +130,12 @@ void TfrmOption::UpdateLanguage() {
                               {c.chkAddImage, c.gbImage},
                               {c.chkAddTxt, c.gbText}})
         box->setAccessibleName(group->title());
-    c.btnSaveAsDefault->setText(Text("SaveAsDefault"));
-    c.btnSaveAsDefault->setToolTip(Text("DefaultHint"));
-    c.btnBack->setText(Text("Back"));
-    c.btnNext->setText(Text("Next"));
-    c.btnOk->setText(Text("Finish"));
-    c.btnCancel->setText(Text("Cancel"));
+    c.btnSaveAsDefault->setText(EditText("SaveAsDefault"));
+    c.btnSaveAsDefault->setToolTip(EditText("DefaultHint"));
+    c.btnBack->setText(EditText("Back"));
+    c.btnNext->setText(EditText("Next"));
+    c.btnOk->setText(EditText("Finish"));
+    c.btnCancel->setText(EditText("Cancel"));
 }
 
 QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& settings) const {
@@ -141,25 +146,25 @@ QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& setti
     case TEditProblem::None:
         return {};
     case TEditProblem::Volume:
-        return Text("ErrVolume").arg(kMaxAudioVolume);
+        return EditText("ErrVolume").arg(kMaxAudioVolume);
     case TEditProblem::CropTooLarge:
-        return Text("ErrCrop").arg(picture);
+        return EditText("ErrCrop").arg(picture);
     case TEditProblem::PadTooLarge:
-        return Text("ErrPad").arg(picture);
+        return EditText("ErrPad").arg(picture);
     case TEditProblem::ImageUnreadable:
-        return Text("ErrImage").arg(QString::fromStdString(settings.ImageOverlayFile));
+        return EditText("ErrImage").arg(QString::fromStdString(settings.ImageOverlayFile));
     case TEditProblem::ImageTooLarge: {
         const auto image = ReadOverlayImage(settings.ImageOverlayFile);
         const QString size =
             image ? QStringLiteral("%1x%2").arg(image->Width()).arg(image->Height()) : QString();
-        return Text("ErrImageSize").arg(size, picture);
+        return EditText("ErrImageSize").arg(size, picture);
     }
     case TEditProblem::EmptyText:
-        return Text("ErrText");
+        return EditText("ErrText");
     case TEditProblem::TargetSize: {
         TEditCheckFacts facts;
         CheckFactsOfTargetSize(facts);
-        return Text("ErrTargetSize")
+        return EditText("ErrTargetSize")
             .arg(QString::fromStdString(TargetSizeProblemOf(settings, facts)));
     }
     }
@@ -171,7 +176,7 @@ void TfrmOption::ShowLoudnessTexts() {
     for (int i = 0; i < choice->count(); ++i) {
         const int target = choice->itemData(i).toInt();
         const char* key = target == kBroadcastLoudnessTarget ? "LoudnessBroadcast" : "LoudnessLufs";
-        choice->setItemText(i, Text(key).arg(target));
+        choice->setItemText(i, EditText(key).arg(target));
     }
 }
 

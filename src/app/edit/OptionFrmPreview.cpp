@@ -18,14 +18,6 @@ namespace lumavid {
 
 namespace {
 
-QString Text(std::string_view key) {
-    return QString::fromStdString(Lang("OutputSettings", key));
-}
-
-QString TimeText(std::int64_t microseconds) {
-    return QString::fromStdString(PTSTimeText(microseconds));
-}
-
 // Raises a flag for the duration of a change the dialog makes itself.
 class TChangingGuard {
 public:
@@ -99,11 +91,11 @@ void TfrmOption::SetAVProbe(TAVProbe* probe) {
     c.btnStartTime->setEnabled(facts.Seekable);
     c.btnEndTime->setEnabled(facts.Seekable);
     if (facts.StillImage)
-        ShowTrimNote(Text("StillImage"));
+        ShowTrimNote(EditText("StillImage"));
     else if (!facts.Seekable)
-        ShowTrimNote(Text("NoDuration"));
+        ShowTrimNote(EditText("NoDuration"));
     else if (!facts.HasVideo)
-        ShowTrimNote(Text("NoVideo"));
+        ShowTrimNote(EditText("NoVideo"));
     if (FStepper->First()) ShowFrame();
     UpdateSliderRange();
 }
@@ -174,7 +166,7 @@ void TfrmOption::ShowFrame() {
 
 void TfrmOption::ShowPTS(bool withCaption) {
     const QString time = TimeText(FStepper ? FStepper->CurrentPTS() : 0);
-    FControls->lblPTS->setText(withCaption ? Text("PTS") + time : time);
+    FControls->lblPTS->setText(withCaption ? EditText("PTS") + time : time);
 }
 
 // ---- Clip range ---------------------------------------------------------------------------------
@@ -198,8 +190,8 @@ void TfrmOption::UpdateClipControls() {
     FControls->chkCutClip->setEnabled(valid);
     const bool bothSet = FStartTime != INT64_MAX && FEndTime != INT64_MIN && FEndTime != 0;
     if (!valid && bothSet)
-        ShowTrimNote(Text("InvalidClip"));
-    else if (FControls->lblTrimNote->text() == Text("InvalidClip"))
+        ShowTrimNote(EditText("InvalidClip"));
+    else if (FControls->lblTrimNote->text() == EditText("InvalidClip"))
         ShowTrimNote({});
 }
 
@@ -282,7 +274,7 @@ void TfrmOption::ShowTextFont() {
     SetColorSwatch(c.btnTextColor, FTextFont.Color);
     c.btnAddTextFont->setText(QStringLiteral("%1, %2").arg(family).arg(FTextFont.Size));
     c.lblFontNote->setText(FontInstalled(family) ? QString()
-                                                 : Text("FontMissing").arg(family, shown.family()));
+                                                 : EditText("FontMissing").arg(family, shown.family()));
 }
 
 } // namespace lumavid
