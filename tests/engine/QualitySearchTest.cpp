@@ -101,6 +101,25 @@ TEST(QualitySearch, ChoosesTheInterpolatedSettingBetweenTheTrialsAroundTheTarget
     EXPECT_DOUBLE_EQ(ChooseQualitySetting(settled, 0.985, x264).Setting, 20);
 }
 
+TEST(QualitySearch, AfterThreeTrialsACloseEnoughBracketSettlesTheSearch) {
+    const TQualityScale& x264 = *QualityScaleOf("libx264"); // 2.5 steps: 15
+    const TTrialPoint start{23, 0.9944, 30000, 0.2}, meets{31.5, 0.9919, 20000, 0.2};
+    const TTrialPoint near{45, 0.9740, 12000, 0.2}, far{47, 0.9702, 11000, 0.2};
+    // Two trials around the target ask for a third between them, however close.
+    EXPECT_NE(NextTrialSetting({meets, near}, 0.985, x264), std::nullopt);
+    // From the third on, a bracket 13.5 apart settles it; one 15.5 apart does not.
+    EXPECT_EQ(NextTrialSetting({start, meets, near}, 0.985, x264), std::nullopt);
+    const std::optional<double> between = NextTrialSetting({start, meets, far}, 0.985, x264);
+    ASSERT_NE(between, std::nullopt);
+    EXPECT_GT(*between, meets.Setting);
+    EXPECT_LT(*between, far.Setting);
+    // The setting chosen is interpolated inside the bracket.
+    const TTrialPoint chosen = ChooseQualitySetting({start, meets, near}, 0.985, x264);
+    EXPECT_GT(chosen.Setting, meets.Setting);
+    EXPECT_LT(chosen.Setting, near.Setting);
+    EXPECT_NEAR(chosen.Score, 0.985, 2e-4);
+}
+
 TEST(QualitySearch, StopsAtTheScalesEndsAndAtNeighbouringWholeSettings) {
     const TQualityScale& vp9 = *QualityScaleOf("libvpx-vp9");
     // Out of reach above: the best setting tried is kept once the lowest is reached.

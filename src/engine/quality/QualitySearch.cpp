@@ -143,6 +143,9 @@ std::optional<double> NextTrialSetting(const std::vector<TTrialPoint>& trials, d
     // A better setting that scored worse: the scores are too close to tell them apart.
     if (meets.Setting >= misses.Setting) return std::nullopt;
     if (misses.Setting - meets.Setting < (scale.Whole ? 2 : 2 * kFinestStep)) return std::nullopt;
+    if (int(trials.size()) >= kSettlingTrials &&
+        misses.Setting - meets.Setting <= kSettlingBracket * scale.Step)
+        return std::nullopt;
     const double next =
         Rounded(Interpolate(Linear(meets.Score, target), meets.Setting,
                             Linear(misses.Score, target), misses.Setting, Linear(target, target)),

@@ -30,6 +30,10 @@ std::string QualityEncoderNames();
 
 // At most this many trials are encoded.
 inline constexpr int kMaxQualityTrials = 5;
+// From this many trials on, two on either side of the target at most kSettlingBracket steps of
+// the scale apart settle the search: the setting is interpolated between them.
+inline constexpr int kSettlingTrials = 3;
+inline constexpr double kSettlingBracket = 2.5;
 // A trial this close to the target settles the search.
 inline constexpr double kQualitySettleTolerance = 0.001;
 
@@ -55,8 +59,8 @@ struct TTrialPoint {
 };
 
 // The setting of the next trial; none when the trials so far settle it (one met the target
-// closely, the target lies between neighbouring settings, the scale's end is reached, or
-// kMaxQualityTrials were encoded).
+// closely, the target lies between neighbouring settings or, after kSettlingTrials, between
+// settings close enough, the scale's end is reached, or kMaxQualityTrials were encoded).
 std::optional<double> NextTrialSetting(const std::vector<TTrialPoint>& trials, double target,
                                        const TQualityScale& scale);
 
