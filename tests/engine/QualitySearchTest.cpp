@@ -20,10 +20,10 @@ TEST(QualitySamples, ShortConversionsAreSampledWholeLongOnesInUpToFiveSpreadWind
         std::size_t Count;
         std::int64_t Length;
     };
-    // An eighth of the duration for three trials, two seconds a window, at most five of four.
+    // A tenth of the duration for three trials, two seconds a window, at most five of four.
     for (const TCase c :
-         {TCase{60 * kSecond, 1, 2400000}, TCase{20 * kSecond, 1, kSecond},
-          TCase{150 * kSecond, 3, 2 * kSecond}, TCase{600 * kSecond, 5, 4 * kSecond}}) {
+         {TCase{60 * kSecond, 1, 2 * kSecond}, TCase{20 * kSecond, 1, kSecond},
+          TCase{150 * kSecond, 2, 2500000}, TCase{600 * kSecond, 5, 4 * kSecond}}) {
         SCOPED_TRACE(c.Duration);
         const std::vector<TSampleWindow> windows = PlanSampleWindows(c.Duration);
         ASSERT_EQ(windows.size(), c.Count);

@@ -17,7 +17,7 @@ constexpr std::int64_t kShortestSample = 1 * kSecond;
 // A sample is given at least this long before another is added.
 constexpr std::int64_t kSampleShare = 2 * kSecond;
 // The share of the whole encode the search may take, and the trials it usually needs.
-constexpr double kSearchShare = 0.12;
+constexpr double kSearchShare = 0.10;
 constexpr int kExpectedTrials = 3;
 // A trial goes at most this many steps past the last one when it extrapolates.
 constexpr double kMaxStepsOut = 3;

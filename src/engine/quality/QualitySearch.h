@@ -46,7 +46,7 @@ struct TSampleWindow {
 };
 
 // Up to five samples of at most four seconds spread evenly over a conversion of duration µs, so
-// many that the expected trials take an eighth of the time of encoding the whole; a short one is
+// many that the expected trials take a tenth of the time of encoding the whole; a short one is
 // sampled whole, one of unknown duration (non-positive) from its start.
 std::vector<TSampleWindow> PlanSampleWindows(std::int64_t duration);
 
