@@ -20,10 +20,10 @@ TEST(QualitySamples, ShortConversionsAreSampledWholeLongOnesInUpToFiveSpreadWind
         std::size_t Count;
         std::int64_t Length;
     };
-    // An eighth of the duration for three trials, two seconds a window, at most five of four.
+    // A tenth of the duration for three trials, two seconds a window, at most five of four.
     for (const TCase c :
-         {TCase{60 * kSecond, 1, 2400000}, TCase{20 * kSecond, 1, kSecond},
-          TCase{150 * kSecond, 3, 2 * kSecond}, TCase{600 * kSecond, 5, 4 * kSecond}}) {
+         {TCase{60 * kSecond, 1, 2 * kSecond}, TCase{20 * kSecond, 1, kSecond},
+          TCase{150 * kSecond, 2, 2500000}, TCase{600 * kSecond, 5, 4 * kSecond}}) {
         SCOPED_TRACE(c.Duration);
         const std::vector<TSampleWindow> windows = PlanSampleWindows(c.Duration);
         ASSERT_EQ(windows.size(), c.Count);
@@ -99,6 +99,25 @@ TEST(QualitySearch, ChoosesTheInterpolatedSettingBetweenTheTrialsAroundTheTarget
     settled.push_back({20, 0.9855, 4000, 0.3});
     EXPECT_EQ(NextTrialSetting(settled, 0.985, x264), std::nullopt);
     EXPECT_DOUBLE_EQ(ChooseQualitySetting(settled, 0.985, x264).Setting, 20);
+}
+
+TEST(QualitySearch, AfterThreeTrialsACloseEnoughBracketSettlesTheSearch) {
+    const TQualityScale& x264 = *QualityScaleOf("libx264"); // 2.5 steps: 15
+    const TTrialPoint start{23, 0.9944, 30000, 0.2}, meets{31.5, 0.9919, 20000, 0.2};
+    const TTrialPoint near{45, 0.9740, 12000, 0.2}, far{47, 0.9702, 11000, 0.2};
+    // Two trials around the target ask for a third between them, however close.
+    EXPECT_NE(NextTrialSetting({meets, near}, 0.985, x264), std::nullopt);
+    // From the third on, a bracket 13.5 apart settles it; one 15.5 apart does not.
+    EXPECT_EQ(NextTrialSetting({start, meets, near}, 0.985, x264), std::nullopt);
+    const std::optional<double> between = NextTrialSetting({start, meets, far}, 0.985, x264);
+    ASSERT_NE(between, std::nullopt);
+    EXPECT_GT(*between, meets.Setting);
+    EXPECT_LT(*between, far.Setting);
+    // The setting chosen is interpolated inside the bracket.
+    const TTrialPoint chosen = ChooseQualitySetting({start, meets, near}, 0.985, x264);
+    EXPECT_GT(chosen.Setting, meets.Setting);
+    EXPECT_LT(chosen.Setting, near.Setting);
+    EXPECT_NEAR(chosen.Score, 0.985, 2e-4);
 }
 
 TEST(QualitySearch, StopsAtTheScalesEndsAndAtNeighbouringWholeSettings) {

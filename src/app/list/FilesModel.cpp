@@ -93,11 +93,15 @@ QString TFilesModel::BarCaption(TJobState state, const TJobRow& row) {
                                  ? QStringLiteral("0")
                                  : QString::fromStdString(row.SubItems[siProgress]);
     const std::string& copied = row.CopiedStreams;
-    // A job that no run has reached yet shows 0%, like a bar that has not started.
-    if (state == TJobState::Running ||
-        (state == TJobState::Waiting && row.SubItems[siProgress].empty()))
-        return percent + QLatin1Char('%') +
-               (copied.empty() ? QString() : QStringLiteral(", ") + QString::fromStdString(copied));
+    // A job that no run has reached yet shows 0%, like a bar that has not started, and what its
+    // quality search forecast.
+    const bool unreached = state == TJobState::Waiting && row.SubItems[siProgress].empty();
+    if (state == TJobState::Running || unreached) {
+        QString caption = percent + QLatin1Char('%');
+        for (const std::string& part : {copied, unreached ? row.QualityForecast : std::string()})
+            if (!part.empty()) caption += QStringLiteral(", ") + QString::fromStdString(part);
+        return caption;
+    }
     const bool copiedDone = state == TJobState::Finished && row.Note.empty();
     return QString::fromStdString(StatusText(state, copiedDone ? copied : row.Note));
 }

@@ -13,6 +13,7 @@
 #include "app/run/ConversionEngine.h"
 #include "app/run/FrameOverlay.h"
 #include "app/run/MergeMode.h"
+#include "app/run/QualityForecasts.h"
 #include "app/run/SessionServices.h"
 #include "app/settings/MainSet.h"
 #include "app/ui/Artwork.h"
@@ -62,6 +63,7 @@ TfrmMain::TfrmMain(const QString& programFolder) {
 TfrmMain::~TfrmMain() {
     if (FListCommands) FListCommands->RenameEditor().SetMergedOutput(nullptr);
     FMergeMode.reset();
+    FQualityForecasts.reset();
     FDriver.reset();
     FControls->FilesModel->SetJobList(nullptr);
 }
@@ -193,6 +195,12 @@ void TfrmMain::CreateDriver() {
             return TDriverSettings{FProgramSettings.ThreadCount, FProgramSettings.ThreadPriority,
                                    FProgramSettings.AfterDone};
         });
+    // A run searches for itself: the searches ahead of it wait until it ends.
+    FQualityForecasts = std::make_unique<TQualityForecasts>(*FJobList, *FQorvFFmpeg);
+    connect(FDriver.get(), &TConversionDriver::StartRequested, FQualityForecasts.get(),
+            &TQualityForecasts::Hold);
+    connect(FDriver.get(), &TConversionDriver::RunEnded, FQualityForecasts.get(),
+            &TQualityForecasts::Release);
 }
 
 // Merge mode has its own engine (one task whose inputs are all the files), beside the driver's.

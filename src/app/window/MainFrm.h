@@ -32,6 +32,7 @@ class TConversionEngine;
 class TAfterDoneActions;
 class TSessionServices;
 class TConversionDriver;
+class TQualityForecasts;
 class TMergeMode;
 struct TMainSetValues;
 struct TProfileChange;
@@ -72,6 +73,7 @@ public:
     TFFmpegVCL* QorvFFmpegMerge() { return FQorvFFmpegMerge.get(); }
     // Runs the jobs of the list; nullptr when the catalogue could not be loaded.
     TConversionDriver* Driver() { return FDriver.get(); }
+    TQualityForecasts* QualityForecasts() { return FQualityForecasts.get(); }
     // The preview player group (player, panel, buttons, slider).
     TPreviewControl& Preview() { return *FPreview; }
     // Joins the list into one file; nullptr when the catalogue could not be loaded.
@@ -185,6 +187,7 @@ private:
     std::unique_ptr<TAfterDoneActions> FAfterDone;
     std::unique_ptr<TSessionServices> FSession;
     std::unique_ptr<TConversionDriver> FDriver; // it uses every member above
+    std::unique_ptr<TQualityForecasts> FQualityForecasts; // follows the list and the driver
     std::unique_ptr<TFFmpegVCL> FQorvFFmpegMerge;
     std::unique_ptr<TConversionEngine> FMergeRun;
     std::unique_ptr<TMergeMode> FMergeMode; // after the driver, which it uses

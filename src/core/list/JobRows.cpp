@@ -5,6 +5,7 @@
 #include "core/settings/Language.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace lumavid {
 
@@ -19,6 +20,25 @@ std::int64_t WholeSeconds(std::int64_t microseconds) {
 // Bit rates are kilobits of 1000 bits and kilobytes of 1024 bytes, as the row always showed them.
 double MegabytesAt(std::int64_t seconds, double bitsPerSecond) {
     return double(seconds) * bitsPerSecond / 8 / 1000 / 1024;
+}
+
+// "crf 23.5 · about 12 MB · about 01:20" of a job whose kept setting holds for its settings.
+std::string QualityForecastText(const TJob& job, double estimatedBytes) {
+    const TOutFileSet& record = job.Record;
+    if (job.OutputOptions.QualitySetting < 0 || record.QualityPredictedBytes < 0) return {};
+    char setting[32];
+    std::snprintf(setting, sizeof setting, "%g", job.OutputOptions.QualitySetting);
+    std::string text = "crf " + std::string(setting);
+    const double megabytes = std::max(estimatedBytes, double(record.QualityPredictedBytes)) /
+                             kBytesPerMB;
+    char size[32];
+    std::snprintf(size, sizeof size, megabytes < 10 ? "%.1f" : "%.0f", megabytes);
+    text += " \u00b7 about " + std::string(size) + " MB";
+    if (record.QualityPredictedSeconds >= 0)
+        text += " \u00b7 about " +
+                SecondsToTimeStr(std::max<std::int64_t>(
+                    1, std::int64_t(record.QualityPredictedSeconds + 0.5)));
+    return text;
 }
 
 } // namespace
@@ -55,6 +75,7 @@ TJobRow MakeJobRow(const TJob& job) {
     row.SubItems[siFileSize] = MegabytesText(fileBytes);
     row.SubItems[siCounter] = "0";
     row.CopiedStreams = CopiedStreamsText(job.Copy);
+    row.QualityForecast = QualityForecastText(job, row.EstimatedBytes);
     return row;
 }
 

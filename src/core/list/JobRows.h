@@ -34,6 +34,10 @@ struct TJobRow {
     std::string Note;
     // The streams the job copies as they are ("video copied"); empty when it encodes them all.
     std::string CopiedStreams;
+    // What the search for the job's quality target forecast, before a run: the setting, the
+    // output's size and the time to encode it ("crf 23.5 · about 12 MB · about 01:20"); empty
+    // without a quality target or before the search.
+    std::string QualityForecast;
     // The figures behind the texts: microseconds to convert (siDuration) and of the whole input
     // (siFullDuration), and the estimated output size in bytes (siOutSize before a run; below 0
     // when the profile sets no rates, which count as -1).

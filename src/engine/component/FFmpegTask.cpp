@@ -203,6 +203,18 @@ void TFFmpeg::ReleaseConversionState() {
     }
 }
 
+TQualityOutcome TFFmpeg::SearchQuality() {
+    struct TRelease {
+        TFFmpeg& Task;
+        ~TRelease() {
+            Task.FConverter->CloseCodecs();
+            Task.ReleaseConversionState();
+        }
+    } release{*this};
+    FConverter->SearchQuality();
+    return FConverter->QualityOutcome();
+}
+
 void TFFmpeg::NotifyTerminate() {
     {
         std::lock_guard lock(FStateLock);

@@ -99,6 +99,12 @@ public:
     // gets its terminate notification now (in this thread), a terminated task is left alone.
     void StopOrFinish(bool waitFor);
 
+    // Runs only the quality search of the task's video encoder on this thread, set up as the
+    // task's run would be, then frees what it opened; no output file is written and the task can
+    // still run. What the search came to: Setting -1 without a quality target or once Stop came
+    // first. Raises FFmpegException as a run fails.
+    TQualityOutcome SearchQuality();
+
     bool Converting() const;
     bool Terminated() const;
     bool FatalException() const;

@@ -261,6 +261,12 @@ public:
     // Finished() tells whether it reached its end without a stop request; a stop that comes once
     // all input is read lets the output complete.
     void Transcode();
+    // Sets the run up as Transcode does up to the video encoder with a quality target and runs
+    // only that encoder's search; no output file is created and nothing is encoded beyond the
+    // trials. QualityOutcome() then holds the setting chosen and its forecast (Setting -1 when
+    // there is no quality target, or when stopped before the search ended). Raises
+    // FFmpegException as Transcode does.
+    void SearchQuality();
     // Closes every codec a run left open; safe at any time on the converting thread.
     void CloseCodecs();
     // After a run, whatever its outcome: closes outputs and inputs (deleting an output file the

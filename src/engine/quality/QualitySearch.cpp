@@ -17,7 +17,7 @@ constexpr std::int64_t kShortestSample = 1 * kSecond;
 // A sample is given at least this long before another is added.
 constexpr std::int64_t kSampleShare = 2 * kSecond;
 // The share of the whole encode the search may take, and the trials it usually needs.
-constexpr double kSearchShare = 0.12;
+constexpr double kSearchShare = 0.10;
 constexpr int kExpectedTrials = 3;
 // A trial goes at most this many steps past the last one when it extrapolates.
 constexpr double kMaxStepsOut = 3;
@@ -143,6 +143,9 @@ std::optional<double> NextTrialSetting(const std::vector<TTrialPoint>& trials, d
     // A better setting that scored worse: the scores are too close to tell them apart.
     if (meets.Setting >= misses.Setting) return std::nullopt;
     if (misses.Setting - meets.Setting < (scale.Whole ? 2 : 2 * kFinestStep)) return std::nullopt;
+    if (int(trials.size()) >= kSettlingTrials &&
+        misses.Setting - meets.Setting <= kSettlingBracket * scale.Step)
+        return std::nullopt;
     const double next =
         Rounded(Interpolate(Linear(meets.Score, target), meets.Setting,
                             Linear(misses.Score, target), misses.Setting, Linear(target, target)),

@@ -30,6 +30,10 @@ std::string QualityEncoderNames();
 
 // At most this many trials are encoded.
 inline constexpr int kMaxQualityTrials = 5;
+// From this many trials on, two on either side of the target at most kSettlingBracket steps of
+// the scale apart settle the search: the setting is interpolated between them.
+inline constexpr int kSettlingTrials = 3;
+inline constexpr double kSettlingBracket = 2.5;
 // A trial this close to the target settles the search.
 inline constexpr double kQualitySettleTolerance = 0.001;
 
@@ -42,7 +46,7 @@ struct TSampleWindow {
 };
 
 // Up to five samples of at most four seconds spread evenly over a conversion of duration µs, so
-// many that the expected trials take an eighth of the time of encoding the whole; a short one is
+// many that the expected trials take a tenth of the time of encoding the whole; a short one is
 // sampled whole, one of unknown duration (non-positive) from its start.
 std::vector<TSampleWindow> PlanSampleWindows(std::int64_t duration);
 
@@ -55,8 +59,8 @@ struct TTrialPoint {
 };
 
 // The setting of the next trial; none when the trials so far settle it (one met the target
-// closely, the target lies between neighbouring settings, the scale's end is reached, or
-// kMaxQualityTrials were encoded).
+// closely, the target lies between neighbouring settings or, after kSettlingTrials, between
+// settings close enough, the scale's end is reached, or kMaxQualityTrials were encoded).
 std::optional<double> NextTrialSetting(const std::vector<TTrialPoint>& trials, double target,
                                        const TQualityScale& scale);
 

@@ -6,6 +6,7 @@
 #include "engine/runtime/FFmpegException.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -178,16 +179,38 @@ struct TQualityTrials::TWindowTally {
     TClock::duration Busy{};
 };
 
+struct TQualityTrials::TWindowPictures {
+    TSampleWindow Window;
+    std::vector<TFramePtr> Kept; // all of the window's pictures once Complete
+    std::size_t KeptBytes = 0;
+    bool Complete = false;
+    bool Read = false;          // read once: kept pictures or none are taken from then on
+    TClock::duration Reading{}; // what reading and scaling them took the first time
+};
+
 TQualityTrials::TQualityTrials(TPictureReader& source, std::int64_t origin,
                                const TTrialEncoder& encoder, const TQualityMetric& metric)
     : FSource(source), FOrigin(origin), FEncoder(encoder), FMetric(metric) {}
 
+TQualityTrials::~TQualityTrials() = default;
+
 TTrialPoint TQualityTrials::Run(double setting, const std::vector<TSampleWindow>& windows,
                                 const std::function<bool()>& stopped) {
+    const bool same = std::equal(windows.begin(), windows.end(), FWindows.begin(), FWindows.end(),
+                                 [](const TSampleWindow& w, const TWindowPictures& p) {
+                                     return w == p.Window;
+                                 });
+    if (!same) {
+        FWindows.clear();
+        FKeptBytes = 0;
+        FWindows.resize(windows.size());
+        for (std::size_t i = 0; i < windows.size(); ++i)
+            FWindows[i].Window = windows[i];
+    }
     TWindowTally tally(FMetric);
-    for (const TSampleWindow& window : windows) {
+    for (TWindowPictures& pictures : FWindows) {
         if (stopped && stopped()) break;
-        RunWindow(setting, window, tally, stopped);
+        RunWindow(setting, pictures, tally, stopped);
     }
     TTrialPoint point;
     point.Setting = setting;
@@ -200,99 +223,165 @@ TTrialPoint TQualityTrials::Run(double setting, const std::vector<TSampleWindow>
     return point;
 }
 
-// One window: the source pictures scaled to the coded size and encoded, the packets decoded
-// again, and the decoded pictures compared with the source pictures, all timed from the window's
-// start. The time spent on everything but the comparison is what a conversion would spend.
-void TQualityTrials::RunWindow(double setting, const TSampleWindow& window, TWindowTally& tally,
+void TQualityTrials::Forget(TWindowPictures& pictures) {
+    FKeptBytes -= pictures.KeptBytes;
+    pictures.KeptBytes = 0;
+    pictures.Kept.clear();
+}
+
+TClock::duration TQualityTrials::ReadWindow(TWindowPictures& pictures, const TPictureShape& coded,
+                                            const TTake& take,
+                                            const std::function<bool()>& stopped) {
+    if (pictures.Complete) {
+        for (const TFramePtr& picture : pictures.Kept)
+            take(picture.get());
+        return {};
+    }
+    const bool first = !pictures.Read;
+    pictures.Read = true;
+    bool keep = first;
+    const TClock::time_point began = TClock::now();
+    TClock::duration taking{};
+    auto hand = [&](AVFrame* picture) {
+        if (keep) {
+            const auto bytes = std::size_t(std::max(
+                0, FF.av_image_get_buffer_size(AVPixelFormat(picture->format), picture->width,
+                                               picture->height, 1)));
+            TFramePtr copy(FKeptBytes + bytes <= kKeptPictureBytes ? FF.av_frame_clone(picture)
+                                                                   : nullptr);
+            if (copy) {
+                pictures.Kept.push_back(std::move(copy));
+                pictures.KeptBytes += bytes;
+                FKeptBytes += bytes;
+            } else {
+                keep = false;
+                Forget(pictures);
+            }
+        }
+        const TClock::time_point start = TClock::now();
+        take(picture);
+        taking += TClock::now() - start;
+    };
+
+    const std::int64_t from = FOrigin + pictures.Window.Start, to = from + pictures.Window.Length;
+    FSource.Seek(from);
+    const TFramePtr picture(FF.av_frame_alloc()), scaled(FF.av_frame_alloc());
+    if (!picture || !scaled) throw FFmpegException("Out of memory reading a trial's pictures");
+    std::optional<TVideoFilterGraph> scaler;
+    auto serveScaled = [&] {
+        while (scaler->Receive(scaled.get()))
+            hand(scaled.get());
+    };
+    bool whole = true;
+    for (;;) {
+        if (stopped && stopped()) {
+            whole = false;
+            break;
+        }
+        if (!FSource.Next(picture.get()) || picture->pts >= to) break;
+        if (picture->pts < from) continue;
+        picture->pts -= from;
+        if (!scaler)
+            scaler.emplace(FormatStr("[in0]scale=%d:%d:flags=bicubic,format=%s", coded.Width,
+                                     coded.Height, FF.av_get_pix_fmt_name(coded.Format)),
+                           std::vector{ShapeOf(*picture)});
+        scaler->Send(0, picture.get());
+        serveScaled();
+    }
+    if (scaler) {
+        scaler->Send(0, nullptr);
+        serveScaled();
+    }
+    pictures.Complete = keep && whole;
+    if (!pictures.Complete) Forget(pictures);
+    const TClock::duration reading = TClock::now() - began - taking;
+    if (first) pictures.Reading = reading;
+    return reading;
+}
+
+// One window: the source pictures encoded, the packets decoded again, and the decoded pictures
+// compared with the source pictures, all timed from the window's start. The time a conversion
+// would spend on it is what reading the source took the first time and what encoding it took;
+// decoding the trial again and comparing are the search's own.
+void TQualityTrials::RunWindow(double setting, TWindowPictures& pictures, TWindowTally& tally,
                                const std::function<bool()>& stopped) {
     const TClock::time_point began = TClock::now();
-    TClock::duration comparing{};
+    TClock::duration extra{}; // reading the source, decoding the trial again and comparing
+    auto measured = [&extra](auto&& step) {
+        const TClock::time_point start = TClock::now();
+        step();
+        extra += TClock::now() - start;
+    };
     const TOpenEncoder encoder(FEncoder, setting);
     AVCodecContext* enc = encoder.Context();
     const TParametersPtr params(FF.avcodec_parameters_alloc());
     if (!params || FF.avcodec_parameters_from_context(params.get(), enc) < 0)
         throw FFmpegException("Cannot describe the trial encoder's stream");
-    const TStreamDecoder decoder(*params, enc->time_base, nullptr, "the trial's pictures");
+    const TStreamDecoder decoder(*params, enc->time_base, nullptr, "the trial's pictures",
+                                 CodecThreadCount());
     const TPictureShape codedShape{enc->width, enc->height, enc->pix_fmt, enc->sample_aspect_ratio};
-
-    const std::int64_t from = FOrigin + window.Start, to = from + window.Length;
-    FSource.Seek(from);
-    const TFramePtr picture(FF.av_frame_alloc()), scaled(FF.av_frame_alloc()),
-        decoded(FF.av_frame_alloc());
+    const TFramePtr input(FF.av_frame_alloc()), decoded(FF.av_frame_alloc());
     const TPacketPtr packet(FF.av_packet_alloc());
-    if (!picture || !scaled || !decoded || !packet)
-        throw FFmpegException("Out of memory encoding a trial");
-    std::optional<TVideoFilterGraph> scaler;
-    std::optional<TPictureComparison> comparison;
-    std::int64_t lastPts = AV_NOPTS_VALUE;
+    if (!input || !decoded || !packet) throw FFmpegException("Out of memory encoding a trial");
+    // The source pictures come at the coded size: the comparison's scaling passes them through.
+    TPictureComparison comparison(FMetric, codedShape, codedShape);
+    std::int64_t lastPts = AV_NOPTS_VALUE, last = -1;
 
-    auto compare = [&](auto&& step) {
-        const TClock::time_point start = TClock::now();
-        step();
-        comparing += TClock::now() - start;
-    };
     auto decodeCoded = [&] {
-        while (FF.avcodec_receive_frame(decoder.Context(), decoded.get()) >= 0) {
-            decoded->pts =
-                FF.av_rescale_q(decoded->best_effort_timestamp, enc->time_base, kMicroseconds);
-            compare([&] { comparison->Coded(decoded.get()); });
-            FF.av_frame_unref(decoded.get());
-        }
+        measured([&] {
+            while (FF.avcodec_receive_frame(decoder.Context(), decoded.get()) >= 0) {
+                decoded->pts =
+                    FF.av_rescale_q(decoded->best_effort_timestamp, enc->time_base, kMicroseconds);
+                comparison.Coded(decoded.get());
+                FF.av_frame_unref(decoded.get());
+            }
+        });
     };
     auto receivePackets = [&] {
         while (FF.avcodec_receive_packet(enc, packet.get()) >= 0) {
             tally.Bytes += packet->size;
-            FF.avcodec_send_packet(decoder.Context(), packet.get());
+            measured([&] { FF.avcodec_send_packet(decoder.Context(), packet.get()); });
             FF.av_packet_unref(packet.get());
             decodeCoded();
         }
     };
-    auto encodeScaled = [&] {
-        while (scaler->Receive(scaled.get())) {
-            std::int64_t pts = FF.av_rescale_q(scaled->pts, kMicroseconds, enc->time_base);
-            if (lastPts != AV_NOPTS_VALUE && pts <= lastPts) pts = lastPts + 1;
-            lastPts = pts;
-            scaled->pts = pts;
-            scaled->pict_type = AV_PICTURE_TYPE_NONE;
-            if (const int code = FF.avcodec_send_frame(enc, scaled.get()); code < 0)
-                throw FFmpegException("Cannot encode a trial: " + AVErrorText(code));
-            receivePackets();
-        }
+    // The encoder takes the pictures on its time base; two that fall on one tick go a tick
+    // apart. Each source picture is compared at the time its coded picture will come back with,
+    // so that the pairs stay together however far the ticks drift from the source's times.
+    auto encode = [&](AVFrame* source) {
+        last = source->pts;
+        if (const int code = FF.av_frame_ref(input.get(), source); code < 0)
+            throw FFmpegException("Cannot encode a trial: " + AVErrorText(code));
+        std::int64_t pts = FF.av_rescale_q(source->pts, kMicroseconds, enc->time_base);
+        if (lastPts != AV_NOPTS_VALUE && pts <= lastPts) pts = lastPts + 1;
+        lastPts = pts;
+        input->pts = FF.av_rescale_q(pts, enc->time_base, kMicroseconds);
+        measured([&] { comparison.Source(input.get()); });
+        input->pts = pts;
+        input->pict_type = AV_PICTURE_TYPE_NONE;
+        const int code = FF.avcodec_send_frame(enc, input.get());
+        FF.av_frame_unref(input.get());
+        if (code < 0) throw FFmpegException("Cannot encode a trial: " + AVErrorText(code));
+        receivePackets();
     };
 
-    std::int64_t last = -1;
-    while (!(stopped && stopped()) && FSource.Next(picture.get())) {
-        if (picture->pts < from) continue;
-        if (picture->pts >= to) break;
-        picture->pts -= from;
-        last = picture->pts;
-        if (!comparison) {
-            scaler.emplace(FormatStr("[in0]scale=%d:%d:flags=bicubic,format=%s", codedShape.Width,
-                                     codedShape.Height, FF.av_get_pix_fmt_name(codedShape.Format)),
-                           std::vector{ShapeOf(*picture)});
-            comparison.emplace(FMetric, codedShape, ShapeOf(*picture));
-        }
-        compare([&] { comparison->Source(picture.get()); });
-        scaler->Send(0, picture.get());
-        encodeScaled();
-    }
-    if (!comparison) return; // no picture in the window
-    scaler->Send(0, nullptr);
-    encodeScaled();
+    // Reading counts as a conversion's work at what it took the first time, kept pictures or not.
+    extra += ReadWindow(pictures, codedShape, encode, stopped) - pictures.Reading;
+    if (last < 0) return; // no picture in the window
     FF.avcodec_send_frame(enc, nullptr);
     receivePackets();
-    FF.avcodec_send_packet(decoder.Context(), nullptr);
+    measured([&] { FF.avcodec_send_packet(decoder.Context(), nullptr); });
     decodeCoded();
-    compare([&] {
-        comparison->Source(nullptr);
-        comparison->Coded(nullptr);
+    measured([&] {
+        comparison.Source(nullptr);
+        comparison.Coded(nullptr);
     });
-    tally.Score.Add(comparison->Tally());
+    tally.Score.Add(comparison.Tally());
     // The window's pictures last until the next one would have started.
     const double frameTime =
         enc->framerate.num > 0 ? 1e6 * enc->framerate.den / enc->framerate.num : 0;
     tally.Coded += last + std::int64_t(frameTime);
-    tally.Busy += TClock::now() - began - comparing;
+    tally.Busy += TClock::now() - began - extra;
 }
 
 TQualityTally CompareWholeStream(TPictureReader& coded, TPictureReader& source,

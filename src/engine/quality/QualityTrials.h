@@ -9,8 +9,11 @@
 #include "engine/quality/VideoFilterGraph.h"
 #include "engine/runtime/StreamDecoder.h"
 
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace lumavid {
 
@@ -67,26 +70,44 @@ struct TTrialEncoder {
 // Applies setting (of scale) to an encoder not yet opened.
 void ApplyQualitySetting(AVCodecContext* encoder, const TQualityScale& scale, double setting);
 
+// The source pictures of the sample windows are read and scaled to the coded size by the first
+// trial and kept for the next ones while all kept pictures take at most kKeptPictureBytes; a
+// window that does not fit is read and scaled again by every trial.
+inline constexpr std::size_t kKeptPictureBytes = std::size_t(256) << 20;
+
 class TQualityTrials {
 public:
     // source: reads the input; origin: µs from its stream's start where the conversion starts.
     TQualityTrials(TPictureReader& source, std::int64_t origin, const TTrialEncoder& encoder,
                    const TQualityMetric& metric);
+    ~TQualityTrials();
 
     // Encodes the windows at setting and scores them. Stops early (and scores what it did) once
     // stopped says so.
     TTrialPoint Run(double setting, const std::vector<TSampleWindow>& windows,
                     const std::function<bool()>& stopped);
+    // The bytes of the source pictures kept for the next trials.
+    std::size_t KeptBytes() const { return FKeptBytes; }
 
 private:
     struct TWindowTally;
-    void RunWindow(double setting, const TSampleWindow& window, TWindowTally& tally,
+    struct TWindowPictures;
+    using TTake = std::function<void(AVFrame*)>;
+    void RunWindow(double setting, TWindowPictures& pictures, TWindowTally& tally,
                    const std::function<bool()>& stopped);
+    // Hands take the window's source pictures, scaled to the coded size and timed from the
+    // window's start: the kept ones, else read again (and kept on the first read when they fit).
+    // The time spent reading, take's own time not counted.
+    std::chrono::steady_clock::duration ReadWindow(TWindowPictures& pictures, const TPictureShape& coded, const TTake& take,
+                    const std::function<bool()>& stopped);
+    void Forget(TWindowPictures& pictures);
 
     TPictureReader& FSource;
     std::int64_t FOrigin;
     TTrialEncoder FEncoder;
     const TQualityMetric& FMetric;
+    std::vector<TWindowPictures> FWindows;
+    std::size_t FKeptBytes = 0;
 };
 
 // The score of a whole coded stream against its source, from sourceFrom µs (from the source

@@ -64,6 +64,18 @@ void TTranscode::Run() {
     if (C.FFinished && S.Fquality_target) MeasureOutputQuality();
 }
 
+void TTranscode::SearchQuality() {
+    BuildInputTables();
+    MapOutputStreams();
+    SetupStreamCodecs();
+    for (TAVOutputStream& ost : Fost_table)
+        if (ost.encoding_needed && ost.enc->codec_type == AVMEDIA_TYPE_VIDEO &&
+            S.Fquality_target) {
+            SetupQualitySetting(ost);
+            return;
+        }
+}
+
 // A task waiting for its turn holds no file: the run opens its inputs again and creates its
 // outputs. An output file removed during the run takes what the run writes with it: the run fails
 // instead of reporting a conversion that left nothing.
@@ -83,6 +95,18 @@ void TCustomFFmpeg::Transcode() {
         FFinished = false;
         throw FFmpegException("'" + removed + "' was removed while converting");
     }
+}
+
+void TCustomFFmpeg::SearchQuality() {
+    FQuality = {};
+    if (!ReopenInputFiles()) {
+        if (Broken()) return;
+        throw FFmpegException(FLastErrMsg);
+    }
+    UnparkEncoders();
+    TTranscode run(*this);
+    run.SearchQuality();
+    if (Broken()) FQuality = {};
 }
 
 std::vector<std::filesystem::path> TCustomFFmpeg::OutputFilePaths() const {

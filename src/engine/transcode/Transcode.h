@@ -46,6 +46,9 @@ public:
 
     // Set-up, packet loop and closing sequence.
     void Run();
+    // The set-up up to the quality search of the video encoder with a quality target, and that
+    // search alone.
+    void SearchQuality();
 
 private:
     // ---- Set-up ----
