@@ -652,7 +652,7 @@ std::vector<std::int16_t> SoundPattern(const std::vector<TSoundPart>& parts, int
 
 namespace lumavid::test {
 
-double MeasureFileSsim(const std::string& coded, const std::string& source) {
+double MeasureFileSsim(const std::string& coded, const std::string& source, double sourceStart) {
     EnsureLibraries();
     TFilterGraphPtr graph(FF.avfilter_graph_alloc());
     if (!graph) throw FFmpegException("no filter graph");
@@ -663,8 +663,12 @@ double MeasureFileSsim(const std::string& coded, const std::string& source) {
     // The source is scaled to the coded picture's size (scale2ref), both in the same format.
     const std::string chain =
         "movie=filename='" + coded + "',setpts=PTS-STARTPTS,format=yuv420p[coded];" +
-        "movie=filename='" + source + "',setpts=PTS-STARTPTS,format=yuv420p[source];" +
-        "[source][coded]scale2ref=flags=bicubic[scaled][reference];[reference][scaled]ssim";
+        "movie=filename='" + source + "',trim=start=" + std::to_string(sourceStart) +
+        ",setpts=PTS-STARTPTS,format=yuv420p[source];" +
+        "[source][coded]scale2ref=flags=bicubic[scaled][reference];" +
+        // A source longer than the coded stream ends with it: its later pictures are no match
+        // for the coded stream's last one.
+        "[reference][scaled]ssim=shortest=1";
     TFilterInOutPtr inputs(FF.avfilter_inout_alloc());
     if (!inputs) throw FFmpegException("no filter link");
     inputs->name = FF.av_strdup("out");

@@ -132,10 +132,12 @@ int DecodeErrors(const std::string& path);
 // the libraries measures them.
 TLoudnessMeasure MeasureFileLoudness(const std::string& path);
 
-// The SSIM of the first video stream of coded against that of source, scaled to the coded size,
-// each coded picture paired with the source picture shown at its time (both timed from their
-// first picture): the mean over the coded pictures, as the libraries' ssim filter scores them.
-double MeasureFileSsim(const std::string& coded, const std::string& source);
+// The SSIM of the first video stream of coded against that of source from sourceStart seconds on,
+// scaled to the coded size, each coded picture paired with the source picture shown at its time
+// (both timed from their first picture): the mean over the coded pictures, as the libraries' ssim
+// filter scores them.
+double MeasureFileSsim(const std::string& coded, const std::string& source,
+                       double sourceStart = 0);
 
 // One stretch of a made-up sound: tones of equal amplitude (linear, full scale 1) and voice-band
 // noise (under 2 kHz) in short bursts four times a second, as syllables are; a part with neither

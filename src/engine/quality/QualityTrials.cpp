@@ -147,7 +147,10 @@ TPictureComparison::TPictureComparison(const TQualityMetric& metric, const TPict
 }
 
 void TPictureComparison::Coded(AVFrame* picture) {
-    if (picture != nullptr) picture->pts += kPairingLead;
+    if (picture != nullptr) {
+        picture->pts += kPairingLead;
+        FLastCoded = picture->pts;
+    }
     FGraph.Send(0, picture);
     Drain();
 }
@@ -158,8 +161,10 @@ void TPictureComparison::Source(AVFrame* picture) {
 }
 
 void TPictureComparison::Drain() {
+    // Once the coded pictures end, the filter pairs the last of them with the source pictures
+    // that follow: those are no pictures of the output and are not counted.
     while (FGraph.Receive(FCompared.get()))
-        FTally.Take(*FCompared);
+        if (FCompared->pts <= FLastCoded) FTally.Take(*FCompared);
 }
 
 // ---- TQualityTrials -----------------------------------------------------------------------------

@@ -58,6 +58,7 @@ private:
     TVideoFilterGraph FGraph;
     TQualityTally FTally;
     TFramePtr FCompared;
+    std::int64_t FLastCoded = INT64_MIN; // the latest coded picture's time as sent
 };
 
 // The settings of the real encoder: a trial encoder is made like it, with the setting applied.

@@ -15,6 +15,20 @@
 
 namespace lumavid {
 
+namespace {
+
+// Where the conversion starts, in µs from the start of the input: where the input was opened at
+// (a trim the input itself was asked for) and then the output's own start.
+std::int64_t ConversionOrigin(const TInputRecipe& recipe, const AVFormatContext& input,
+                              std::int64_t outputStart) {
+    std::int64_t inputStart = 0;
+    if (recipe.seekTo != AV_NOPTS_VALUE)
+        inputStart = recipe.seekTo - (input.start_time == AV_NOPTS_VALUE ? 0 : input.start_time);
+    return inputStart + outputStart;
+}
+
+} // namespace
+
 void TCustomFFmpeg::CheckQualityEncoder(const TOutputStreamSetup& stream) const {
     if (FindQualityMetric(Fquality_metric) == nullptr)
         throw FFmpegException("Unknown quality metric '" + Fquality_metric + "'");
@@ -44,17 +58,18 @@ void TTranscode::SetupQualitySetting(TAVOutputStream& ost) {
     const TInputFile& own = C.Finput_files[static_cast<size_t>(ist.file_index)];
     const TInputFile input = C.OpenInputAgain(own.recipe);
     TPictureReader reader(input.ctx.get(), ist.st->index, own.recipe.forced[0]);
+    const std::int64_t origin = ConversionOrigin(own.recipe, *input.ctx, S.Fstart_time);
 
     std::int64_t duration = S.Frecording_time;
     if (duration == NoRecordingLimit) {
         const std::int64_t whole = own.recipe.measuredDuration != AV_NOPTS_VALUE
                                        ? own.recipe.measuredDuration
                                        : input.ctx->duration;
-        duration = whole == AV_NOPTS_VALUE ? 0 : whole - S.Fstart_time;
+        duration = whole == AV_NOPTS_VALUE ? 0 : whole - origin;
     }
     const std::vector<TSampleWindow> windows = PlanSampleWindows(duration);
     const TQualityMetric& metric = *FindQualityMetric(S.Fquality_metric);
-    TQualityTrials trials(reader, S.Fstart_time, {codec, ost.enc, *scale}, metric);
+    TQualityTrials trials(reader, origin, {codec, ost.enc, *scale}, metric);
     const double target = *S.Fquality_target;
     std::vector<TTrialPoint> points;
     const auto stopped = [this] { return Broken(); };
@@ -100,7 +115,8 @@ void TTranscode::MeasureOutputQuality() {
         TPictureReader sourcePictures(source.ctx.get(), ist.st->index, own.recipe.forced[0]);
         TPictureReader codedPictures(output.ctx.get(), ost.st->index, nullptr);
         const TQualityMetric& metric = *FindQualityMetric(S.Fquality_metric);
-        const TQualityTally tally = CompareWholeStream(codedPictures, sourcePictures, S.Fstart_time,
+        const std::int64_t origin = ConversionOrigin(own.recipe, *source.ctx, S.Fstart_time);
+        const TQualityTally tally = CompareWholeStream(codedPictures, sourcePictures, origin,
                                                        metric, [this] { return Broken(); });
         if (tally.Pictures() == 0 || Broken()) return;
         C.FQuality.Score = tally.Score();

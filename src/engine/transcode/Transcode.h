@@ -89,6 +89,7 @@ private:
     int ProcessInputPacket(TAVInputStream& ist, const AVPacket* pkt, bool drainEncoders = true);
     int DecodePacket(TAVInputStream& ist, const AVPacket* pkt);
     void ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt);
+    bool BeforeSoughtStart(const TAVInputStream& ist) const;
     void ServeFilteredPictures(TAVInputStream& ist);
     void ServeGainedAudio(TAVInputStream& ist);
     void ServeOutputs(TAVInputStream& ist, AVFrame* frame, const AVPacket* pkt);

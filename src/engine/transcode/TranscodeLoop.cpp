@@ -357,6 +357,17 @@ int TTranscode::DecodePacket(TAVInputStream& ist, const AVPacket* pkt) {
     return result;
 }
 
+// An input opened at a start inside it was sought to the key picture before that start: the
+// pictures from there up to the start are decoded but belong before the output. The picture
+// within half its own time of the start is the output's first.
+bool TTranscode::BeforeSoughtStart(const TAVInputStream& ist) const {
+    if (C.Finput_files[static_cast<size_t>(ist.file_index)].recipe.seekTo == AV_NOPTS_VALUE)
+        return false;
+    const int64_t shown = ist.pts - S.Fstart_time; // µs from the output's start
+    const int64_t lasts = std::max<int64_t>(ist.next_pts - ist.pts, 0);
+    return shown < -lasts / 2 || (lasts == 0 && shown < 0);
+}
+
 void TTranscode::ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt) {
     AVFrame* frame = ist.frame.get();
     UpdateClock(ist, frame);
@@ -369,6 +380,7 @@ void TTranscode::ProcessDecodedFrame(TAVInputStream& ist, const AVPacket* pkt) {
     }
     EmulateRate(ist);
     if (S.Fstart_time != 0 && ist.pts < S.Fstart_time) return;
+    if (video && BeforeSoughtStart(ist)) return;
     if (!video && ist.audio_gain) {
         frame->pts = ist.pts;
         ist.audio_gain->Send(frame);
