@@ -297,6 +297,9 @@ TEST_F(OptionFrm, BadSettingsAreRefusedWithAMessage) {
              c.edtImageFile->setText(QString::fromStdString(Folder->File("notes.png")));
          },
          opAddTextImage},
+        // The catalogue's item codes its video with mpeg4, which has no constant-quality mode.
+        {"quality target on an encoder without one",
+         [](TOptionControls& c) { c.chkQualityTarget->setChecked(true); }, opOthers},
     };
     for (const Case& test : cases) {
         auto dialog = Open("clip.mp4", Record("clip.mp4"));

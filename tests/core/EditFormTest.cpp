@@ -135,6 +135,13 @@ TEST(EditForm, ChecksFindTheFirstProblem) {
         {"target with a quality target",
          [](TEditSettings& s) { s.TargetSizeBytes = 1000000, s.QualityTargetOn = true; },
          TEditCheckFacts{320, 240, -1, -1, 10000000, 128000}, TEditProblem::TargetSize},
+        {"quality target on an encoder without a quality scale",
+         [](TEditSettings& s) { s.QualityTargetOn = true; },
+         TEditCheckFacts{320, 240, -1, -1, 0, 0, "mpeg4"}, TEditProblem::QualityEncoder},
+        {"quality target on an encoder with one", [](TEditSettings& s) { s.QualityTargetOn = true; },
+         TEditCheckFacts{320, 240, -1, -1, 0, 0, "libx264"}, TEditProblem::None},
+        {"mpeg4 without a quality target", [](TEditSettings&) {},
+         TEditCheckFacts{320, 240, -1, -1, 0, 0, "mpeg4"}, TEditProblem::None},
     };
     for (const Case& c : cases) {
         TEditSettings settings;

@@ -41,7 +41,7 @@ TEST_F(LanguageTest, BuiltInTableHasEverySectionAndExactDefaults) {
                                                            {"Hint", 21},
                                                            {"Settings", 16},
                                                            {"Options", 26},
-                                                           {"OutputSettings", 96},
+                                                           {"OutputSettings", 97},
                                                            {"AddFile", 4},
                                                            {"RunningMode", 4},
                                                            {"Saveas", 10},

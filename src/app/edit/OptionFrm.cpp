@@ -16,6 +16,7 @@
 #include "base/TextParse.h"
 #include "core/profiles/ProfileOptions.h"
 #include "core/settings/Language.h"
+#include "engine/options/EncoderName.h"
 #include "engine/picture/ImageReader.h"
 #include "engine/probe/AVProbe.h"
 
@@ -342,13 +343,13 @@ TEditProblem TfrmOption::Check(const TEditSettings& settings) const {
             facts.ImageHeight = image->Height();
         }
     }
-    CheckFactsOfTargetSize(facts);
+    FillOutputFacts(facts);
     return CheckEditSettings(settings, facts);
 }
 
-// The output's duration (the clip's when it is ticked) and the audio bit rate of the profile when
-// the input has audio.
-void TfrmOption::CheckFactsOfTargetSize(TEditCheckFacts& facts) const {
+// The output's duration (the clip's when it is ticked), the audio bit rate of the profile when
+// the input has audio, and the profile's video encoder as the libraries name it.
+void TfrmOption::FillOutputFacts(TEditCheckFacts& facts) const {
     const TOptionControls& c = *FControls;
     if (c.chkCutClip->isEnabled() && c.chkCutClip->isChecked())
         facts.OutputDuration = FEndTime - FStartTime;
@@ -358,6 +359,7 @@ void TfrmOption::CheckFactsOfTargetSize(TEditCheckFacts& facts) const {
     if (FStepper && FStepper->Facts().HasAudio && !profile.A_Encoder.empty() &&
         profile.A_BitRate > 0)
         facts.AudioBitRate = std::llround(profile.A_BitRate * 1000);
+    if (!profile.V_Encoder.empty()) facts.VideoEncoder = InstalledEncoderName(profile.V_Encoder);
 }
 
 bool TfrmOption::btnOkClick() {
@@ -369,7 +371,8 @@ bool TfrmOption::btnOkClick() {
             problem == TEditProblem::Volume ? opNorm
             : problem == TEditProblem::CropTooLarge || problem == TEditProblem::PadTooLarge
                 ? opCropPad
-            : problem == TEditProblem::TargetSize ? opOthers
+            : problem == TEditProblem::TargetSize || problem == TEditProblem::QualityEncoder
+                ? opOthers
                                                   : opAddTextImage;
         FControls->PageControl->setCurrentIndex(page);
         TMessages::Warning(ProblemText(problem, settings), "Lumavid", this);

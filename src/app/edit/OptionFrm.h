@@ -131,7 +131,7 @@ private:
     void ShowLoudnessTexts();
     void ShowTextFont();
     TEditProblem Check(const TEditSettings& settings) const;
-    void CheckFactsOfTargetSize(TEditCheckFacts& facts) const;
+    void FillOutputFacts(TEditCheckFacts& facts) const;
     QString ProblemText(TEditProblem problem, const TEditSettings& settings) const;
     TCompareRequest CompareRequest() const;
 

@@ -7,6 +7,7 @@
 #include "core/list/TimeText.h"
 #include "core/settings/Language.h"
 #include "engine/picture/ImageReader.h"
+#include "engine/quality/QualitySearch.h"
 
 #include <tuple>
 
@@ -163,9 +164,16 @@ QString TfrmOption::ProblemText(TEditProblem problem, const TEditSettings& setti
         return EditText("ErrText");
     case TEditProblem::TargetSize: {
         TEditCheckFacts facts;
-        CheckFactsOfTargetSize(facts);
+        FillOutputFacts(facts);
         return EditText("ErrTargetSize")
             .arg(QString::fromStdString(TargetSizeProblemOf(settings, facts)));
+    }
+    case TEditProblem::QualityEncoder: {
+        TEditCheckFacts facts;
+        FillOutputFacts(facts);
+        return EditText("ErrQualityEncoder")
+            .arg(QString::fromStdString(facts.VideoEncoder),
+                 QString::fromStdString(QualityEncoderNames()));
     }
     }
     return {};

@@ -3,6 +3,7 @@
 #include "base/TextParse.h"
 #include "core/edit/FrameStepper.h"
 #include "engine/options/SizeTarget.h"
+#include "engine/quality/QualitySearch.h"
 
 #include <algorithm>
 #include <charconv>
@@ -86,6 +87,9 @@ TEditProblem CheckEditSettings(const TEditSettings& s, const TEditCheckFacts& fa
     }
     if (s.TextOverlayOn && TrimText(s.TextOverlay).empty()) return TEditProblem::EmptyText;
     if (!TargetSizeProblemOf(s, facts).empty()) return TEditProblem::TargetSize;
+    if (s.QualityTargetOn && !facts.VideoEncoder.empty() &&
+        QualityScaleOf(facts.VideoEncoder) == nullptr)
+        return TEditProblem::QualityEncoder;
     return TEditProblem::None;
 }
 

@@ -55,6 +55,7 @@ enum class TEditProblem {
     ImageTooLarge,   // the overlay picture is wider or higher than the video picture
     EmptyText,       // the overlay text box is set and the text is blank
     TargetSize,      // a target size is set and the audio alone would not fit in it
+    QualityEncoder,  // a quality target is set and the video encoder has no constant-quality mode
 };
 
 // What the checks compare against.
@@ -63,6 +64,7 @@ struct TEditCheckFacts {
     int ImageWidth = -1, ImageHeight = -1;   // the overlay picture as read; -1 when unreadable
     std::int64_t OutputDuration = 0;         // µs the output lasts (after a trim); 0 when unknown
     std::int64_t AudioBitRate = 0;           // bit/s of the output's audio; 0 without audio
+    std::string VideoEncoder; // the libraries' encoder of the output's video; empty: unknown
 };
 
 // The target size field's text: megabytes of 1,000,000 bytes, as typed ("." or "," before the

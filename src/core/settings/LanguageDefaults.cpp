@@ -3,7 +3,7 @@
 namespace lumavid {
 
 // The built-in English texts, in the order the sections and keys are read from the file.
-const std::array<TLanguageDefault, 291> LanguageDefaults = {{
+const std::array<TLanguageDefault, 292> LanguageDefaults = {{
     {"Main", "Menu_File", "&File"},
     {"Main", "Menu_File_AddFiles", "&Add file(s)..."},
     {"Main", "Menu_File_AddFolder1", "Add &folder (without subfolders)..."},
@@ -293,6 +293,9 @@ const std::array<TLanguageDefault, 291> LanguageDefaults = {{
      "The overlay image (%1) is larger than the video picture (%2)."},
     {"OutputSettings", "ErrText", "The overlay text is empty."},
     {"OutputSettings", "ErrTargetSize", "The target size cannot be met: %1."},
+    {"OutputSettings", "ErrQualityEncoder",
+     "The profile's video encoder %1 has no constant-quality mode for a quality target; %2 have "
+     "one."},
     {"OutputSettings", "OriginalNorm", "Original video norm"},
     {"OutputSettings", "OriginalAspectRatio", "Original aspect ratio"},
     {"OutputSettings", "Compare", "Compare"},

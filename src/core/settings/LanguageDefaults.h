@@ -11,6 +11,6 @@ struct TLanguageDefault {
     std::string_view Default;
 };
 
-extern const std::array<TLanguageDefault, 291> LanguageDefaults;
+extern const std::array<TLanguageDefault, 292> LanguageDefaults;
 
 } // namespace lumavid

@@ -1,4 +1,5 @@
 #include "engine/options/CodecNames.h"
+#include "engine/options/EncoderName.h"
 
 #include <map>
 
@@ -74,6 +75,11 @@ uint32_t MakeCodecTag(const std::string& fourChars) {
     for (int i = 3; i >= 0; --i)
         tag = (tag << 8) | static_cast<unsigned char>(fourChars[i]);
     return tag;
+}
+
+std::string InstalledEncoderName(const std::string& name) {
+    const AVCodec* codec = ResolveCodecName(name, true).codec;
+    return codec ? codec->name : "";
 }
 
 } // namespace lumavid
