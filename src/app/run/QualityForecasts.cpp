@@ -49,10 +49,12 @@ void TQualityForecasts::Hold() {
 
 void TQualityForecasts::Release() {
     FHeld = false;
+    FLookedAt.reset();
 }
 
 void TQualityForecasts::StartNext() {
-    if (FHeld || FWorker.joinable()) return;
+    if (FHeld || FWorker.joinable() || FLookedAt == FList.ChangeCount()) return;
+    FLookedAt = FList.ChangeCount();
     for (int i = 0; i < FList.Count() && i < FEngine.TasksCount(); ++i) {
         const TOutFileSet& record = FList.Record(i);
         if (!WantsSearch(record)) continue;
@@ -86,6 +88,7 @@ void TQualityForecasts::Finished(const std::string& key, const TQualityOutcome& 
     FWorker.join();
     FSearch.reset();
     FKey.clear();
+    FLookedAt.reset(); // the jobs after the one searched for are still to be looked at
     if (failed) FFailed.insert(key);
     if (FHeld || failed || outcome.Setting < 0) return;
     for (int i = 0; i < FList.Count(); ++i) {

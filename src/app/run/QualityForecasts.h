@@ -16,7 +16,9 @@
 #include <QObject>
 #include <QTimer>
 #include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -56,6 +58,8 @@ private:
     std::string FKey;             // the settings of the search under way
     std::set<std::string> FFailed; // settings whose search failed: not tried again
     bool FHeld = false;
+    // The list's change count when it was last looked through; none: look again.
+    std::optional<std::uint64_t> FLookedAt;
 };
 
 } // namespace lumavid

@@ -32,6 +32,7 @@ void TJobList::CheckIndex(int index) const {
 }
 
 void TJobList::Changed(TListChange change) const {
+    ++FChangeCount;
     if (FOnChanged) FOnChanged(change);
 }
 

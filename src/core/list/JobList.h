@@ -13,6 +13,7 @@
 #include "core/list/JobSource.h"
 #include "core/list/JobState.h"
 
+#include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
@@ -47,6 +48,8 @@ public:
     // Called after every change of the jobs, their states or their files (not for progress
     // figures); empty: nobody is told.
     void SetOnChanged(std::function<void(TListChange)> handler) { FOnChanged = std::move(handler); }
+    // Counts those changes: whoever looks at the list from time to time can tell it changed.
+    std::uint64_t ChangeCount() const { return FChangeCount; }
     // The folder of the jobs added or rebuilt from now on; jobs already listed keep theirs.
     void SetOutputFolder(const std::string& folder) { FOutputFolder = folder; }
     const std::string& OutputFolder() const { return FOutputFolder; }
@@ -149,6 +152,7 @@ private:
     TJobEngine& FEngine;
     TJobListObserver* FObserver = nullptr;
     std::function<void(TListChange)> FOnChanged;
+    mutable std::uint64_t FChangeCount = 0;
     std::string FOutputFolder;
     TEditSettings FNewJobSettings;
     std::vector<TJobRow> FRows;
