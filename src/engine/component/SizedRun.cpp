@@ -189,17 +189,22 @@ void TFFmpeg::ConvertToSize() {
         case TSizeAction::Keep:
             return;
         case TSizeAction::Restore: {
-            std::error_code error;
-            if (fitted)
-                std::filesystem::copy_file(*fitted, c.OutputFilePaths().front(),
-                                           std::filesystem::copy_options::overwrite_existing,
-                                           error);
-            if (fitted && !error) {
-                log("Target size: the fullest encode that fitted is kept");
-                return;
+            if (!fitted) {
+                if (last.FileBytes <= budget.TargetBytes) return; // the last fits: it stays
+                break;
             }
-            if (last.FileBytes <= budget.TargetBytes) return; // the last fits: it stays
-            break;
+            std::error_code error;
+            std::filesystem::copy_file(*fitted, c.OutputFilePaths().front(),
+                                       std::filesystem::copy_options::overwrite_existing, error);
+            if (error) {
+                // The output may be cut off part way through the copy: it is not kept.
+                c.FFinished = false;
+                c.FDiscardOutputs = true;
+                throw FFmpegException("Cannot put back the encode that fitted its target size: " +
+                                      error.message());
+            }
+            log("Target size: the fullest encode that fitted is kept");
+            return;
         }
         case TSizeAction::EncodeAgain:
             if (FullestFitting(budget, encodes) == int(encodes.size()) - 1) {
