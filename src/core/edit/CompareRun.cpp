@@ -1,5 +1,6 @@
 #include "core/edit/CompareRun.h"
 
+#include "base/PrivateFolder.h"
 #include "core/jobs/EngineJob.h"
 #include "core/jobs/FailureText.h"
 #include "core/jobs/JobBuilder.h"
@@ -23,27 +24,6 @@ double SecondsSince(TClock::time_point began) {
     return std::chrono::duration<double>(TClock::now() - began).count();
 }
 
-// A folder of its own under the temporary folder, removed with everything in it.
-class TPrivateFolder {
-public:
-    explicit TPrivateFolder(const std::string& parent) {
-        std::error_code error;
-        const fs::path under = parent.empty() ? fs::temp_directory_path(error) : fs::path(parent);
-        std::string pattern = (under / "lumavid-compare-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) FPath = pattern;
-    }
-    ~TPrivateFolder() {
-        std::error_code error;
-        if (!FPath.empty()) fs::remove_all(FPath, error);
-    }
-    TPrivateFolder(const TPrivateFolder&) = delete;
-    TPrivateFolder& operator=(const TPrivateFolder&) = delete;
-
-    const std::string& Path() const { return FPath; }
-
-private:
-    std::string FPath;
-};
 
 // The job of the request as the list would convert it, cut down to the window: its quality
 // search (when it has no kept setting) sees the window alone, and a target size counts for the
@@ -98,7 +78,7 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
         return result;
     };
     try {
-        const TPrivateFolder folder(request.TemporaryParent);
+        const TPrivateFolder folder("lumavid-compare-", request.TemporaryParent);
         if (folder.Path().empty()) {
             result.Error = "Cannot create a temporary folder for the compare";
             return result;

@@ -5,6 +5,8 @@
 // fitted is kept while a fuller one is tried.
 
 #include "engine/component/FFmpegTask.h"
+
+#include "base/PrivateFolder.h"
 #include "engine/converter/FFmpeg.h"
 #include "engine/options/SizeTarget.h"
 #include "engine/runtime/FFUtils.h"
@@ -20,27 +22,17 @@ namespace lumavid {
 
 namespace {
 
-// A private folder for the statistics of the first pass (and a copy of an encode that fitted),
-// removed with what is in it.
+// A private folder for the statistics of the first pass and a copy of an encode that fitted.
 class TPassLogFolder {
 public:
-    TPassLogFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lumavid-pass-XXXXXX");
-        if (::mkdtemp(pattern.data()) == nullptr)
+    TPassLogFolder() : FFolder("lumavid-pass-") {
+        if (FFolder.Path().empty())
             throw FFmpegException("Cannot create a folder for the first pass's statistics");
-        FPath = pattern;
     }
-    ~TPassLogFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(FPath, error);
-    }
-    TPassLogFolder(const TPassLogFolder&) = delete;
-    TPassLogFolder& operator=(const TPassLogFolder&) = delete;
-
-    std::string File(const char* name) const { return (FPath / name).string(); }
+    std::string File(const char* name) const { return FFolder.File(name); }
 
 private:
-    std::filesystem::path FPath;
+    TPrivateFolder FFolder;
 };
 
 // What the filled output asks for: its video encoder ("" when no video is encoded) and the bit
