@@ -5,6 +5,7 @@
 #include "core/jobs/FailureText.h"
 #include "core/jobs/JobBuilder.h"
 #include "core/jobs/JobOutcome.h"
+#include "core/jobs/TaskStopper.h"
 #include "engine/component/FFmpegVCL.h"
 #include "engine/quality/StretchComparison.h"
 
@@ -47,24 +48,8 @@ TJob WindowJob(const TInputFacts& facts, const TCompareRequest& request,
 
 } // namespace
 
-bool TCompareRun::Arm(TFFmpeg* task) {
-    std::lock_guard lock(FLock);
-    if (FStopped) return false;
-    FTask = task;
-    return true;
-}
-
-void TCompareRun::Disarm() {
-    std::lock_guard lock(FLock);
-    FTask = nullptr;
-}
-
 void TCompareRun::Stop() {
-    std::lock_guard lock(FLock);
-    FStopped = true;
-    // Before the task starts converting this makes its start end at once; while it converts,
-    // its loop ends at the next packet, or its quality search at the next trial.
-    if (FTask) FTask->Stop(false);
+    FStopper.Stop();
 }
 
 TCompareResult TCompareRun::Run(const TCompareRequest& request) {
@@ -114,12 +99,14 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
                 return result;
             }
             outputFile = job.OutputOptions.FileName;
-            if (!Arm(engine.Tasks(0))) return stopped();
-            const auto began = TClock::now();
-            engine.Start(0); // converts in this thread
-            result.EncodeSeconds = SecondsSince(began);
-            Disarm();
-            if (FStopped) return stopped();
+            {
+                const TTaskStopper::TArmed armed(FStopper, *engine.Tasks(0));
+                if (!armed) return stopped();
+                const auto began = TClock::now();
+                engine.Start(0); // converts in this thread
+                result.EncodeSeconds = SecondsSince(began);
+            }
+            if (Stopped()) return stopped();
             if (!terminated) {
                 result.Error = "The encode ended without a result";
                 return result;
@@ -139,8 +126,8 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
         const auto began = TClock::now();
         TStretchComparison compared =
             CompareStretch(outputFile, record.FileName, result.Window.Start, request.At,
-                           [this] { return FStopped.load(); });
-        if (FStopped) return stopped();
+                           [this] { return Stopped(); });
+        if (Stopped()) return stopped();
         result.ScoreSeconds = SecondsSince(began);
         result.Score = compared.Score;
         result.Pictures = compared.Pictures;
@@ -148,7 +135,7 @@ TCompareResult TCompareRun::Run(const TCompareRequest& request) {
         result.Coded = std::move(compared.Coded);
         result.State = TCompareResult::TState::Done;
     } catch (const std::exception& e) {
-        if (FStopped) return stopped();
+        if (Stopped()) return stopped();
         result.Error = PlainReason(e.what());
     }
     return result;

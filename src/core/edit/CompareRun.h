@@ -8,20 +8,17 @@
 
 #include "core/edit/CompareWindow.h"
 #include "core/jobs/JobRecord.h"
+#include "core/jobs/TaskStopper.h"
 #include "core/profiles/ProfileOptions.h"
 #include "engine/component/FFEvents.h"
 #include "engine/options/OptionRecords.h"
 #include "engine/picture/Bitmap.h"
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 namespace lumavid {
-
-class TFFmpeg;
 
 struct TCompareRequest {
     TOutFileSet Record;             // the job as the dialog shows it
@@ -59,15 +56,11 @@ public:
     TCompareResult Run(const TCompareRequest& request);
     // The run ends as soon as it can (its engine task is stopped), with the result Stopped.
     void Stop();
-    bool Stopped() const { return FStopped; }
+    bool Stopped() const { return FStopper.Stopped(); }
 
 private:
-    bool Arm(TFFmpeg* task);
-    void Disarm();
 
-    std::mutex FLock;
-    TFFmpeg* FTask = nullptr; // the running task, under FLock
-    std::atomic<bool> FStopped{false};
+    TTaskStopper FStopper;
 };
 
 } // namespace lumavid

@@ -18,25 +18,13 @@ TQualityOutcome TQualityForecast::Search(const TInputOptions& input, const TOutp
     if (index < 0 || !FEngine->SetOutputFile(index, output.FileName, &outputOptions))
         throw std::runtime_error(FEngine->LastErrMsg());
     TFFmpeg& task = *FEngine->Tasks(index);
-    {
-        const std::lock_guard lock(FLock);
-        if (FStopped) return {};
-        FTask = &task;
-    }
-    struct TForget {
-        TQualityForecast& Owner;
-        ~TForget() {
-            const std::lock_guard lock(Owner.FLock);
-            Owner.FTask = nullptr;
-        }
-    } forget{*this};
+    const TTaskStopper::TArmed armed(FStopper, task);
+    if (!armed) return {};
     return task.SearchQuality();
 }
 
 void TQualityForecast::Stop() {
-    const std::lock_guard lock(FLock);
-    FStopped = true;
-    if (FTask != nullptr) FTask->Stop(false);
+    FStopper.Stop();
 }
 
 } // namespace lumavid

@@ -4,16 +4,15 @@
 // shows: an engine task of its own opens the input and sets the output up as the job's run
 // would, and only the search runs. No output file is written.
 
+#include "core/jobs/TaskStopper.h"
 #include "engine/component/FFEvents.h"
 #include "engine/options/OptionRecords.h"
 
 #include <memory>
-#include <mutex>
 
 namespace lumavid {
 
 class TFFmpegVCL;
-class TFFmpeg;
 
 class TQualityForecast {
 public:
@@ -31,9 +30,7 @@ public:
 
 private:
     std::unique_ptr<TFFmpegVCL> FEngine;
-    std::mutex FLock; // guards FTask and FStopped
-    TFFmpeg* FTask = nullptr;
-    bool FStopped = false;
+    TTaskStopper FStopper;
 };
 
 } // namespace lumavid
