@@ -19,15 +19,9 @@ constexpr AVRational kMicroseconds{1, 1000000};
 // before it. Its timestamp is moved this much later so that rounding cannot make it look earlier
 // than its own source picture.
 constexpr std::int64_t kPairingLead = 5000;
-// The source is read at most this far ahead of the coded stream when a whole stream is compared.
-constexpr std::int64_t kSourceLead = 1000000;
 
 using TClock = std::chrono::steady_clock;
 
-TPictureShape ShapeOf(const AVFrame& picture) {
-    return {picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
-            picture.sample_aspect_ratio};
-}
 
 struct TParametersDeleter {
     void operator()(AVCodecParameters* p) const { FF.avcodec_parameters_free(&p); }
@@ -391,7 +385,8 @@ void TQualityTrials::RunWindow(double setting, TWindowPictures& pictures, TWindo
 
 TQualityTally CompareWholeStream(TPictureReader& coded, TPictureReader& source,
                                  std::int64_t sourceFrom, const TQualityMetric& metric,
-                                 const std::function<bool()>& stopped) {
+                                 const std::function<bool()>& stopped,
+                                 const TPairObserver& observe) {
     source.Seek(sourceFrom);
     const TFramePtr codedPicture(FF.av_frame_alloc()), sourcePicture(FF.av_frame_alloc());
     if (!codedPicture || !sourcePicture) throw FFmpegException("Out of memory comparing pictures");
@@ -406,22 +401,23 @@ TQualityTally CompareWholeStream(TPictureReader& coded, TPictureReader& source,
     if (!coded.Next(codedPicture.get()) || !nextSource()) return TQualityTally(metric);
     const std::int64_t codedOrigin = codedPicture->pts;
     TPictureComparison comparison(metric, ShapeOf(*codedPicture), ShapeOf(*sourcePicture));
-    bool sourceLeft = true, codedLeft = true;
-    std::int64_t codedTime = 0, sourceTime = sourcePicture->pts;
-    comparison.Source(sourcePicture.get());
-    while (codedLeft && !(stopped && stopped())) {
-        codedPicture->pts -= codedOrigin;
-        codedTime = codedPicture->pts;
-        comparison.Coded(codedPicture.get());
-        while (sourceLeft && sourceTime <= codedTime + kSourceLead) {
+    bool sourceLeft = true, first = true;
+    TFramePtr shown; // the source picture shown at the coded picture's time, for observe
+    do {
+        if (stopped && stopped()) break;
+        const std::int64_t time = codedPicture->pts - codedOrigin;
+        // The source pictures up to the coded one's time (the first in any case, which the first
+        // coded picture shows): the filter pairs it with the last of them.
+        while (sourceLeft && (first || sourcePicture->pts <= time + kPairingLead)) {
+            first = false;
+            comparison.Source(sourcePicture.get());
+            if (observe) shown.reset(FF.av_frame_clone(sourcePicture.get()));
             sourceLeft = nextSource();
-            if (sourceLeft) {
-                sourceTime = sourcePicture->pts;
-                comparison.Source(sourcePicture.get());
-            }
         }
-        codedLeft = coded.Next(codedPicture.get());
-    }
+        codedPicture->pts = time;
+        if (observe && shown) observe(*codedPicture, *shown);
+        comparison.Coded(codedPicture.get());
+    } while (coded.Next(codedPicture.get()));
     comparison.Source(nullptr);
     comparison.Coded(nullptr);
     return comparison.Tally();

@@ -113,8 +113,11 @@ private:
 
 // The score of a whole coded stream against its source, from sourceFrom µs (from the source
 // stream's start) on; the coded stream is timed from its first picture.
+// observe, when given, sees each coded picture with the source picture shown at its time.
+using TPairObserver = std::function<void(const AVFrame& coded, const AVFrame& source)>;
 TQualityTally CompareWholeStream(TPictureReader& coded, TPictureReader& source,
                                  std::int64_t sourceFrom, const TQualityMetric& metric,
-                                 const std::function<bool()>& stopped);
+                                 const std::function<bool()>& stopped,
+                                 const TPairObserver& observe = {});
 
 } // namespace lumavid

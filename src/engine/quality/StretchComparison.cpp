@@ -29,22 +29,6 @@ private:
     TAVProbe FProbe;
 };
 
-TFramePtr NewFrame() {
-    TFramePtr frame(FF.av_frame_alloc());
-    if (!frame) throw FFmpegException("Out of memory reading pictures");
-    return frame;
-}
-
-TPictureShape ShapeOf(const AVFrame& picture) {
-    return {picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
-            picture.sample_aspect_ratio};
-}
-
-// A reference to picture's data; empty for null.
-TFramePtr Held(const AVFrame* picture) {
-    return TFramePtr(picture ? FF.av_frame_clone(picture) : nullptr);
-}
-
 TBitmap BitmapOf(const AVFrame& picture, int width, int height) {
     TPicturePlanes planes;
     for (int i = 0; i < 4; ++i) {
@@ -67,48 +51,22 @@ TStretchComparison CompareStretch(const std::string& coded, const std::string& s
     TStretchComparison comparison;
     TVideoInput codedInput(coded), sourceInput(source);
     TPictureReader codedPictures = codedInput.Reader(), sourcePictures = sourceInput.Reader();
-    const TFramePtr codedPicture = NewFrame(), sourcePicture = NewFrame();
-    // Both streams are timed from their first picture: the coded stream's first shows the first
-    // source picture of the stretch.
-    codedPictures.Seek(0);
-    if (!codedPictures.Next(codedPicture.get())) throw FFmpegException("No coded picture to score");
-    sourcePictures.Seek(sourceFrom);
-    bool sourceLeft = false;
-    while (!sourceLeft && sourcePictures.Next(sourcePicture.get()))
-        sourceLeft = sourcePicture->pts >= sourceFrom;
-    if (!sourceLeft) throw FFmpegException("The input has no picture in the compared stretch");
-    const std::int64_t codedOrigin = codedPicture->pts, sourceOrigin = sourcePicture->pts;
-    const std::int64_t shownAt = at - sourceOrigin;
-
-    // Each coded picture is scored against the source picture shown at its time; no source
-    // picture after the last coded one is read, so none is scored against a repeated picture.
-    TPictureComparison scores(*FindQualityMetric("ssim"), ShapeOf(*codedPicture),
-                              ShapeOf(*sourcePicture));
-    TFramePtr lastSource, shownCoded, shownSource;
-    do {
-        if (stopped && stopped()) return comparison;
-        const std::int64_t time = codedPicture->pts - codedOrigin;
-        while (sourceLeft && sourcePicture->pts - sourceOrigin <= time + kPictureLead) {
-            sourcePicture->pts -= sourceOrigin;
-            scores.Source(sourcePicture.get());
-            lastSource = Held(sourcePicture.get());
-            sourceLeft = sourcePictures.Next(sourcePicture.get());
-        }
-        // The picture shown: the last that starts at or before its time, else the first.
-        if (!shownCoded || time <= shownAt + kPictureLead) {
-            shownCoded = Held(codedPicture.get());
-            shownSource = Held(lastSource.get());
-            comparison.ShownAt = sourceOrigin + time;
-        }
-        codedPicture->pts = time;
-        scores.Coded(codedPicture.get());
-    } while (codedPictures.Next(codedPicture.get()));
-    scores.Source(nullptr);
-    scores.Coded(nullptr);
-    if (scores.Tally().Pictures() == 0 || !shownCoded || !shownSource)
+    // The pictures shown: the last coded one that starts at or before the time, else the first.
+    const std::int64_t shownAt = at - sourceFrom;
+    TFramePtr shownCoded, shownSource;
+    const auto observe = [&](const AVFrame& codedPicture, const AVFrame& sourcePicture) {
+        if (shownCoded && codedPicture.pts > shownAt + kPictureLead) return;
+        shownCoded.reset(FF.av_frame_clone(&codedPicture));
+        shownSource.reset(FF.av_frame_clone(&sourcePicture));
+        comparison.ShownAt = sourceFrom + codedPicture.pts;
+    };
+    const TQualityTally tally = CompareWholeStream(
+        codedPictures, sourcePictures, sourceFrom, *FindQualityMetric("ssim"), stopped, observe);
+    if (stopped && stopped()) return comparison;
+    if (tally.Pictures() == 0 || !shownCoded || !shownSource)
         throw FFmpegException("No coded picture to score");
-    comparison.Score = scores.Tally().Score();
-    comparison.Pictures = scores.Tally().Pictures();
+    comparison.Score = tally.Score();
+    comparison.Pictures = tally.Pictures();
     comparison.Coded = BitmapOf(*shownCoded, shownCoded->width, shownCoded->height);
     comparison.Source = BitmapOf(*shownSource, shownCoded->width, shownCoded->height);
     return comparison;

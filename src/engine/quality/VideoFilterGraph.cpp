@@ -5,6 +5,11 @@
 
 namespace lumavid {
 
+TPictureShape ShapeOf(const AVFrame& picture) {
+    return {picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+            picture.sample_aspect_ratio};
+}
+
 namespace {
 
 void Check(int code, const std::string& step) {

@@ -17,6 +17,8 @@ struct TPictureShape {
     AVRational SampleAspect{0, 1};
 };
 
+TPictureShape ShapeOf(const AVFrame& picture);
+
 class TVideoFilterGraph {
 public:
     // chain: the filters as the graph parser takes them, reading the sources labelled [in0],
