@@ -72,9 +72,13 @@ bool QualityShortOfTarget(const TOutFileSet& job) {
     return job.QualityScore >= 0 && job.QualityScore < job.QualityTarget - kQualityShortfall;
 }
 
+std::string QualitySettingText(double setting) {
+    return "crf " + Number(setting);
+}
+
 std::string QualityText(const TOutFileSet& job) {
     if (job.QualitySetting < 0) return {};
-    std::string text = "crf " + Number(job.QualitySetting);
+    std::string text = QualitySettingText(job.QualitySetting);
     if (job.QualityScore >= 0)
         text += ", " + job.QualityMetric + " " + Number(job.QualityScore, "%.4f");
     if (QualityShortOfTarget(job)) text += " (under " + Number(job.QualityTarget) + ")";

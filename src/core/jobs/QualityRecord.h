@@ -25,7 +25,9 @@ void ApplyQualityTarget(const TOutFileSet& job, TOutputOptions& options);
 // it was chosen for, the forecast and the measured score.
 void KeepQualityOutcome(TOutFileSet& job, const TQualityOutcome& outcome);
 
-// "crf 23.4" of a record with a kept setting, with ", ssim 0.9853" once measured and
+// "crf 23.4": a setting of the encoders' constant-quality scale.
+std::string QualitySettingText(double setting);
+// QualitySettingText of a record with a kept setting, with ", ssim 0.9853" once measured and
 // " (under 0.985)" when that is more than kQualityShortfall under the target; empty without a
 // kept setting.
 std::string QualityText(const TOutFileSet& job);

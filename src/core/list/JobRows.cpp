@@ -1,5 +1,6 @@
 #include "core/list/JobRows.h"
 
+#include "core/jobs/QualityRecord.h"
 #include "core/list/ProgressText.h"
 #include "core/list/TimeText.h"
 #include "core/settings/Language.h"
@@ -26,9 +27,7 @@ double MegabytesAt(std::int64_t seconds, double bitsPerSecond) {
 std::string QualityForecastText(const TJob& job, double estimatedBytes) {
     const TOutFileSet& record = job.Record;
     if (job.OutputOptions.QualitySetting < 0 || record.QualityPredictedBytes < 0) return {};
-    char setting[32];
-    std::snprintf(setting, sizeof setting, "%g", job.OutputOptions.QualitySetting);
-    std::string text = "crf " + std::string(setting);
+    std::string text = QualitySettingText(job.OutputOptions.QualitySetting);
     const double megabytes = std::max(estimatedBytes, double(record.QualityPredictedBytes)) /
                              kBytesPerMB;
     char size[32];
