@@ -98,8 +98,9 @@ QString TFilesModel::BarCaption(TJobState state, const TJobRow& row) {
     const bool unreached = state == TJobState::Waiting && row.SubItems[siProgress].empty();
     if (state == TJobState::Running || unreached) {
         QString caption = percent + QLatin1Char('%');
-        for (const std::string& part : {copied, unreached ? row.QualityForecast : std::string()})
-            if (!part.empty()) caption += QStringLiteral(", ") + QString::fromStdString(part);
+        for (const std::string* part : {&copied, unreached ? &row.QualityForecast : nullptr})
+            if (part != nullptr && !part->empty())
+                caption += QStringLiteral(", ") + QString::fromStdString(*part);
         return caption;
     }
     const bool copiedDone = state == TJobState::Finished && row.Note.empty();
